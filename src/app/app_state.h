@@ -1,0 +1,63 @@
+// app_state.h - the application shell's fixed settings (AppConfig) and its one
+// global state record (AppState), shared by the shell, input, display and text.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The library's compile-time settings as this game fixes them.
+struct AppConfig {
+    static constexpr int windowWidth = 640;
+    static constexpr int windowHeight = 480;
+    static constexpr int startFullScreen = 1;
+    static constexpr int lockScreenMode = 1;
+    static constexpr int sceneQuality = 1;
+    static constexpr int linearTextureFilter = 0;
+    static constexpr int force16Bit = 0;
+    static constexpr int modeX = 0;
+    static constexpr int screenSaver = 0;
+    static constexpr int allowMultipleInstances = 0;
+    static constexpr int autoPresent = 0;
+    static constexpr const char* iconResource = "";
+    static constexpr const char* previewBitmap = "";
+};
+
+struct ClientRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The shell's one global record, zeroed as the first step of the entry.
+// Flags read by the other thread are atomics.
+struct AppState {
+    ClientRect clientRectOnScreen;
+    uint32_t frameRate = 0;
+    float measuredFrameRate = 0.0f;
+    uint16_t quitKey = 0;
+    std::atomic<int> mouseMoved{0};
+    std::atomic<int> active{0};
+    std::atomic<int> modalBoxOpen{0};
+    std::atomic<int> closing{0};
+    int mousePolling = 0;
+    int joystickPolling = 0;
+    int movieOnScreen = 0;
+    int sceneEnabled = 0;
+    int hardware3D = 0;
+    std::atomic<int> listSelection{0};
+    void (*frameCallback)() = nullptr;
+    int (*closeCallback)() = nullptr;
+    int firstMouseX = 0, firstMouseY = 0;
+    // Text state of the drawing calls.
+    int backgroundMode = 0;
+    COLORREF textColour = 0;
+    COLORREF backgroundColour = 0;
+    int cellHeight = 0;
+    int cellWidth = 0;
+    int centred = 0;
+    char faceName[52] = {};
+
+    // Back to all zeros (start-up step 1, and tests).
+    void Reset();
+};
+
+extern AppState appState;

@@ -1,0 +1,14 @@
+// diagnostics.h - the library's two report channels (debug log, message boxes)
+// and the data folder.
+#pragma once
+
+// Formats like printf into 256 bytes (cut to fit) and writes it to the debug output.
+void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats and shows a modal error box titled "メッセージ"; modalBoxOpen is set meanwhile.
+void ShowError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Yes/No box titled "確認" (text not formatted); returns kIdYes or kIdNo.
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+int AskConfirm(const char* text);
+// Fills a 256-byte buffer with the data folder: the current directory.
+void GetDataDirectory(char* buffer);

@@ -1,0 +1,19 @@
+// shell.h - the application shell's calls: frame rate and callbacks, the main
+// window's title and close request, the quit key. The functions the game must
+// supply are declared here too.
+#pragma once
+
+int SetFrameRate(int framesPerSecond);
+int SetFrameCallback(void (*callback)());
+void SetCloseCallback(int (*callback)());
+void SetWindowTitle(const char* text);
+// Sets closing and sends the close request to the main window; from another
+// thread it blocks until the main thread has handled it.
+void RequestClose();
+int SetQuitKey(int virtualKey);
+
+// Supplied by the game (game/flow/game_thread.cpp).
+int GameStart();
+void GameFrameTick();
+int GameCloseRequest();
+void GameConfigure();

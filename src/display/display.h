@@ -1,0 +1,62 @@
+// display.h - the one display object: the 640 x 480 mode, the front surface that
+// the main thread shows on the window, the back buffer every 2D and 3D call
+// draws into, the clip rectangle and the pixel-format analysis.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/surface.h"
+#include "platform/types.h"
+
+class Display {
+public:
+    int Setup();                    // start-up step 3; 1 on success
+    plat::Surface* FrontSurface() { return frontSurface.get(); }
+    plat::Surface* BackSurface() { return backSurface.get(); }
+    int IsFullScreen() const;
+    int IsReady() const { return ready; }
+    int IsModeFixed() const { return modeFixed; }
+    int CanStretch() const { return canStretch; }
+    plat::Surface* CreateOffscreenSurface(int width, int height, int systemMemory);
+    uint32_t ColourToPixel(plat::Surface* surface, COLORREF colour);
+    void SetClipRegion(int left, int top, int right, int bottom);
+    int CreatePalette(const uint8_t* quads);
+    void ReleasePalette();
+    void ReleaseSurfaces();
+    void ToggleScreenMode();
+
+    // The front surface is written by the game thread (presenting) and read by
+    // the main thread (showing it on the window); this lock serialises the two.
+    std::mutex& FrontLock() { return frontLock; }
+    // Grows by one with every presentation, so the main thread knows a new picture is there.
+    uint64_t PresentCount() const { return presentCount.load(); }
+    void NotePresented();
+
+    // Fields, as the shell and the drawing calls use them.
+    std::unique_ptr<plat::Surface> frontSurface;
+    std::unique_ptr<plat::Surface> backSurface;
+    int bufferCount = 0;
+    uint32_t cooperativeFlags = 0;
+    uint32_t windowFlags = 8;
+    uint32_t fullScreenFlags = 0x11;
+    int ready = 0;
+    int modeFixed = 0;
+    int canStretch = 0;
+    int presentationSuspended = 0;
+    int waitVerticalBlank = 0;
+    int width = 0, height = 0, bitsPerPixel = 0;
+    int clipLeft = 0, clipRight = 0, clipTop = 0, clipBottom = 0;
+    bool hasClipRegion = false;
+    int rasterOp = 13;
+    uint16_t redMax = 0, greenMax = 0, blueMax = 0;
+    uint16_t redShift = 0, greenShift = 0, blueShift = 0;
+    uint32_t halfMask = 0;
+
+private:
+    std::mutex frontLock;
+    std::atomic<uint64_t> presentCount{0};
+};
+
+extern Display display;

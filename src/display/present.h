@@ -1,0 +1,12 @@
+// present.h - putting the back buffer on the screen: the whole picture, or one
+// half squeezed for the two-player split screen; and the main thread's
+// end-of-frame step (lost-surface test and restore).
+#pragma once
+
+int PresentFrame();
+int PresentLeftHalf();
+int PresentRightHalf();
+int PresentToRect(int left, int top, int right, int bottom);
+int PresentRectToRect(int dstLeft, int dstTop, int dstRight, int dstBottom,
+                      int srcLeft, int srcTop, int srcRight, int srcBottom);
+void EndOfFrameDisplayStep();

@@ -1,0 +1,19 @@
+// text.h - 2D drawing on the back buffer: text with a printf-style call in the
+// current font state, a full clear, lines, filled rectangles, the frame rate.
+#pragma once
+#include "platform/types.h"
+
+constexpr int kTransparent = 1;
+constexpr int kOpaque = 2;
+
+void SetTextFont(int cellWidth, int cellHeight, COLORREF textColour, const char* faceName);
+void SetTextBackground(int mode, COLORREF colour);
+void SetTextCentred(int on);
+// Formats into 512 bytes (cut to fit) and draws at (x, y); "\n" breaks lines.
+void DrawTextF(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+float DrawFrameRate(int x, int y);
+int ClearBackBuffer(COLORREF colour);
+int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour);
+int FillRectangle(int left, int top, int right, int bottom, COLORREF colour);
+// Width in pixels of a text in the current font (as measured for centring).
+int MeasureText(const char* text);

@@ -1,0 +1,58 @@
+// backend.cpp - backend choice and the millisecond clock (real or virtual).
+#include "platform/backend.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace plat {
+namespace {
+
+std::atomic<int> headlessChoice{-1};  // -1 undecided, 0 real, 1 headless
+std::atomic<uint32_t> virtualNow{0};
+
+bool HeadlessFromEnvironment() {
+    const char* v = std::getenv("KORRIN_HEADLESS");
+    return v != nullptr && std::strcmp(v, "0") != 0 && v[0] != '\0';
+}
+
+}  // namespace
+
+void UseHeadlessBackend() { headlessChoice.store(1); }
+
+bool IsHeadless() {
+    int c = headlessChoice.load();
+    if (c < 0) {
+        c = HeadlessFromEnvironment() ? 1 : 0;
+        headlessChoice.store(c);
+    }
+    return c == 1;
+}
+
+uint32_t NowMs() {
+    if (IsHeadless()) return virtualNow.load();
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    // Start at a non-zero value like a system tick counter would.
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count()) + 1000u;
+}
+
+void SleepMs(uint32_t ms) {
+    if (IsHeadless()) {
+        virtualNow.fetch_add(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void YieldThread() { std::this_thread::yield(); }
+
+void DebugOut(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace plat

@@ -1,0 +1,25 @@
+// backend.h - choice between the real platform (SDL2 window, audio device) and the
+// headless one (virtual clock, scripted input, pictures kept in memory), and the
+// millisecond clock both share. The same game code runs on either.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+// Chooses the headless backend. Call before anything else of the platform; the
+// environment variable KORRIN_HEADLESS=1 chooses it too.
+void UseHeadlessBackend();
+bool IsHeadless();
+
+// Millisecond clock ("timeGetTime"/"GetTickCount"): wraps modulo 2^32. Headless:
+// a virtual clock that only SleepMs advances.
+uint32_t NowMs();
+// Sleeps; headless, advances the virtual clock at once and returns.
+void SleepMs(uint32_t ms);
+// Gives up the rest of the time slice ("Sleep(0)").
+void YieldThread();
+
+// Debug output: one UTF-8 text to standard error, as given (no newline added).
+void DebugOut(const char* text);
+
+}  // namespace plat

@@ -1,0 +1,18 @@
+// messages.h - the window messages the main window procedure handles, with the
+// numbers of the platform the game was designed on.
+#pragma once
+#include <cstdint>
+
+namespace msg {
+constexpr uint32_t Destroy = 0x0002, Move = 0x0003, Size = 0x0005, Activate = 0x0006;
+constexpr uint32_t Paint = 0x000F, Close = 0x0010, Quit = 0x0012, QueryNewPalette = 0x030F;
+constexpr uint32_t KeyDown = 0x0100, KeyUp = 0x0101, SysKeyDown = 0x0104, SysKeyUp = 0x0105;
+constexpr uint32_t Command = 0x0111, SysCommand = 0x0112, MouseMove = 0x0200;
+constexpr uint32_t NcLButtonDown = 0x00A1, NcLButtonUp = 0x00A2, ExitSizeMove = 0x0232;
+constexpr uint32_t EnterMenuLoop = 0x0211, ExitMenuLoop = 0x0212;
+constexpr uint32_t McINotify = 0x03B9;  // "MM_MCINOTIFY"
+constexpr uintptr_t McINotifySuccessful = 1;
+constexpr uintptr_t SizeRestored = 0, SizeMinimized = 1;
+constexpr uintptr_t WaInactive = 0, WaActive = 1, WaClickActive = 2;
+constexpr uintptr_t ScScreenSave = 0xF140;
+}  // namespace msg

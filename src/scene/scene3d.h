@@ -1,0 +1,36 @@
+// scene3d.h - the one 3D scene: root frame, camera, viewport, ambient light, the
+// 256 mesh slots and 256 shared textures, and the per-frame render into the
+// display's back buffer (our software renderer, platform/render3d).
+#pragma once
+#include <cstdint>
+
+// Render qualities the game passes (as the retained-mode constants).
+constexpr int kRenderWireframe = 0x40;
+constexpr int kRenderUnlitFlat = 0x80;
+constexpr int kRenderFlat = 0x88;
+constexpr int kRenderGouraud = 0x89;
+
+class Scene3D {
+public:
+    int Create();
+    int CreateDeviceLayer();
+    void ReleaseDeviceLayer();
+    int IsReady() const;
+    void HandleActivate(uint16_t wParam);
+    void HandlePaint();
+    void Destroy();
+};
+
+extern Scene3D scene3D;
+
+int SetBackgroundColor(uint32_t argb);
+void RenderScene();
+int DrawTriangleCount(int x, int y);
+int SetAmbientColor(uint32_t argb);
+int SetFog(int enable, uint32_t argb, float start, float end);
+void ProjectToScreen(float x, float y, float z, int* screenX, int* screenY);
+
+// Mesh and texture tables.
+int LoadMesh(int slot, const char* name, float scale, int quality, int perspective);
+int SetTextureTransparency(const char* textureName, int enable, uint32_t transparentArgb);
+void UnloadTextures();
