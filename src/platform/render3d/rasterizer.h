@@ -1,0 +1,50 @@
+// rasterizer.h - the software rasterizer of the 3D layer: draws the meshes of
+// mesh_data.h into a pixel surface with a Z-buffer, back-face culling, clipping,
+// flat / Gouraud / unlit / wireframe qualities, textures and sorted blending.
+// One frame is Begin, any number of Draw, then End. Single-threaded and
+// deterministic: the same calls give the same pixels.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render3d/mesh_data.h"
+#include "platform/surface.h"
+
+namespace plat::r3d {
+
+class Rasterizer {
+public:
+    Rasterizer();
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
+    // Starts a frame on target: clears the view's rectangle to the background
+    // colour and the Z-buffer (owned here, sized to the target). lights are in
+    // scene coordinates; ambient lights are among them.
+    void Begin(Surface& target, const RenderView& view, const std::vector<Light>& lights);
+
+    // Draws a mesh placed by world (mesh -> scene). Opaque faces are drawn now;
+    // blended faces (material alpha < 255) are queued for End, so the mesh's
+    // textures must stay alive until End. Ignored outside Begin/End.
+    void Draw(const Mesh& mesh, const Mat4& world);
+
+    // Draws the queued blended faces back to front and finishes the frame.
+    void End();
+
+    // Triangles drawn since this rasterizer was made (faces that survived
+    // culling and clipping), for the triangle read-out.
+    uint64_t TrianglesDrawn() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Projects a scene point through the view to screen pixels (sub-pixel, not
+// rounded). False, with *x and *y set to 0, when the point is not in front of
+// the camera (camera-space z <= 0) or the result is not finite.
+bool ProjectPoint(const RenderView& view, const Vec3& scenePoint, float* x, float* y);
+
+}  // namespace plat::r3d
