@@ -1,4 +1,5 @@
-// backend.cpp - backend choice and the millisecond clock (real or virtual).
+// backend.cpp - backend choice, the millisecond clock (real or virtual) and the
+// debug output.
 #include "platform/backend.h"
 
 #include <atomic>
@@ -43,10 +44,16 @@ uint32_t NowMs() {
 void SleepMs(uint32_t ms) {
     if (IsHeadless()) {
         virtualNow.fetch_add(ms);
+        // Nothing else advances: let the other thread run as a real sleep would.
+        std::this_thread::yield();
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+namespace headless {
+void SetVirtualClock(uint32_t ms) { virtualNow.store(ms); }
+}  // namespace headless
 
 void YieldThread() { std::this_thread::yield(); }
 

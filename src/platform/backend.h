@@ -19,6 +19,11 @@ void SleepMs(uint32_t ms);
 // Gives up the rest of the time slice ("Sleep(0)").
 void YieldThread();
 
+namespace headless {
+// Sets the virtual clock (tests start from a known time).
+void SetVirtualClock(uint32_t ms);
+}  // namespace headless
+
 // Debug output: one UTF-8 text to standard error, as given (no newline added).
 void DebugOut(const char* text);
 

@@ -21,6 +21,9 @@ int JoystickDeviceCount();
 bool JoystickPresent(int id);
 // One reading; false when the joystick does not answer (unplugged).
 bool ReadJoystick(int id, JoystickReading& out);
+// An axis of -32768..32767 on the 0..65535 scale; within a small dead zone around
+// the centre it reads exactly 0x7FFF, because modern sticks rest near the centre.
+uint32_t JoystickAxisFromSigned(int value);
 
 namespace headless {
 void SetKeyDown(int virtualKey, bool down);

@@ -1,11 +1,17 @@
-// window.h - what the rest of the platform and the library need from the main
-// window and its message queue (the window itself lives in platform/core).
+// window.h - the main window and its message queue, as the game library's shell
+// uses them: creation, the single-instance check, posted and sent messages, the
+// main thread's showing of the presented picture, the cursor and message boxes.
+// The window itself lives in platform/core (SDL2, or the headless backend).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace plat {
 
-// Colour depth of the desktop (headless: 32).
+class Surface;
+
+// Colour depth of the desktop (headless: 32 unless a test sets another).
 int DesktopBitsPerPixel();
 
 // Wakes the main thread so that it shows a newly presented front surface without
@@ -13,11 +19,102 @@ int DesktopBitsPerPixel();
 void NotifyPresented();
 
 // Posts a window message to the main window's queue (handled on the main thread).
+// Safe from any thread.
 void PostWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // A modal message box. Headless: logged to standard error and answered at once
-// (OK / Yes). Returns true for OK or Yes.
+// (OK / Yes). Returns true for OK or Yes. Safe from any thread.
 enum class BoxKind { Ok, YesNo };
 bool ShowMessageBox(const char* title, const char* text, BoxKind kind);
+
+// ---- the main window ----
+
+// The window procedure: one function for every message, as the shell's main
+// window procedure is written.
+using WindowProc = intptr_t (*)(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+struct WindowMessage {
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// Whether another copy of the program already runs under this class name. When
+// none does, this process claims the name until it ends. The real backend claims
+// an abstract UNIX socket per user; the headless one keeps its own in-process
+// claim, so parallel test runs and a real game never see each other.
+bool AnotherInstanceRunning(const char* className);
+
+// Creates the (visible) main window with a client area of width x height and
+// makes the calling thread the main thread. False when the window cannot be made.
+bool CreateMainWindow(const char* className, const char* title, int width, int height,
+                      WindowProc proc);
+bool MainWindowExists();
+// "DestroyWindow": calls the procedure with msg::Destroy, then removes the
+// window. Messages sent to it afterwards (and any still waiting) are answered 0.
+void DestroyMainWindow();
+void SetWindowText(const char* text);
+std::string GetWindowText();
+bool IsMainThread();
+
+// Takes the next message of the main thread: first runs any message another thread
+// sent (calling the procedure directly, as "PeekMessage" does), then removes and
+// returns one posted message, if any. Real backend: pumps the SDL events first.
+bool PeekWindowMessage(WindowMessage& out);
+// Calls the window procedure with the message.
+intptr_t DispatchWindowMessage(const WindowMessage& m);
+// "SendMessage": on the main thread, calls the procedure at once; from another
+// thread, queues the message and blocks until the main thread has handled it.
+// Answers 0 when there is no window (or it is destroyed meanwhile).
+intptr_t SendWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+// "WaitMessage": blocks until a message (posted, sent, or a system event) waits.
+void WaitWindowMessage();
+// Posts msg::Quit with the exit code in wParam.
+void PostQuitMessage(int exitCode);
+
+// The main thread's pacing sleep: sleeps up to ms milliseconds and returns early,
+// true, when NotifyPresented was called meanwhile (the flag is consumed). Headless:
+// advances the virtual clock by ms and returns false.
+bool SleepOrPresented(uint32_t ms);
+// Shows a 640 x 480 picture (the front surface) on the window, scaled to fit with
+// its aspect kept. Main thread only. Headless: counts the pictures shown.
+void ShowPicture(const Surface& picture);
+
+// Desktop full-screen window (the desktop mode is never changed) or a normal
+// window of the client size. With KORRIN_WINDOWED=1 in the environment the window
+// stays a window whatever is asked.
+void SetWindowFullScreen(bool fullScreen);
+bool IsWindowFullScreen();
+
+// The client area in the coordinates of the picture: our front surface is what
+// the window shows, so the "screen" of the game is the picture itself and this is
+// always (0, 0, width, height) of the client size.
+void GetClientRectOnScreen(int& left, int& top, int& right, int& bottom);
+
+// Cursor: visibility, position in picture coordinates, confinement to the window.
+void ShowMouseCursor(bool show);
+void GetMousePosition(int& x, int& y);
+void SetMousePosition(int x, int y);
+void ConfineMouse(bool on);
+
+namespace headless {
+struct LoggedBox {
+    std::string title, text;
+    BoxKind kind;
+};
+// Every message box shown so far (and clears the log when asked).
+std::vector<LoggedBox> MessageBoxLog();
+void ClearMessageBoxLog();
+// Pretends that another copy of the program runs (for the second-instance path).
+void SetAnotherInstanceRunning(bool running);
+void SetDesktopBitsPerPixel(int bits);
+// Makes the next CreateMainWindow fail (for the failure message of the shell).
+void FailNextWindowCreation();
+uint64_t PicturesShown();
+bool CursorVisible();
+void SetMousePositionFromScript(int x, int y);
+// Back to the start state: no window, no messages, nothing logged.
+void ResetWindow();
+}  // namespace headless
 
 }  // namespace plat

@@ -1,0 +1,44 @@
+// core_local.h - what the files of platform/core share: the key table written by
+// the event translation, and the SDL side of the window, called by the message
+// queue only when the real backend is in use.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+class Surface;
+}
+
+namespace plat::core {
+
+// Key table of "GetAsyncKeyState": written by the main thread's event translation
+// (or the headless script), read by any thread.
+void SetKeyDownFromSystem(int virtualKey, bool down);
+void ReleaseAllKeysFromSystem();
+
+// Message queue entry for the SDL event translation (main thread).
+void PostFromEvents(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// SDL side of the window (sdl_window.cpp).
+bool SdlCreateWindow(const char* title, int width, int height);
+void SdlDestroyWindow();
+void SdlSetTitle(const char* text);
+void SdlPumpEvents();                // translates waiting SDL events into messages
+void SdlWaitEvent(int timeoutMs);    // blocks until an SDL event waits (or timeout)
+void SdlWake();                      // makes a waiting SdlWaitEvent return; any thread
+void SdlShowPicture(const Surface& picture);
+void SdlSetFullScreen(bool on);
+bool SdlIsFullScreen();
+void SdlShowCursor(bool show);
+void SdlGetMouse(int& x, int& y);
+void SdlSetMouse(int x, int y);
+void SdlConfineMouse(bool on);
+int SdlDesktopBitsPerPixel();
+bool SdlMessageBox(const char* title, const char* text, bool yesNo);
+
+// Windows virtual-key code of an SDL key, 0 for keys the game has no code for.
+int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);
+
+// Whether KORRIN_WINDOWED=1 asks for a window instead of full screen.
+bool WindowedByEnvironment();
+
+}  // namespace plat::core

@@ -1,0 +1,100 @@
+// files.cpp - Windows-style paths made native, the current directory, directory
+// search with '*' and '?', and the registry of resources compiled into the program.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+
+namespace plat {
+
+std::string NativePath(const char* path) {
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+std::string CurrentDirectory() {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) == nullptr) return std::string();
+    return buf;
+}
+
+namespace {
+
+bool WildMatch(const char* pat, const char* s) {
+    // Iterative '*' matching with backtracking to the last star.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*s) {
+        if (*pat == '*') {
+            star = pat++;
+            resume = s;
+        } else if (*pat == '?' ||
+                   std::tolower(static_cast<unsigned char>(*pat)) ==
+                       std::tolower(static_cast<unsigned char>(*s))) {
+            ++pat;
+            ++s;
+        } else if (star) {
+            pat = star + 1;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pat == '*') ++pat;
+    return *pat == '\0';
+}
+
+}  // namespace
+
+std::vector<std::string> FindFiles(const char* pattern) {
+    std::string p = NativePath(pattern);
+    std::string dir = ".", mask = p;
+    size_t slash = p.rfind('/');
+    if (slash != std::string::npos) {
+        dir = slash == 0 ? "/" : p.substr(0, slash);
+        mask = p.substr(slash + 1);
+    }
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d)) {
+        if (!WildMatch(mask.c_str(), e->d_name)) continue;
+        std::string full = dir + "/" + e->d_name;
+        struct stat st;
+        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, Resource> entries;
+};
+Registry& Resources() {
+    static Registry* r = new Registry;
+    return *r;
+}
+}  // namespace
+
+void RegisterResource(const char* name, const void* data, size_t size) {
+    std::lock_guard<std::mutex> g(Resources().lock);
+    Resources().entries[name] = Resource{data, size};
+}
+
+Resource FindResource(const char* name) {
+    std::lock_guard<std::mutex> g(Resources().lock);
+    auto it = Resources().entries.find(name ? name : "");
+    return it == Resources().entries.end() ? Resource{} : it->second;
+}
+
+}  // namespace plat

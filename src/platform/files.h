@@ -1,0 +1,32 @@
+// files.h - the file-system calls of the platform: Windows-style paths (with '\\'
+// or '/' as separators) made native, the current directory, directory search,
+// and the resources compiled into the program.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Turns "midi\\BGM-612.mid" into "midi/BGM-612.mid"; other text is kept.
+std::string NativePath(const char* path);
+// The current directory as the system gives it; empty when it cannot be read.
+std::string CurrentDirectory();
+
+// Directory search ("_findfirst"): the names of the plain files in a folder that
+// match a pattern with '*' and '?' (e.g. "midi\\*.mid"), sorted by name. Matching
+// of the letters is case-insensitive, as on the system the game was made for.
+std::vector<std::string> FindFiles(const char* pattern);
+
+// Resources of the program: data compiled in, found by name (names without a '.').
+struct Resource {
+    const void* data = nullptr;
+    size_t size = 0;
+};
+// Registers a resource (the data must outlive the program); a name registered
+// again replaces the earlier entry.
+void RegisterResource(const char* name, const void* data, size_t size);
+// Null data when there is no resource of that name.
+Resource FindResource(const char* name);
+
+}  // namespace plat
