@@ -1,0 +1,36 @@
+// shading.h - light baked into face colours. The game draws its course meshes
+// unlit and everything else under an ambient light of 0x666666 only, so shape
+// comes from per-face colours lit by a virtual sun at generation time, and
+// brightness from the emissive colour (see LitMaterial).
+#pragma once
+#include "geom.h"
+#include "xwriter.h"
+
+namespace gen {
+
+struct Sun {
+    V3 toSun = Normalize(V3{-0.45, 0.8, -0.4});  // direction toward the sun
+    double ambient = 0.52;                        // light every face gets
+    double direct = 0.55;                         // extra light on a face facing the sun
+    double sky = 0.08;                            // extra light on faces looking up
+    Rgb tint{1.0, 0.98, 0.93};                    // warm sunlight
+};
+
+// Colour of a face of the given base colour and unit normal under the sun.
+Rgb ShadeFace(Rgb base, V3 normal, const Sun& sun = Sun{});
+
+// Material for a baked colour that looks the same drawn unlit (face colour as
+// is) and drawn lit under the game's ambient 0x666666 (0.4 x face + emissive).
+Material LitMaterial(Rgb baked, const std::string& texture = "");
+
+// Face normal of a triangle given in MeshBuilder winding.
+inline V3 FaceNormal(V3 a, V3 b, V3 c) { return Normalize(Cross(b - a, c - a)); }
+
+// Adds a triangle / quad whose colour is the base colour baked by the sun.
+void AddShadedTriangle(MeshBuilder& mb, const Corner& a, const Corner& b, const Corner& c, Rgb base,
+                       const std::string& texture = "", const Sun& sun = Sun{});
+void AddShadedQuad(MeshBuilder& mb, const Corner& a, const Corner& b, const Corner& c,
+                   const Corner& d, Rgb base, const std::string& texture = "",
+                   const Sun& sun = Sun{});
+
+}  // namespace gen
