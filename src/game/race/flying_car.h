@@ -1,0 +1,108 @@
+// flying_car.h - the one class behind every car on the track, whether a player,
+// a replay or the countdown drives it: its 3D object, sounds, controls, motion
+// state, lap counting and replay records. The motion itself lives in
+// car_dynamics.cpp, the views in chase_camera.cpp and replay_camera.cpp.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "game/race/record_list.h"
+#include "platform/types.h"
+#include "scene/object3d.h"
+
+class FlyingCar {
+public:
+    // player: 0 for the one-player races, 1 or 2 in the two-player race (whose
+    // controls drive the car, and the stereo side of its sounds).
+    FlyingCar(int player, const char* engineWave, int engineSlot, const char* skidWave, int skidSlot,
+              const char* crashWave, int crashSlot, const std::string& modelFile, int meshSlot);
+    ~FlyingCar();
+    FlyingCar(const FlyingCar&) = delete;
+    FlyingCar& operator=(const FlyingCar&) = delete;
+
+    // One step under the player's controls: ReadControls, StepReplay,
+    // ApplyControls, StepMotion, StepSpeed.
+    void DriveStep(Object3D& track);
+    // The same without ReadControls: the flags stay as they were unless a replay sets them.
+    void CoastStep(Object3D& track);
+
+    void ReadControls();
+    void ApplyControls();
+    void StepReplay();
+    void StepMotion(Object3D& track);
+    void StepSpeed();
+
+    // Chase camera of viewMode and render, then the race display.
+    void ShowView();
+    // View 3, chase camera and render, no race display.
+    void ShowStartView();
+    // The replay camera director: thirteen shots in turn.
+    void ShowReplayView();
+
+    bool HasFinished() const;
+    bool IsWrecked() const;
+    void RemoveFromScene();
+
+    void LapForward();
+    void LapBackward();
+    void TickLapTime();
+
+    // Contact between two cars: they exchange their motion when closer than 0.5.
+    void CollideWith(FlyingCar& other);
+
+    // A hook that sees every step of every car (developer traces). Unset, it costs
+    // one test per step.
+    using StepObserver = void (*)(const FlyingCar& car, void* context);
+    static void SetStepObserver(StepObserver observer, void* context);
+
+    std::vector<float> lapTimes;
+    int lapTimesCount = 1;
+    float accelMax = 0.0f;
+    float accelMin = 0.0f;
+    float throttleStep = 0.0f;
+    float brakeStep = 0.0f;
+    float speedRetention = 0.0f;
+    int topSpeed = 0;
+    float steerStep = 0.0f;
+    float steerLimit = 0.0f;
+    float steerFactorThrottle = 0.0f;
+    float steerFactorBrake = 0.0f;
+    float grip = 0.0f;
+    float slideGrip = 0.0f;
+    float skidSlip = 0.0f;
+    float slideSlip = 0.0f;
+    int durability = 0;
+    bool throttle = false;
+    bool brake = false;
+    bool steerLeft = false;
+    bool steerRight = false;
+    Vec3 velocity;
+    int pitchRate = 0;
+    int steer = 0;
+    int rollRate = 0;
+    int speed = 0;
+    float accel = 0.0f;
+    Vec3 cameraDir;
+    int viewMode = 3;
+    int shotFrame = 0;
+    int soundPan = 0;
+    int engineSlot = 0;
+    int skidSlot = 0;
+    int crashSlot = 0;
+    std::string modelFile;
+    int meshSlot = 0;
+    int lapCounter = 1;
+    int currentLap = 1;
+    int lapLimit = 30;
+    int replayMode = 0;
+    RecordList records;
+    Object3D body;
+    int controller = 0;
+
+    // Steps taken since construction (both kinds), for the step observer.
+    int stepCount = 0;
+
+private:
+    void StartSounds();
+    void NotifyStep();
+};

@@ -1,0 +1,12 @@
+// race_one_player.h - the races with one car: the plain one-player race and the
+// replay race, which records the player's drive or plays a recorded one back.
+#pragma once
+#include <string>
+
+// Course and car numbers are brought into range and written back.
+void RunOnePlayerRace(const std::string& musicPath, int& courseNumber, int& carNumber);
+
+// replayMode: 0 none (a plain race of lapCount laps), 1 record into replayFile,
+// 2 play replayFile back (course and car then come from the file).
+void RunReplayRace(std::string musicPath, int courseNumber, int carNumber, int lapCount,
+                   int replayMode, std::string replayFile);

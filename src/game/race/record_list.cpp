@@ -1,0 +1,127 @@
+// record_list.cpp - reading and writing replay files. Reading is bounded (line
+// length, line count, total size) because the file may come from anywhere;
+// writing goes through a temporary file and a rename, so a crash or a full disk
+// never leaves half a replay where the old one was.
+#include "game/race/record_list.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/diagnostics.h"
+
+bool RecordList::IsAtEnd() const {
+    return cursor < 0 || static_cast<size_t>(cursor) >= lines.size();
+}
+
+bool RecordList::Next() {
+    if (cursor < 0x7FFFFFFF) cursor += 1;
+    return !IsAtEnd();
+}
+
+bool RecordList::Seek(int n) {
+    cursor = n;
+    return !IsAtEnd();
+}
+
+bool RecordList::Get(std::string& out) const {
+    if (IsAtEnd()) return false;
+    out = lines[static_cast<size_t>(cursor)];
+    return true;
+}
+
+void RecordList::Append(const std::string& line) { lines.push_back(line); }
+
+bool RecordList::Load() {
+    lines.clear();
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr) return false;
+
+    std::string piece;
+    size_t total = 0;
+    bool truncated = false;
+    // True right after a piece of kMaxLineLength was cut: a line break that
+    // follows it ends that piece and starts no empty line of its own.
+    bool afterFullPiece = false;
+    int c;
+    while ((c = std::getc(file)) != EOF) {
+        if (c == '\r') {
+            // CR LF (a file written on Windows) and a CR at the very end are line
+            // ends; a lone CR elsewhere is text.
+            int next = std::getc(file);
+            if (next == '\n') {
+                c = '\n';
+            } else if (next == EOF) {
+                break;
+            } else {
+                std::ungetc(next, file);
+            }
+        }
+        if (c == '\n') {
+            if (!afterFullPiece) lines.push_back(piece);
+            piece.clear();
+            afterFullPiece = false;
+        } else {
+            afterFullPiece = false;
+            piece.push_back(static_cast<char>(c));
+            if (piece.size() == kMaxLineLength) {
+                lines.push_back(piece);
+                piece.clear();
+                afterFullPiece = true;
+            }
+        }
+        if (++total >= kMaxCharacters || lines.size() >= kMaxLines) {
+            truncated = true;
+            break;
+        }
+    }
+    // The last line has no break after it (an empty one when the file ends with a break).
+    if (!truncated && !afterFullPiece) lines.push_back(piece);
+    std::fclose(file);
+    if (truncated) {
+        DebugLog("リプレイファイル[%s]が大きすぎます。先頭だけを読みます\n", fileName.c_str());
+    }
+    return true;
+}
+
+bool RecordList::Save() const {
+    // The temporary file lies beside the target, so the rename stays on one file system.
+    std::string tempName = fileName + ".XXXXXX";
+    std::vector<char> pattern(tempName.begin(), tempName.end());
+    pattern.push_back('\0');
+    int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        DebugLog("リプレイファイル[%s]を作成できません: %s\n", fileName.c_str(), std::strerror(errno));
+        return false;
+    }
+    fchmod(fd, 0644);
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(pattern.data());
+        DebugLog("リプレイファイル[%s]を作成できません\n", fileName.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < lines.size() && ok; ++i) {
+        if (i > 0 && std::fputc('\n', file) == EOF) ok = false;
+        if (ok && !lines[i].empty() &&
+            std::fwrite(lines[i].data(), 1, lines[i].size(), file) != lines[i].size()) {
+            ok = false;
+        }
+    }
+    if (ok && std::fflush(file) != 0) ok = false;
+    if (ok && fsync(fileno(file)) != 0) ok = false;
+    if (std::fclose(file) != 0) ok = false;
+    if (ok && std::rename(pattern.data(), fileName.c_str()) != 0) ok = false;
+    if (!ok) {
+        int error = errno;
+        unlink(pattern.data());
+        DebugLog("リプレイファイル[%s]を書き込めません: %s\n", fileName.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
+}
