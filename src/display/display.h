@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/app_state.h"
 #include "platform/surface.h"
 #include "platform/types.h"
 
@@ -34,6 +35,22 @@ public:
     uint64_t PresentCount() const { return presentCount.load(); }
     void NotePresented();
 
+    // Set-up step 4 (cooperative level, mode, surfaces), also run by the toggle.
+    int SetupSurfaces();
+    // Set-up step 6: canStretch, shifts, max values and halfMask of backSurface.
+    int AnalysePixelFormat();
+    // The 2D work surface (image slot 256): 640 x 480, black, colour key = its
+    // top-left pixel. Start-up step 6; a failure is logged and start-up goes on.
+    int CreateWorkSurface();
+    plat::Surface* WorkSurface() { return workSurface.get(); }
+    // Releases the image surfaces (the work surface), as the window does on destroy.
+    void ReleaseImageSurfaces();
+    // The back buffer ready for 2D drawing, with the rectangle drawing is clipped to
+    // (the clip region, or the whole surface); null when there is no usable back buffer.
+    // Nothing is held between the pair: a memory surface needs no device context.
+    plat::Surface* GetBackBufferDC(plat::Rect* clip);
+    void ReleaseBackBufferDC(plat::Surface*) {}
+
     // Fields, as the shell and the drawing calls use them.
     std::unique_ptr<plat::Surface> frontSurface;
     std::unique_ptr<plat::Surface> backSurface;
@@ -53,6 +70,11 @@ public:
     uint16_t redMax = 0, greenMax = 0, blueMax = 0;
     uint16_t redShift = 0, greenShift = 0, blueShift = 0;
     uint32_t halfMask = 0;
+    // Alt+Enter is refused while set (AppConfig::lockScreenMode; tests may clear it).
+    int lockScreenMode = AppConfig::lockScreenMode;
+    // Layout of a 16-bit back buffer (a 15-bit desktop gives 5-5-5).
+    plat::PixelFormat sixteenBitFormat = plat::PixelFormat::Rgb565;
+    std::unique_ptr<plat::Surface> workSurface;
 
 private:
     std::mutex frontLock;

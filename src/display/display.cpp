@@ -1,0 +1,238 @@
+// display.cpp - the one Display: choice of the 640 x 480 mode at the desktop's
+// depth, front and back surfaces in memory (the main thread shows the front one
+// on the window), pixel-format analysis, clip rectangle, work surface and the
+// full-screen / window toggle. Builds on plat::Surface and the window calls.
+#include "display/display.h"
+
+#include <new>
+
+#include "app/diagnostics.h"
+#include "platform/window.h"
+#include "scene/scene3d.h"
+
+Display display;
+
+namespace {
+
+// Cooperative-level flags of the platform the game was designed on; the display
+// counts as full screen exactly when its flags include kFullScreenFlag.
+constexpr uint32_t kFullScreenFlag = 0x01;
+constexpr uint32_t kExclusiveFlag = 0x10;
+constexpr uint32_t kModeXFlags = 0x51;
+
+plat::PixelFormat FormatForDepth(const Display& d) {
+    return d.bitsPerPixel <= 16 ? d.sixteenBitFormat : plat::PixelFormat::Xrgb8888;
+}
+
+std::unique_ptr<plat::Surface> NewSurface(int w, int h, plat::PixelFormat f) {
+    try {
+        return std::make_unique<plat::Surface>(w, h, f);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Lowest set bit's position and the mask shifted down to it.
+void AnalyseMask(uint32_t mask, uint16_t* shift, uint16_t* max) {
+    mask &= 0xFFFF;
+    uint16_t s = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++s;
+    }
+    *shift = s;
+    *max = static_cast<uint16_t>(mask);
+}
+
+}  // namespace
+
+int Display::IsFullScreen() const { return (cooperativeFlags & kFullScreenFlag) != 0; }
+
+int Display::Setup() {
+    // Driver choice: there is one display device here and the 3D scene is our
+    // own software renderer, so the default device is taken and hardware3D stays 0.
+    DebugLog("標準のデバイスを使用します\n");
+
+    if (AppConfig::modeX) {
+        DebugLog("MODEXで起動します\n");
+        width = 320;
+        height = 240;
+        bitsPerPixel = 8;
+        cooperativeFlags = kModeXFlags;
+        bufferCount = 2;
+        modeFixed = 1;
+        SetClipRegion(0, 0, 320, 240);
+    } else {
+        width = 640;
+        height = 480;
+        bitsPerPixel = 16;
+        bufferCount = 2;
+        cooperativeFlags = AppConfig::startFullScreen ? fullScreenFlags : windowFlags;
+        int depth = plat::DesktopBitsPerPixel();
+        DebugLog("現在のディスプレイモードは%dbitカラーです\n", depth);
+        if (depth == 15) {
+            // A 15-bit desktop is a 16-bit mode with 5-5-5 pixels.
+            sixteenBitFormat = plat::PixelFormat::Rgb555;
+        } else if (depth != 16) {
+            if (AppConfig::force16Bit || (depth <= 8 && AppConfig::sceneQuality >= 0)) {
+                cooperativeFlags = fullScreenFlags;
+                modeFixed = 1;
+            } else {
+                bitsPerPixel = depth;
+            }
+        }
+        DebugLog("%dbitカラーで起動します\n", bitsPerPixel);
+        SetClipRegion(0, 0, width, height);
+    }
+
+    if (!SetupSurfaces()) return 0;
+    // 8-bit modes need a palette; this display never runs one (see CreatePalette).
+    if (bitsPerPixel == 8) CreatePalette(nullptr);
+    return AnalysePixelFormat();
+}
+
+int Display::SetupSurfaces() {
+    // Full screen is a desktop full-screen window showing the picture scaled;
+    // the desktop mode itself is never changed.
+    if (plat::MainWindowExists()) plat::SetWindowFullScreen(IsFullScreen() != 0);
+
+    const plat::PixelFormat format = FormatForDepth(*this);
+    std::unique_ptr<plat::Surface> front = NewSurface(width, height, format);
+    if (!front) {
+        ShowError(IsFullScreen() ? "複合サーフェイスの作成に失敗しました" : "フロントバッファの作成に失敗しました");
+        return 0;
+    }
+    std::unique_ptr<plat::Surface> back = NewSurface(width, height, format);
+    if (!back) {
+        ShowError(IsFullScreen() ? "バックバッファを取得できません" : "オフスクリーンバッファの作成に失敗しました");
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(frontLock);
+        frontSurface = std::move(front);
+    }
+    backSurface = std::move(back);
+    ready = 1;
+    return 1;
+}
+
+int Display::AnalysePixelFormat() {
+    canStretch = 1;  // Surface::StretchBlit always serves
+    if (!backSurface) {
+        ShowError("ピクセルフォーマットの取得に失敗しました\n");
+        return 0;
+    }
+    switch (backSurface->Format()) {
+    case plat::PixelFormat::Rgb565:
+    case plat::PixelFormat::Rgb555: {
+        const bool is565 = backSurface->Format() == plat::PixelFormat::Rgb565;
+        AnalyseMask(is565 ? 0xF800 : 0x7C00, &redShift, &redMax);
+        AnalyseMask(is565 ? 0x07E0 : 0x03E0, &greenShift, &greenMax);
+        AnalyseMask(0x001F, &blueShift, &blueMax);
+        halfMask = (uint32_t(redMax / 2) << redShift | uint32_t(greenMax / 2) << greenShift |
+                    uint32_t(blueMax / 2) << blueShift)
+                   << 1;
+        break;
+    }
+    case plat::PixelFormat::Xrgb8888:
+        redMax = greenMax = blueMax = 255;
+        redShift = 16;
+        greenShift = 8;
+        blueShift = 0;
+        halfMask = 0xFEFEFE;
+        break;
+    }
+    return 1;
+}
+
+plat::Surface* Display::CreateOffscreenSurface(int w, int h, int /*systemMemory*/) {
+    // All surfaces live in memory; the system-memory request changes nothing.
+    if (w <= 0 || h <= 0) return nullptr;
+    const plat::PixelFormat format = backSurface ? backSurface->Format() : FormatForDepth(*this);
+    return NewSurface(w, h, format).release();
+}
+
+uint32_t Display::ColourToPixel(plat::Surface* surface, COLORREF colour) {
+    if (surface == nullptr || surface->IsLost() || surface->Width() <= 0 || surface->Height() <= 0)
+        return 0xFFFFFFFFu;
+    // Like the GDI round trip: the value is what the top-left pixel holds after the
+    // colour has been written there; the pixel is put back afterwards.
+    const uint32_t saved = surface->GetPixel(0, 0);
+    if (colour != kInvalidColour) surface->SetPixel(0, 0, surface->ColourToPixel(colour));
+    uint32_t value = surface->GetPixel(0, 0);
+    if (colour != kInvalidColour) surface->SetPixel(0, 0, saved);
+    int bits = bitsPerPixel > 0 ? bitsPerPixel : surface->BitsPerPixel();
+    if (bits < 32) value &= (1u << bits) - 1;
+    return value;
+}
+
+void Display::SetClipRegion(int left, int top, int right, int bottom) {
+    hasClipRegion = false;
+    if (left != 0 || top != 0 || right != 0 || bottom != 0) {
+        clipLeft = left;
+        clipTop = top;
+        clipRight = right;
+        clipBottom = bottom;
+        hasClipRegion = true;
+    } else {
+        clipLeft = 0;
+        clipTop = 0;
+        clipRight = width;
+        clipBottom = height;
+    }
+}
+
+// Palettes belong to 8-bit modes, which this display never runs: modeX is off and
+// an 8-bit desktop is switched to 16 bits because the 3D scene is on. So there is
+// nothing to create, and both calls succeed without doing anything.
+int Display::CreatePalette(const uint8_t* /*quads*/) { return 1; }
+void Display::ReleasePalette() {}
+
+void Display::ReleaseSurfaces() {
+    if (!frontSurface && !backSurface) return;
+    hasClipRegion = false;
+    backSurface.reset();
+    {
+        std::lock_guard<std::mutex> lock(frontLock);
+        frontSurface.reset();
+    }
+    ready = 0;
+}
+
+void Display::ToggleScreenMode() {
+    if (lockScreenMode) return;
+    if (appState.sceneEnabled) scene3D.ReleaseDeviceLayer();
+    ReleaseSurfaces();
+    cooperativeFlags = (cooperativeFlags == fullScreenFlags) ? windowFlags : fullScreenFlags;
+    if (SetupSurfaces() && appState.sceneEnabled) scene3D.CreateDeviceLayer();
+}
+
+void Display::NotePresented() {
+    presentCount.fetch_add(1);
+    plat::NotifyPresented();
+}
+
+int Display::CreateWorkSurface() {
+    std::unique_ptr<plat::Surface> s(CreateOffscreenSurface(640, 480, 1));
+    if (!s) {
+        DebugLog("サーフェイスの作成に失敗\n");
+        DebugLog("作業用バッファの構築に失敗しました。\n");
+        return 0;
+    }
+    s->Fill(ColourToPixel(s.get(), 0));
+    s->SetColourKey(true, s->GetPixel(0, 0));
+    workSurface = std::move(s);
+    return 1;
+}
+
+void Display::ReleaseImageSurfaces() { workSurface.reset(); }
+
+plat::Surface* Display::GetBackBufferDC(plat::Rect* clip) {
+    plat::Surface* s = backSurface.get();
+    if (s == nullptr || s->IsLost()) return nullptr;
+    if (clip) {
+        *clip = hasClipRegion ? plat::Rect{clipLeft, clipTop, clipRight, clipBottom}
+                              : plat::Rect{0, 0, s->Width(), s->Height()};
+    }
+    return s;
+}

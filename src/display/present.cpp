@@ -1,0 +1,96 @@
+// present.cpp - putting the back buffer on the screen: copied whole into the
+// front surface, or squeezed into one half of it for the split screen; and the
+// main thread's end-of-frame step with the lost-surface test and restore.
+// The front surface is the window's client area: the main thread shows it
+// scaled, so its coordinates serve for both full screen and window.
+#include "display/present.h"
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "display/display.h"
+
+namespace {
+
+// Left, top, right, bottom (exclusive) of the source of the half-screen and
+// rectangle presentations: the last column and row are left out on purpose.
+constexpr plat::Rect kPresentSource{0, 0, 639, 479};
+
+bool Usable(const plat::Surface* s) { return s != nullptr && !s->IsLost(); }
+
+int StretchToFront(const plat::Rect& dst, const plat::Rect& src) {
+    std::lock_guard<std::mutex> lock(display.FrontLock());
+    plat::Surface* front = display.FrontSurface();
+    plat::Surface* back = display.BackSurface();
+    if (!Usable(front) || !Usable(back)) return 0;
+    if (!front->StretchBlit(dst, *back, src)) return 0;
+    display.NotePresented();
+    return 1;
+}
+
+// The midpoint of the front surface, truncated as the window path computes it.
+int HalfWidth(const plat::Surface* front) { return static_cast<int>(front->Width() * 0.5); }
+
+}  // namespace
+
+int PresentFrame() {
+    // Waiting for the vertical blank (waitVerticalBlank) has no meaning for a
+    // memory surface; the main thread paces what reaches the screen.
+    std::lock_guard<std::mutex> lock(display.FrontLock());
+    plat::Surface* front = display.FrontSurface();
+    plat::Surface* back = display.BackSurface();
+    if (!Usable(front) || !Usable(back)) return 0;
+    if (!front->Blit(0, 0, *back)) return 0;
+    display.NotePresented();
+    return 1;
+}
+
+int PresentLeftHalf() {
+    plat::Rect dst;
+    {
+        std::lock_guard<std::mutex> lock(display.FrontLock());
+        const plat::Surface* front = display.FrontSurface();
+        if (!front) return 0;
+        dst = plat::Rect{0, 0, HalfWidth(front), front->Height()};
+    }
+    return StretchToFront(dst, kPresentSource);
+}
+
+int PresentRightHalf() {
+    plat::Rect dst;
+    {
+        std::lock_guard<std::mutex> lock(display.FrontLock());
+        const plat::Surface* front = display.FrontSurface();
+        if (!front) return 0;
+        dst = plat::Rect{HalfWidth(front), 0, front->Width(), front->Height()};
+    }
+    return StretchToFront(dst, kPresentSource);
+}
+
+int PresentToRect(int left, int top, int right, int bottom) {
+    return StretchToFront(plat::Rect{left, top, right, bottom}, kPresentSource);
+}
+
+int PresentRectToRect(int dstLeft, int dstTop, int dstRight, int dstBottom, int srcLeft, int srcTop, int srcRight,
+                      int srcBottom) {
+    return StretchToFront(plat::Rect{dstLeft, dstTop, dstRight, dstBottom},
+                          plat::Rect{srcLeft, srcTop, srcRight, srcBottom});
+}
+
+void EndOfFrameDisplayStep() {
+    if (!display.presentationSuspended && !appState.movieOnScreen && AppConfig::autoPresent) PresentFrame();
+
+    bool lost;
+    {
+        std::lock_guard<std::mutex> lock(display.FrontLock());
+        plat::Surface* front = display.FrontSurface();
+        lost = front != nullptr && front->IsLost();
+    }
+    if (!lost) return;
+    DebugLog("Flont/Back Bufferを復元します。\n");
+    std::lock_guard<std::mutex> lock(display.FrontLock());
+    if (plat::Surface* front = display.FrontSurface()) front->Restore();
+    // In full screen the back buffer belongs to the flip chain and comes back with
+    // the primary surface. A window's separate back buffer is restored here as
+    // well, or drawing would stay dead after a loss.
+    if (plat::Surface* back = display.BackSurface()) back->Restore();
+}

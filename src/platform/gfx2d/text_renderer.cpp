@@ -1,0 +1,418 @@
+// text_renderer.cpp - FreeType glyphs drawn on Surfaces like GDI text, with
+// fontconfig choosing the font file. One FT_Face per font file and one
+// rasterised bitmap per (face, cell size, character) are kept for the whole run.
+#include "platform/gfx2d/text_renderer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plat {
+
+// ---- UTF-8 and cell counting ---------------------------------------------------
+
+int DecodeUtf8(const char* s, uint32_t* codepoint) {
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    const uint32_t bad = 0xFFFD;
+    if (u[0] < 0x80) {
+        *codepoint = u[0];
+        return 1;
+    }
+    int len;
+    uint32_t cp;
+    if ((u[0] & 0xE0) == 0xC0) {
+        len = 2;
+        cp = u[0] & 0x1F;
+    } else if ((u[0] & 0xF0) == 0xE0) {
+        len = 3;
+        cp = u[0] & 0x0F;
+    } else if ((u[0] & 0xF8) == 0xF0) {
+        len = 4;
+        cp = u[0] & 0x07;
+    } else {
+        *codepoint = bad;
+        return 1;
+    }
+    for (int i = 1; i < len; ++i) {
+        if ((u[i] & 0xC0) != 0x80) {  // also stops at the NUL
+            *codepoint = bad;
+            return 1;
+        }
+        cp = (cp << 6) | (u[i] & 0x3F);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        *codepoint = bad;
+        return 1;
+    }
+    *codepoint = cp;
+    return len;
+}
+
+int CharCells(uint32_t cp) {
+    if (cp < 0x80) return 1;
+    if (cp >= 0xFF61 && cp <= 0xFF9F) return 1;  // half-width katakana
+    return 2;
+}
+
+int DoubleByteLength(const char* text) {
+    int n = 0;
+    while (*text) {
+        uint32_t cp;
+        text += DecodeUtf8(text, &cp);
+        n += CharCells(cp);
+    }
+    return n;
+}
+
+size_t Utf8SafeLength(const char* s, size_t len) {
+    // Step back over at most three continuation bytes to the lead byte of the
+    // last sequence; drop that sequence if it does not fit in len.
+    size_t i = len;
+    int back = 0;
+    while (i > 0 && back < 4 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) {
+        --i;
+        ++back;
+    }
+    if (i == 0) return len;
+    auto lead = static_cast<unsigned char>(s[i - 1]);
+    size_t need = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    size_t have = static_cast<size_t>(back) + 1;
+    if (lead >= 0x80 && have < need) return i - 1;
+    return len;
+}
+
+namespace {
+
+// ---- fonts ----------------------------------------------------------------------
+
+struct Glyph {
+    int left = 0, top = 0;  // bitmap origin relative to pen position and baseline
+    int width = 0, rows = 0;
+    std::vector<uint8_t> coverage;
+};
+
+struct Font {
+    FT_Face face = nullptr;
+    int id = 0;
+    int unitsPerEm = 1000;
+    int ascentUnits = 800, descentUnits = 200;  // cell height = ascent + descent
+    int halfAdvanceUnits = 500;                 // advance of a half-width character
+    int sizeW = -1, sizeH = -1;                 // size currently set on the face
+};
+
+struct Metrics {
+    int ascent;  // pixels from the cell top to the baseline
+};
+
+constexpr int kMaxCell = 2048;          // keeps a wild size from rasterising huge bitmaps
+constexpr size_t kMaxCachedGlyphs = 20000;
+
+class FontCache {
+public:
+    ~FontCache() {
+        for (auto& f : fonts_) FT_Done_Face(f->face);
+        if (library_) FT_Done_FreeType(library_);
+    }
+
+    std::mutex mutex;
+
+    Font* FontFor(const char* faceName) {
+        std::string key = faceName ? faceName : "";
+        auto it = byName_.find(key);
+        if (it != byName_.end()) return it->second;
+        Font* font = nullptr;
+        const std::string& file = FileFor(key);
+        if (!file.empty()) font = Open(file);
+        byName_[key] = font;
+        return font;
+    }
+
+    const std::string& FileFor(const std::string& name) {
+        auto it = files_.find(name);
+        if (it != files_.end()) return it->second;
+        return files_[name] = Resolve(name);
+    }
+
+    const Glyph* GlyphFor(Font* font, int w, int h, uint32_t cp) {
+        uint64_t key = (uint64_t(font->id) << 54) | (uint64_t(w) << 43) | (uint64_t(h) << 32) | cp;
+        auto it = glyphs_.find(key);
+        if (it != glyphs_.end()) return &it->second;
+        if (glyphs_.size() >= kMaxCachedGlyphs) glyphs_.clear();
+        Glyph g;
+        SetSize(font, w, h);
+        FT_UInt index = FT_Get_Char_Index(font->face, cp);
+        if (FT_Load_Glyph(font->face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+            const FT_GlyphSlot slot = font->face->glyph;
+            const FT_Bitmap& bm = slot->bitmap;
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.width = static_cast<int>(bm.width);
+            g.rows = static_cast<int>(bm.rows);
+            g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
+            for (int r = 0; r < g.rows; ++r) {
+                const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+                uint8_t* dst = g.coverage.data() + static_cast<size_t>(r) * g.width;
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                    for (int c = 0; c < g.width; ++c) dst[c] = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+                } else {
+                    std::memcpy(dst, src, static_cast<size_t>(g.width));
+                }
+            }
+        }
+        return &(glyphs_[key] = std::move(g));
+    }
+
+    static Metrics MetricsFor(const Font* font, int h) {
+        int total = font->ascentUnits + font->descentUnits;
+        return Metrics{static_cast<int>(std::lround(double(font->ascentUnits) * h / total))};
+    }
+
+private:
+    bool Init() {
+        if (library_) return true;
+        if (FT_Init_FreeType(&library_) != 0) {
+            library_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    // Cell height is ascent + descent (GDI's positive CreateFont height); the
+    // width scale makes a half-width character exactly one cell wide.
+    void SetSize(Font* font, int w, int h) {
+        if (font->sizeW == w && font->sizeH == h) return;
+        double emY = double(h) * font->unitsPerEm / (font->ascentUnits + font->descentUnits);
+        double emX = double(w) * font->unitsPerEm / font->halfAdvanceUnits;
+        FT_Set_Char_Size(font->face, static_cast<FT_F26Dot6>(std::lround(emX * 64)),
+                         static_cast<FT_F26Dot6>(std::lround(emY * 64)), 72, 72);
+        font->sizeW = w;
+        font->sizeH = h;
+    }
+
+    Font* Open(const std::string& file) {
+        for (auto& f : fonts_)
+            if (f->face && paths_[f->id] == file) return f.get();
+        if (!Init()) return nullptr;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library_, file.c_str(), 0, &face) != 0) return nullptr;
+        auto font = std::make_unique<Font>();
+        font->face = face;
+        font->id = static_cast<int>(fonts_.size());
+        font->unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+        font->ascentUnits = face->ascender;
+        font->descentUnits = -face->descender;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+            os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+            font->ascentUnits = os2->usWinAscent;
+            font->descentUnits = os2->usWinDescent;
+        }
+        if (font->ascentUnits + font->descentUnits <= 0) {
+            font->ascentUnits = font->unitsPerEm * 4 / 5;
+            font->descentUnits = font->unitsPerEm / 5;
+        }
+        font->halfAdvanceUnits = font->unitsPerEm / 2;
+        if (FT_Load_Char(face, '0', FT_LOAD_NO_SCALE) == 0 && face->glyph->advance.x > 0)
+            font->halfAdvanceUnits = static_cast<int>(face->glyph->advance.x);
+        paths_.push_back(file);
+        fonts_.push_back(std::move(font));
+        return fonts_.back().get();
+    }
+
+    // The game names "標準ゴシック", the standard Japanese Gothic face of the
+    // platform it was made on, which no font here is called; a plain match would
+    // give a Latin-only font. So: the named family if it is installed, then
+    // IPAGothic, then any font that covers Japanese, then anything.
+    static std::string Resolve(const std::string& name) {
+        if (!FcInit()) return {};
+        std::string file;
+        if (!name.empty() && name != "標準ゴシック") file = MatchFamily(name.c_str());
+        if (file.empty()) file = MatchFamily("IPAGothic");
+        if (file.empty()) file = MatchLanguage("ja");
+        if (file.empty()) file = MatchLanguage(nullptr);
+        return file;
+    }
+
+    static std::string FileOf(FcPattern* match) {
+        FcChar8* file = nullptr;
+        std::string out;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) out = reinterpret_cast<char*>(file);
+        return out;
+    }
+
+    // The file of the family only when the match really is that family.
+    static std::string MatchFamily(const char* family) {
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        std::string out;
+        FcChar8* got = nullptr;
+        for (int i = 0; match && FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i) {
+            if (FcStrCmpIgnoreCase(got, reinterpret_cast<const FcChar8*>(family)) == 0) {
+                out = FileOf(match);
+                break;
+            }
+        }
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pat);
+        return out;
+    }
+
+    static std::string MatchLanguage(const char* lang) {
+        FcPattern* pat = FcPatternCreate();
+        if (lang) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        std::string out;
+        FcLangSet* langs = nullptr;
+        if (match && (!lang || (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+                                FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual)))
+            out = FileOf(match);
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pat);
+        return out;
+    }
+
+    FT_Library library_ = nullptr;
+    std::vector<std::unique_ptr<Font>> fonts_;
+    std::vector<std::string> paths_;
+    std::unordered_map<std::string, Font*> byName_;
+    std::unordered_map<std::string, std::string> files_;
+    std::unordered_map<uint64_t, Glyph> glyphs_;
+};
+
+FontCache& Cache() {
+    static FontCache cache;
+    return cache;
+}
+
+void CellSize(const TextStyle& style, int* w, int* h) {
+    int ch = style.cellHeight == 0 ? 16 : std::abs(style.cellHeight);
+    int cw = style.cellWidth <= 0 ? std::max(1, ch / 2) : style.cellWidth;
+    *w = std::min(cw, kMaxCell);
+    *h = std::min(ch, kMaxCell);
+}
+
+// Blends a colour into one pixel with coverage a (0..255).
+inline void BlendPixel(Surface& s, int x, int y, uint32_t solid, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if (a == 0) return;
+    if (a == 255) {
+        s.SetPixel(x, y, solid);
+        return;
+    }
+    COLORREF d = s.PixelToColour(s.GetPixel(x, y));
+    uint32_t inv = 255 - a;
+    uint32_t nr = (r * a + (d & 0xFF) * inv + 127) / 255;
+    uint32_t ng = (g * a + ((d >> 8) & 0xFF) * inv + 127) / 255;
+    uint32_t nb = (b * a + ((d >> 16) & 0xFF) * inv + 127) / 255;
+    s.SetPixel(x, y, s.ColourToPixel(RGBColour(int(nr), int(ng), int(nb))));
+}
+
+}  // namespace
+
+const char* ResolvedFontFile(const char* faceName) {
+    FontCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.FileFor(faceName ? faceName : "").c_str();
+}
+
+int TextWidth(const char* text, const TextStyle& style) {
+    if (!text) return 0;
+    int w, h;
+    CellSize(style, &w, &h);
+    int widest = 0, line = 0;
+    while (*text) {
+        uint32_t cp;
+        text += DecodeUtf8(text, &cp);
+        if (cp == '\n') {
+            widest = std::max(widest, line);
+            line = 0;
+        } else if (cp >= 0x20) {
+            line += CharCells(cp) * w;
+        }
+    }
+    return std::max(widest, line);
+}
+
+void DrawText(Surface& target, int x, int y, const char* text, const TextStyle& style, const Rect& clipIn) {
+    if (!text || !*text) return;
+    Rect clip{std::max(clipIn.left, 0), std::max(clipIn.top, 0), std::min(clipIn.right, target.Width()),
+              std::min(clipIn.bottom, target.Height())};
+    if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+
+    int w, h;
+    CellSize(style, &w, &h);
+    const uint32_t solid = target.ColourToPixel(style.colour);
+    const uint32_t cr = style.colour & 0xFF, cg = (style.colour >> 8) & 0xFF, cb = (style.colour >> 16) & 0xFF;
+
+    FontCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    Font* font = cache.FontFor(style.faceName);
+    const int ascent = font ? FontCache::MetricsFor(font, h).ascent : h * 4 / 5;
+
+    // 64-bit pen positions: a long string at a large cell size must not wrap.
+    int64_t lineTop = y;
+    const char* p = text;
+    while (*p) {
+        const char* lineEnd = std::strchr(p, '\n');
+        if (!lineEnd) lineEnd = p + std::strlen(p);
+        if (lineTop >= clip.bottom) break;
+        if (lineTop + h > clip.top) {
+            if (style.opaque) {
+                int64_t width = 0;
+                for (const char* q = p; q < lineEnd;) {
+                    uint32_t cp;
+                    q += DecodeUtf8(q, &cp);
+                    if (cp >= 0x20) width += CharCells(cp) * w;
+                }
+                Rect cells{int(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), int(lineTop),
+                           int(std::clamp<int64_t>(x + width, INT32_MIN, INT32_MAX)), int(lineTop + h)};
+                Rect r{std::max(cells.left, clip.left), std::max(cells.top, clip.top),
+                       std::min(cells.right, clip.right), std::min(cells.bottom, clip.bottom)};
+                if (r.left < r.right && r.top < r.bottom) target.FillRect(r, target.ColourToPixel(style.background));
+            }
+            const int64_t baseline = lineTop + ascent;
+            int64_t pen = x;
+            for (const char* q = p; q < lineEnd && pen < clip.right;) {
+                uint32_t cp;
+                q += DecodeUtf8(q, &cp);
+                if (cp < 0x20) continue;  // control characters take no cell
+                const int advance = CharCells(cp) * w;
+                if (font && pen + advance + w > clip.left) {  // a glyph may overhang its cells a little
+                    const Glyph* g = cache.GlyphFor(font, w, h, cp);
+                    const int64_t gx = pen + g->left, gy = baseline - g->top;
+                    const int64_t x0 = std::max<int64_t>(gx, clip.left), x1 = std::min<int64_t>(gx + g->width, clip.right);
+                    const int64_t y0 = std::max<int64_t>(gy, clip.top), y1 = std::min<int64_t>(gy + g->rows, clip.bottom);
+                    for (int64_t py = y0; py < y1; ++py) {
+                        const uint8_t* cov = g->coverage.data() + (py - gy) * g->width;
+                        for (int64_t px = x0; px < x1; ++px)
+                            BlendPixel(target, int(px), int(py), solid, cr, cg, cb, cov[px - gx]);
+                    }
+                }
+                pen += advance;
+            }
+        }
+        lineTop += h;
+        if (!*lineEnd) break;
+        p = lineEnd + 1;
+    }
+}
+
+}  // namespace plat
