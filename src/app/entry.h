@@ -1,5 +1,14 @@
 // entry.h - the library's program entry: start-up in its fixed order, the frame
 // loop until the window is destroyed, then shutdown. Returns the exit code (0).
 #pragma once
+#include <cstdint>
 
 int KorrinMain();
+
+// What the last KorrinMain did, for the tools that run the whole program.
+struct RunReport {
+    bool reachedLoop = false;   // start-up succeeded and the frame loop ran
+    bool endedByQuit = false;   // the loop ended on the quit message (window destroyed)
+    uint64_t passes = 0;        // frame passes made (active passes only)
+};
+const RunReport& LastRunReport();

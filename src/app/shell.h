@@ -11,9 +11,14 @@ void SetWindowTitle(const char* text);
 // thread it blocks until the main thread has handled it.
 void RequestClose();
 int SetQuitKey(int virtualKey);
+// "ShowCursor": shows or hides the mouse pointer over the window.
+void ShowMouseCursor(int show);
 
 // Supplied by the game (game/flow/game_thread.cpp).
 int GameStart();
 void GameFrameTick();
 int GameCloseRequest();
 void GameConfigure();
+// Called by the entry after the frame loop has ended, before the program's static
+// objects go: waits for the game thread to return (it has set its finished flag).
+void GameJoinThread();

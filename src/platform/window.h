@@ -67,6 +67,8 @@ intptr_t DispatchWindowMessage(const WindowMessage& m);
 // thread, queues the message and blocks until the main thread has handled it.
 // Answers 0 when there is no window (or it is destroyed meanwhile).
 intptr_t SendWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Whether another thread waits in SendWindowMessage for the main thread.
+bool SentMessageWaiting();
 // "WaitMessage": blocks until a message (posted, sent, or a system event) waits.
 void WaitWindowMessage();
 // Posts msg::Quit with the exit code in wParam.

@@ -2,6 +2,7 @@
 // the per-frame wait of every game loop, and the game thread's entry.
 #pragma once
 #include <atomic>
+#include <functional>
 
 extern std::atomic<bool> quitRequested;
 extern std::atomic<bool> gameThreadFinished;
@@ -10,3 +11,18 @@ extern std::atomic<bool> frameBusy;
 // Blocks until the main thread has released a frame; returns frames per second.
 int WaitNextFrame();
 void GameThreadMain();
+
+// What the game thread runs. Empty (the normal case): GameModeLoop. A tool or a
+// test may set it before the program starts (before GameStart) to run something
+// else on the game thread instead, e.g. playtest's --race option runs one race.
+// The body must behave like the mode loop: call WaitNextFrame once per frame, test
+// quitRequested at the head of each loop, and return once it is set (or when it is
+// done: the game thread then closes the window itself). GameThreadMain sets
+// gameThreadFinished after it returns, as it does for the mode loop.
+extern std::function<void()> gameThreadBody;
+
+// Back to the state at program start (flags false, statistics 0); for tests that
+// run the handshake more than once in one process. Joins a finished game thread.
+void ResetGameThreadForTests();
+// Whether GameStart managed to start the game thread.
+bool GameThreadStarted();

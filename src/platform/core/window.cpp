@@ -210,6 +210,11 @@ intptr_t SendWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) 
     return s.result;
 }
 
+bool SentMessageWaiting() {
+    std::lock_guard<std::mutex> g(W().lock);
+    return !W().sent.empty();
+}
+
 void PostWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     {
         std::lock_guard<std::mutex> g(W().lock);

@@ -1,0 +1,168 @@
+// entry.cpp - the library's program entry: start-up in its fixed order, the
+// fixed-rate frame loop on the main thread, and the end of the run.
+//
+// The order of one frame:
+//
+//   main thread (this file)                       game thread (game/flow)
+//   1. drain the window messages: sent ones
+//      (RequestClose from the game) run first,
+//      then posted ones; the quit message ends
+//      the loop; in full screen the logo-key and
+//      Alt+Tab / Alt+Esc messages are dropped
+//   2. inactive: wait for a message, nothing else
+//   3. [headless: BeforeInput hooks (scripts)]
+//   4. poll joysticks (and mouse when enabled)
+//   5. frame callback = GameFrameTick: clears     -> WaitNextFrame returns; the game
+//      frameBusy, which releases the game            tests quitRequested, draws into the
+//                                                    back buffer, presents (copies it to
+//                                                    the front surface, NotifyPresented),
+//                                                    polls its keys, reads the joystick
+//                                                    codes of step 4, and comes back to
+//                                                    WaitNextFrame, where it blocks
+//   6. [headless: wait until that game frame
+//      has finished (lock-step), then the
+//      AfterFrame hooks (shots, audio pump)]
+//   7. show the front surface on the window if a
+//      new picture was presented
+//   8. end-of-frame display step (lost surfaces)
+//   9. pacing: sleep out the rest of the frame;
+//      a presentation during the sleep wakes it
+//      to show the picture at once, then the
+//      sleep goes on to the end of the frame
+//
+// The window's close (Escape, the close button, the game's own RequestClose) runs
+// GameCloseRequest inside step 1; it keeps releasing frames every 50 ms until the
+// game thread has finished, and the window is then destroyed.
+#include "app/entry.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "app/headless_run.h"
+#include "app/frame_pacing.h"
+#include "app/input.h"
+#include "app/main_window.h"
+#include "app/shell.h"
+#include "audio/sound_table.h"
+#include "display/display.h"
+#include "display/present.h"
+#include "display/text.h"
+#include "platform/backend.h"
+#include "platform/messages.h"
+#include "platform/vkeys.h"
+#include "platform/window.h"
+#include "scene/scene3d.h"
+
+namespace {
+
+RunReport report;
+uint64_t lastShownPresent = ~uint64_t(0);
+
+void ShowFrontIfNew() {
+    const uint64_t count = display.PresentCount();
+    if (count == lastShownPresent) return;
+    lastShownPresent = count;
+    std::lock_guard<std::mutex> lock(display.FrontLock());
+    if (const plat::Surface* front = display.FrontSurface()) plat::ShowPicture(*front);
+}
+
+// In full screen the system keys that would leave the game are not dispatched.
+bool DroppedInFullScreen(const plat::WindowMessage& m) {
+    if (m.message == msg::SysKeyUp && (m.wParam == vk::Escape || m.wParam == vk::Tab)) return true;
+    return m.wParam == static_cast<uintptr_t>(vk::LWin) || m.wParam == static_cast<uintptr_t>(vk::RWin);
+}
+
+void PaceFrame(FramePacer& pacer) {
+    const uint32_t now = plat::NowMs();
+    const uint32_t sleep = pacer.Pace(now, appState.frameRate, appState.measuredFrameRate);
+    if (sleep == 0) return;
+    const uint32_t wakeAt = now + sleep;
+    for (;;) {
+        const int32_t left = static_cast<int32_t>(wakeAt - plat::NowMs());
+        if (left <= 0) return;
+        if (plat::SleepOrPresented(static_cast<uint32_t>(left))) ShowFrontIfNew();
+    }
+}
+
+int RunFrameLoop() {
+    const bool headless = plat::IsHeadless();
+    FramePacer pacer;
+    pacer.Start(plat::NowMs());
+    appState.measuredFrameRate = static_cast<float>(appState.frameRate);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    report.reachedLoop = true;
+
+    // Lock-step (headless): game frame 1 runs before the first pass, without a
+    // release, and ends at the game's second frame wait.
+    uint64_t gameWaitsExpected = 2;
+    if (headless) AwaitGameFrameWaits(gameWaitsExpected);
+
+    for (;;) {
+        plat::WindowMessage m;
+        while (plat::PeekWindowMessage(m)) {
+            if (m.message == msg::Quit) {
+                report.endedByQuit = true;
+                return 0;  // messages still queued are not handled
+            }
+            if (display.IsFullScreen() && DroppedInFullScreen(m)) continue;
+            plat::DispatchWindowMessage(m);
+        }
+        if (!appState.active.load()) {
+            plat::WaitWindowMessage();
+            continue;
+        }
+        const uint64_t pass = ++report.passes;
+        if (headless) RunFramePassHooks(PassPoint::BeforeInput, pass);
+        if (appState.joystickPolling) PollJoysticks();
+        if (appState.mousePolling) PollMouse();
+        if (appState.frameCallback) {
+            appState.frameCallback();
+            ++gameWaitsExpected;
+        }
+        if (headless) {
+            AwaitGameFrameWaits(gameWaitsExpected);
+            RunFramePassHooks(PassPoint::AfterFrame, pass);
+        }
+        ShowFrontIfNew();
+        EndOfFrameDisplayStep();
+        PaceFrame(pacer);
+    }
+}
+
+}  // namespace
+
+const RunReport& LastRunReport() { return report; }
+
+int KorrinMain() {
+    report = RunReport{};
+    lastShownPresent = ~uint64_t(0);
+
+    // 1. Application state and the sine table.
+    appState.Reset();
+    appState.sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
+    BuildSineTable();
+    // 2-5. Window (a second copy ends here quietly), display, 3D scene, sound. A
+    // failing step has shown its message; the program ends with 0.
+    if (!CreateMainWindow()) return 0;
+    if (!display.Setup()) return 0;
+    if (appState.sceneEnabled && !scene3D.Create()) return 0;
+    if (!soundTable.Create()) return 0;
+    // 6. The rest of the shell.
+    if (!display.CreateWorkSurface()) DebugLog("作業用バッファの構築に失敗しました。\n");
+    EnumerateJoysticks();
+    SetFrameRate(20);
+    SetQuitKey(vk::Escape);
+    ClearBackBuffer(0);
+    SetTextFont(8, 16, RGBColour(255, 255, 255), "標準ゴシック");
+    SetFrameCallback(GameFrameTick);
+    appState.active.store(1);
+    // 7. The game.
+    GameStart();
+    // 8. The loop, until the window is destroyed.
+    const int result = RunFrameLoop();
+    GameJoinThread();
+    return result;
+}

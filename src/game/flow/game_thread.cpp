@@ -1,0 +1,130 @@
+// game_thread.cpp - the game thread and its frame handshake with the main thread:
+// GameStart, GameFrameTick, GameCloseRequest, GameThreadMain, WaitNextFrame.
+// frameBusy is a one-slot handshake (the main thread clears it, the game thread
+// waits for the clear and sets it). The wait blocks on the atomic itself (C++20
+// wait/notify) instead of spinning: it is released by exactly the same clears, so
+// there is still no backlog, but a waiting game burns no processor.
+#include "game/flow/game_thread.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include "app/diagnostics.h"
+#include "app/headless_run.h"
+#include "app/input.h"
+#include "app/shell.h"
+#include "game/flow/game_mode_loop.h"
+#include "platform/backend.h"
+
+std::atomic<bool> quitRequested{false};
+std::atomic<bool> gameThreadFinished{false};
+std::atomic<bool> frameBusy{false};
+std::function<void()> gameThreadBody;
+
+namespace {
+
+// Frame statistics: the game thread's alone.
+uint32_t lastFrameTick = 0;
+uint32_t secondStartTick = 0;
+int32_t framesThisSecond = 0;
+int32_t framesPerSecond = 0;
+
+std::thread gameThread;
+std::atomic<bool> gameThreadStarted{false};
+
+void ReleaseFrame() {
+    frameBusy.store(false);
+    frameBusy.notify_all();
+}
+
+}  // namespace
+
+int GameStart() {
+    DebugLog("開始\n");
+    ShowMouseCursor(0);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SetWindowTitle("VELGRANE");
+    SetFrameRate(20);
+    EnableJoystick(1);
+    SetCloseCallback(GameCloseRequest);
+    NoteGameThreadRunning(true);
+    try {
+        gameThread = std::thread(GameThreadMain);
+        gameThreadStarted.store(true);
+        return 1;
+    } catch (const std::system_error&) {
+        // Not started: GameCloseRequest treats it as finished (below).
+        NoteGameThreadRunning(false);
+        DebugLog("ゲームスレッドを開始できません\n");
+        return 0;
+    }
+}
+
+void GameFrameTick() { ReleaseFrame(); }
+
+int GameCloseRequest() {
+    quitRequested.store(true);
+    // A thread that never started will never finish: do not wait for it.
+    while (gameThreadStarted.load() && !gameThreadFinished.load()) {
+        ReleaseFrame();
+        plat::SleepMs(50);
+    }
+    ShowMouseCursor(1);
+    DebugLog("メインスレッド終了関数終端\n");
+    return 1;
+}
+
+void GameConfigure() {}
+
+void GameThreadMain() {
+    if (gameThreadBody) gameThreadBody();
+    else GameModeLoop();
+    gameThreadFinished.store(true);
+    NoteGameThreadRunning(false);
+    if (!quitRequested.load()) RequestClose();
+    DebugLog("サブスレッド終了\n");
+}
+
+int WaitNextFrame() {
+    NoteGameFrameWait();
+    frameBusy.wait(true);  // returns once frameBusy is false (at once if it already is)
+    frameBusy.store(true);
+    plat::YieldThread();
+    const uint32_t now = plat::NowMs();
+    plat::YieldThread();
+    // The game thread has no message queue of its own on this platform, so there is
+    // no message to pump here.
+    lastFrameTick = now;
+    ++framesThisSecond;
+    if (now - secondStartTick > 1000) {
+        secondStartTick = now;
+        framesPerSecond = framesThisSecond;
+        framesThisSecond = 0;
+    }
+    return framesPerSecond;
+}
+
+void GameJoinThread() {
+    if (!gameThread.joinable()) return;
+    // The thread has set its finished flag and is returning; a thread that has not
+    // (no close request ever ran) is left to end with the process.
+    if (gameThreadFinished.load()) gameThread.join();
+    else gameThread.detach();
+}
+
+bool GameThreadStarted() { return gameThreadStarted.load(); }
+
+void ResetGameThreadForTests() {
+    if (gameThread.joinable()) {
+        if (gameThreadFinished.load()) gameThread.join();
+        else gameThread.detach();
+    }
+    quitRequested.store(false);
+    gameThreadFinished.store(false);
+    frameBusy.store(false);
+    gameThreadStarted.store(false);
+    lastFrameTick = secondStartTick = 0;
+    framesThisSecond = framesPerSecond = 0;
+}
