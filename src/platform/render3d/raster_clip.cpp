@@ -1,0 +1,179 @@
+// raster_clip.cpp - the camera-space half of the rasterizer: outcodes, polygon
+// clipping against the front, back and guard-band planes, projection to the
+// snapped screen grid, and the depth-tested lines and points of the wireframe
+// and point qualities.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render3d/raster_local.h"
+
+namespace plat::r3d::raster {
+namespace {
+
+// Signed distance of a point to one clip plane; >= 0 is inside. The side
+// planes pass through the eye, so they are written without dividing by z.
+inline float PlaneDistance(const Frustum& f, uint32_t plane, float x, float y, float z) {
+    switch (plane) {
+    case kOutNear: return z - f.front;
+    case kOutFar: return f.back - z;
+    case kOutLeft: return f.cx * z + f.scale * x;
+    case kOutRight: return (f.width - f.cx) * z - f.scale * x;
+    case kOutTop: return f.cy * z - f.scale * y;
+    case kOutBottom: return (f.height - f.cy) * z + f.scale * y;
+    case kGuardLeft: return (f.cx + kGuardBand) * z + f.scale * x;
+    case kGuardRight: return (f.width + kGuardBand - f.cx) * z - f.scale * x;
+    case kGuardTop: return (f.cy + kGuardBand) * z - f.scale * y;
+    case kGuardBottom: return (f.height + kGuardBand - f.cy) * z + f.scale * y;
+    }
+    return 0.0f;
+}
+
+inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+// The point where the edge from inside vertex a to outside vertex b meets the
+// plane. Always computed from the inside end, so two faces sharing the edge get
+// the same point whichever way they run along it.
+ClipVert Intersect(const ClipVert& a, float da, const ClipVert& b, float db) {
+    const float t = da / (da - db);
+    ClipVert r;
+    r.x = Lerp(a.x, b.x, t);
+    r.y = Lerp(a.y, b.y, t);
+    r.z = Lerp(a.z, b.z, t);
+    r.u = Lerp(a.u, b.u, t);
+    r.v = Lerp(a.v, b.v, t);
+    r.r = Lerp(a.r, b.r, t);
+    r.g = Lerp(a.g, b.g, t);
+    r.b = Lerp(a.b, b.b, t);
+    r.fog = Lerp(a.fog, b.fog, t);
+    r.edge = false;
+    return r;
+}
+
+void ClipAgainst(const Frustum& f, uint32_t plane, ClipPoly& poly) {
+    ClipPoly out;
+    float d[kMaxPolyVerts];
+    for (int i = 0; i < poly.n; ++i) {
+        const ClipVert& p = poly.v[i];
+        d[i] = PlaneDistance(f, plane, p.x, p.y, p.z);
+    }
+    for (int i = 0; i < poly.n && out.n + 2 <= kMaxPolyVerts; ++i) {
+        const int j = (i + 1 == poly.n) ? 0 : i + 1;
+        const ClipVert& cur = poly.v[i];
+        const ClipVert& nxt = poly.v[j];
+        const bool curIn = d[i] >= 0.0f, nxtIn = d[j] >= 0.0f;
+        if (curIn) {
+            out.v[out.n++] = cur;
+            if (!nxtIn) {
+                out.v[out.n] = Intersect(cur, d[i], nxt, d[j]);
+                out.v[out.n++].edge = false;  // runs along the plane to the re-entry
+            }
+        } else if (nxtIn) {
+            out.v[out.n] = Intersect(nxt, d[j], cur, d[i]);
+            out.v[out.n++].edge = cur.edge;   // runs along the face's edge
+        }
+    }
+    poly = out;
+}
+
+}  // namespace
+
+uint32_t Outcode(const Frustum& f, float x, float y, float z) {
+    uint32_t code = 0;
+    for (uint32_t bit = kOutNear; bit <= kGuardBottom; bit <<= 1) {
+        if (!(PlaneDistance(f, bit, x, y, z) >= 0.0f)) code |= bit;  // NaN counts as outside
+    }
+    return code;
+}
+
+void ClipPolygon(const Frustum& f, uint32_t mask, ClipPoly& poly) {
+    // Front and back first: after them z is positive, and the side planes
+    // behave as the screen edges they stand for.
+    for (uint32_t bit = kOutNear; bit <= kGuardBottom && poly.n >= 3; bit <<= 1) {
+        if (mask & bit) ClipAgainst(f, bit, poly);
+    }
+}
+
+ScreenVert Project(const Frustum& f, const ClipVert& c) {
+    const float z = std::max(c.z, f.front * 0.5f);  // clipping leaves z >= front, up to rounding
+    const float w = 1.0f / z;
+    float sx = f.cx + c.x * w * f.scale;
+    float sy = f.cy - c.y * w * f.scale;
+    // Clipped points sit on the guard band up to rounding; never let anything
+    // past it (or a NaN) reach the integer edge arithmetic.
+    const float loX = -kGuardBand - 8.0f, hiX = f.width + kGuardBand + 8.0f;
+    const float loY = -kGuardBand - 8.0f, hiY = f.height + kGuardBand + 8.0f;
+    if (!(sx >= loX)) sx = loX;
+    if (!(sx <= hiX)) sx = hiX;
+    if (!(sy >= loY)) sy = loY;
+    if (!(sy <= hiY)) sy = hiY;
+    ScreenVert s;
+    s.X = static_cast<int64_t>(std::floor(sx * kSub + 0.5f));
+    s.Y = static_cast<int64_t>(std::floor(sy * kSub + 0.5f));
+    s.w = w;
+    s.u = c.u;
+    s.v = c.v;
+    s.r = c.r;
+    s.g = c.g;
+    s.b = c.b;
+    s.fog = c.fog;
+    s.edge = c.edge;
+    return s;
+}
+
+namespace {
+
+inline void PlotDepth(const Target& t, int x, int y, float w, uint32_t rgb, int alpha) {
+    if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) return;
+    float& z = t.depth[static_cast<size_t>(y) * t.depthPitch + x];
+    if (!(w > z)) return;
+    uint32_t& c = t.colour[static_cast<size_t>(y) * t.colourPitch + x];
+    if (alpha >= 256) {
+        c = rgb;
+        z = w;
+    } else {
+        c = BlendRgb(rgb, c, alpha);
+    }
+}
+
+}  // namespace
+
+void DrawLine(const Target& t, const ScreenVert& a, const ScreenVert& b, uint32_t rgb, int alpha) {
+    const float inv = 1.0f / kSub;
+    float x0 = a.X * inv, y0 = a.Y * inv, x1 = b.X * inv, y1 = b.Y * inv;
+    float w0 = a.w, w1 = b.w;
+    // Liang-Barsky against the clip rectangle, so a long guard-band line costs
+    // only its visible pixels.
+    float t0 = 0.0f, t1 = 1.0f;
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {x0 - t.left, (t.right - 0.001f) - x0, y0 - t.top, (t.bottom - 0.001f) - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f) return;
+        } else {
+            const float r = q[i] / p[i];
+            if (p[i] < 0.0f) t0 = std::max(t0, r);
+            else t1 = std::min(t1, r);
+        }
+    }
+    if (t0 > t1) return;
+    const float cx0 = x0 + dx * t0, cy0 = y0 + dy * t0, cw0 = w0 + (w1 - w0) * t0;
+    const float cx1 = x0 + dx * t1, cy1 = y0 + dy * t1, cw1 = w0 + (w1 - w0) * t1;
+    const float len = std::max(std::fabs(cx1 - cx0), std::fabs(cy1 - cy0));
+    const int n = static_cast<int>(std::ceil(len));
+    const float step = n > 0 ? 1.0f / n : 0.0f;
+    for (int i = 0; i <= n; ++i) {
+        const float s = i * step;
+        const float x = cx0 + (cx1 - cx0) * s, y = cy0 + (cy1 - cy0) * s;
+        PlotDepth(t, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
+                  cw0 + (cw1 - cw0) * s, rgb, alpha);
+    }
+}
+
+void DrawPoint(const Target& t, const ScreenVert& a, uint32_t rgb, int alpha) {
+    const int64_t x = a.X >> kSubBits, y = a.Y >> kSubBits;
+    if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) return;
+    PlotDepth(t, static_cast<int>(x), static_cast<int>(y), a.w, rgb, alpha);
+}
+
+}  // namespace plat::r3d::raster

@@ -1,0 +1,429 @@
+// rasterizer.cpp - the frame of the software rasterizer: clearing, transforming a
+// mesh's vertices to camera space, culling, lighting and fog per face or vertex,
+// handing faces to clipping and fill, and the back-to-front pass of blended faces.
+#include "platform/render3d/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render3d/raster_light.h"
+#include "platform/render3d/raster_local.h"
+
+namespace plat::r3d {
+
+using namespace raster;
+
+namespace {
+
+constexpr uint32_t kInvalid = 1u << 31;  // vertex with a non-finite camera position
+
+struct Vert {
+    float x, y, z;
+    uint32_t out;
+    int64_t X, Y;  // projected, when out has no clip bits
+    float w;
+};
+
+// A material as this frame draws it.
+struct MatState {
+    FaceState fill;
+    float diffuse[3];
+    SurfaceLight light;
+    bool blended;
+    bool invisible;  // alpha 0: nothing to draw
+    uint32_t alpha8;
+};
+
+struct Queued {
+    FaceState s;
+    float key;
+    uint32_t seq;
+    int n;
+    ScreenVert v[kMaxPolyVerts];
+};
+
+inline Vec3 TransformPoint(const Mat4& m, const Vec3& p) {
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+
+inline Vec3 TransformDir(const float n[3][3], const Vec3& v) {
+    return {v.x * n[0][0] + v.y * n[1][0] + v.z * n[2][0], v.x * n[0][1] + v.y * n[1][1] + v.z * n[2][1],
+            v.x * n[0][2] + v.y * n[1][2] + v.z * n[2][2]};
+}
+
+Mat4 Multiply(const Mat4& a, const Mat4& b) {
+    Mat4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+// Matrix taking mesh normals to camera space: the cofactors of the linear part
+// (the inverse transpose up to scale), sign-corrected for mirroring.
+void NormalMatrix(const Mat4& m, float n[3][3]) {
+    const auto& a = m.m;
+    n[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+    n[0][1] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+    n[0][2] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    n[1][0] = a[0][2] * a[2][1] - a[0][1] * a[2][2];
+    n[1][1] = a[0][0] * a[2][2] - a[0][2] * a[2][0];
+    n[1][2] = a[0][1] * a[2][0] - a[0][0] * a[2][1];
+    n[2][0] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
+    n[2][1] = a[0][2] * a[1][0] - a[0][0] * a[1][2];
+    n[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+    const float det = a[0][0] * n[0][0] + a[0][1] * n[0][1] + a[0][2] * n[0][2];
+    if (det < 0.0f)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) n[i][j] = -n[i][j];
+}
+
+inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN -> 0
+
+inline int Alpha256(uint32_t a8) { return static_cast<int>(a8 + (a8 >> 7)); }
+
+inline uint32_t PackRgb(float r, float g, float b) {  // 0..255 floats
+    auto c = [](float v) { return static_cast<uint32_t>(v > 0.0f ? (v < 255.0f ? v + 0.5f : 255.0f) : 0.0f); };
+    return (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+}  // namespace
+
+struct Rasterizer::Impl {
+    Surface* surface = nullptr;
+    bool inFrame = false;
+    RenderView view;
+    Frustum fr{};
+    Target tgt;
+    std::vector<float> depth;
+    std::vector<uint32_t> scratch;  // colour rows when the target is not 32-bit
+    uint64_t triangles = 0;
+    SceneLights lights;
+    float fogScale = 0, fogOffset = 1;  // fog factor f = clamp(z * fogScale + fogOffset)
+    std::vector<Vert> verts;
+    std::vector<MatState> mats;
+    std::vector<Queued> queue;
+    std::vector<uint32_t> order;
+    uint32_t seq = 0;
+
+    float FogFactor(float z) const { return view.fogOn ? Clamp01(z * fogScale + fogOffset) : 1.0f; }
+    void Finish();
+    void DrawMesh(const Mesh& mesh, const Mat4& world);
+};
+
+Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
+Rasterizer::~Rasterizer() = default;
+
+uint64_t Rasterizer::TrianglesDrawn() const { return impl_->triangles; }
+
+void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vector<Light>& lights) {
+    Impl& m = *impl_;
+    m.surface = &target;
+    m.view = view;
+    m.queue.clear();
+    m.seq = 0;
+    m.inFrame = false;
+
+    // A broken view draws nothing rather than garbage.
+    RenderView& v = m.view;
+    if (!(v.front > 1e-4f) || !std::isfinite(v.front)) v.front = 1e-4f;
+    if (!(v.back > v.front) || !std::isfinite(v.back)) v.back = std::max(v.front * 2.0f, 1000.0f);
+    if (!(v.field > 1e-6f) || !std::isfinite(v.field)) v.field = 0.5f;
+    const int w = std::min(v.width, target.Width()), h = std::min(v.height, target.Height());
+    if (w <= 0 || h <= 0) return;
+
+    m.fr.cx = v.width * 0.5f;
+    m.fr.cy = v.height * 0.5f;
+    m.fr.scale = (v.width * 0.5f) / v.field;
+    m.fr.front = v.front;
+    m.fr.back = v.back;
+    m.fr.width = static_cast<float>(v.width);
+    m.fr.height = static_cast<float>(v.height);
+
+    Target& t = m.tgt;
+    t.left = 0;
+    t.top = 0;
+    t.right = w;
+    t.bottom = h;
+    const uint32_t bg = v.backgroundArgb & 0xFFFFFFu;
+    if (target.Format() == PixelFormat::Xrgb8888) {
+        t.colour = target.Row32(0);
+        t.colourPitch = target.Pitch() / 4;
+    } else {
+        m.scratch.assign(static_cast<size_t>(w) * h, bg);
+        t.colour = m.scratch.data();
+        t.colourPitch = w;
+    }
+    m.depth.assign(static_cast<size_t>(w) * h, 0.0f);
+    t.depth = m.depth.data();
+    t.depthPitch = w;
+    for (int y = 0; y < h; ++y) std::fill_n(t.colour + static_cast<size_t>(y) * t.colourPitch, w, bg);
+
+    m.lights.Set(lights, v.view);
+    if (v.fogOn) {
+        const float span = v.fogEnd - v.fogStart;
+        if (span > 1e-6f && std::isfinite(span)) {
+            m.fogScale = -1.0f / span;
+            m.fogOffset = v.fogEnd / span;
+        } else {  // no ramp: fully fogged from the end on
+            m.fogScale = 0.0f;
+            m.fogOffset = 1.0f;
+        }
+    }
+    m.inFrame = true;
+}
+
+void Rasterizer::Draw(const Mesh& mesh, const Mat4& world) {
+    if (impl_->inFrame) impl_->DrawMesh(mesh, world);
+}
+
+void Rasterizer::End() {
+    if (!impl_->inFrame) return;
+    impl_->Finish();
+    impl_->inFrame = false;
+}
+
+void Rasterizer::Impl::Finish() {
+    // Blended faces back to front (greater depth first); ties keep the order
+    // they were drawn in, so the result never depends on the sort.
+    order.resize(queue.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        const Queued& qa = queue[a];
+        const Queued& qb = queue[b];
+        if (qa.key != qb.key) return qa.key > qb.key;
+        return qa.seq < qb.seq;
+    });
+    for (uint32_t i : order) DrawPolygon(tgt, queue[i].s, queue[i].v, queue[i].n);
+    queue.clear();
+
+    if (surface->Format() != PixelFormat::Xrgb8888) {
+        const bool is565 = surface->Format() == PixelFormat::Rgb565;
+        for (int y = tgt.top; y < tgt.bottom; ++y) {
+            uint16_t* row = surface->Row16(y);
+            const uint32_t* src = tgt.colour + static_cast<size_t>(y) * tgt.colourPitch;
+            for (int x = tgt.left; x < tgt.right; ++x) {
+                const uint32_t c = src[x], r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                row[x] = static_cast<uint16_t>(is565 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+                                                     : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+            }
+        }
+    }
+}
+
+void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
+    const size_t nv = mesh.positions.size();
+    if (nv == 0 || mesh.faces.empty()) return;
+    const Mat4 toCamera = Multiply(world, view.view);
+    float nmat[3][3];
+    NormalMatrix(toCamera, nmat);
+
+    // Quality bits; a value that names no fill is drawn as lit flat.
+    const int q = mesh.quality >= 0 ? mesh.quality : (kFillSolid | kLightOn);
+    const int fill = q & 0xC0;
+    const bool lit = (q & kLightOn) != 0;
+    const bool gouraud = (q & kShadeMask) >= kShadeGouraud;
+    const bool hasNormals = mesh.normals.size() >= nv;
+    const bool hasUvs = mesh.uvs.size() >= 2 * nv;
+
+    // Vertices to camera space, with outcodes; unclipped ones projected once.
+    verts.resize(nv);
+    for (size_t i = 0; i < nv; ++i) {
+        const Vec3 c = TransformPoint(toCamera, mesh.positions[i]);
+        Vert& v = verts[i];
+        v.x = c.x;
+        v.y = c.y;
+        v.z = c.z;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
+            v.out = kInvalid | kRejectMask;
+            continue;
+        }
+        v.out = Outcode(fr, c.x, c.y, c.z);
+        if ((v.out & kClipMask) == 0) {
+            ClipVert cv{c.x, c.y, c.z, 0, 0, 0, 0, 0, 0, true};
+            const ScreenVert s = Project(fr, cv);
+            v.X = s.X;
+            v.Y = s.Y;
+            v.w = s.w;
+        }
+    }
+
+    // Materials of this mesh as this frame draws them.
+    static const Material kDefaultMaterial;
+    const size_t nm = std::max<size_t>(mesh.materials.size(), 1);
+    mats.resize(nm);
+    for (size_t i = 0; i < nm; ++i) {
+        const Material& mat = mesh.materials.empty() ? kDefaultMaterial : mesh.materials[i];
+        MatState& ms = mats[i];
+        ms.diffuse[0] = ((mat.faceArgb >> 16) & 0xFF) / 255.0f;
+        ms.diffuse[1] = ((mat.faceArgb >> 8) & 0xFF) / 255.0f;
+        ms.diffuse[2] = (mat.faceArgb & 0xFF) / 255.0f;
+        ms.alpha8 = mat.faceArgb >> 24;
+        ms.blended = ms.alpha8 < 255;
+        ms.invisible = ms.alpha8 == 0;
+        ms.light = lights.ForMaterial(mat, ms.diffuse);
+        FaceState& s = ms.fill;
+        s = FaceState{};
+        const Texture* tex = mat.texture.get();
+        if (tex != nullptr && tex->width > 0 && tex->height > 0 &&
+            tex->argb.size() >= size_t(tex->width) * size_t(tex->height)) {
+            s.texture = tex;
+            s.texMode = view.filter == TextureFilter::Linear ? TexMode::Linear : TexMode::Nearest;
+            s.perspective = mesh.perspective;
+            s.colourKey = tex->transparencyOn;
+            s.keyRgb = tex->transparentArgb & 0xFFFFFFu;
+        }
+        s.fog = view.fogOn;
+        s.smooth = view.fogOn || (lit && gouraud);
+        s.fogRgb = view.fogArgb & 0xFFFFFFu;
+        s.alpha = ms.blended ? Alpha256(ms.alpha8) : 256;
+    }
+
+    lights.BeginMesh(Vec3{toCamera.m[3][0], toCamera.m[3][1], toCamera.m[3][2]});
+
+    for (const Face& face : mesh.faces) {
+        const uint32_t i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
+        if (i0 >= nv || i1 >= nv || i2 >= nv) continue;
+        const Vert& a = verts[i0];
+        const Vert& b = verts[i1];
+        const Vert& c = verts[i2];
+        if ((a.out | b.out | c.out) & kInvalid) continue;
+        if (a.out & b.out & c.out & kRejectMask) continue;
+
+        // One-sided faces: front when clockwise as the camera sees it.
+        {
+            const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
+            const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
+            const double nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+            if (!(nx * a.x + ny * a.y + nz * a.z < 0.0)) continue;
+        }
+
+        const MatState& ms = mats[face.material < nm ? face.material : 0];
+        if (ms.invisible) {
+            ++triangles;
+            continue;
+        }
+
+        // Colours at the three corners.
+        float col[3][3];
+        const uint32_t idx[3] = {i0, i1, i2};
+        const Vert* cv[3] = {&a, &b, &c};
+        if (!lit) {
+            for (auto& cc : col)
+                for (int k = 0; k < 3; ++k) cc[k] = ms.diffuse[k];
+        } else if (!lights.HasDirectional()) {
+            for (auto& cc : col)
+                for (int k = 0; k < 3; ++k) cc[k] = Clamp01(ms.light.base[k]);
+        } else if (gouraud) {
+            const Vec3 fn = TransformDir(nmat, face.normal);
+            for (int j = 0; j < 3; ++j) {
+                const Vec3 n = hasNormals ? TransformDir(nmat, mesh.normals[idx[j]]) : fn;
+                lights.Shade(ms.light, Vec3{cv[j]->x, cv[j]->y, cv[j]->z}, n, col[j]);
+            }
+        } else {
+            const Vec3 centre{(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f};
+            lights.Shade(ms.light, centre, TransformDir(nmat, face.normal), col[0]);
+            for (int k = 0; k < 3; ++k) col[1][k] = col[2][k] = col[0][k];
+        }
+
+        ClipPoly poly;
+        poly.n = 3;
+        const bool textured = ms.fill.texture != nullptr;
+        const float fogR = ((view.fogArgb >> 16) & 0xFF), fogG = ((view.fogArgb >> 8) & 0xFF),
+                    fogB = (view.fogArgb & 0xFF);
+        for (int j = 0; j < 3; ++j) {
+            ClipVert& p = poly.v[j];
+            p.x = cv[j]->x;
+            p.y = cv[j]->y;
+            p.z = cv[j]->z;
+            p.u = hasUvs ? mesh.uvs[2 * idx[j]] : 0.0f;
+            p.v = hasUvs ? mesh.uvs[2 * idx[j] + 1] : 0.0f;
+            const float f = FogFactor(p.z);
+            p.r = col[j][0] * 255.0f * f;
+            p.g = col[j][1] * 255.0f * f;
+            p.b = col[j][2] * 255.0f * f;
+            p.fog = 1.0f - f;
+            if (!textured && view.fogOn) {  // fold the fog colour in: it is linear too
+                p.r += fogR * p.fog;
+                p.g += fogG * p.fog;
+                p.b += fogB * p.fog;
+            }
+            p.edge = true;
+        }
+        const ClipVert corner[3] = {poly.v[0], poly.v[1], poly.v[2]};
+
+        ScreenVert sv[kMaxPolyVerts];
+        int n = 0;
+        const uint32_t clip = (a.out | b.out | c.out) & kClipMask;
+        if (clip == 0) {
+            for (int j = 0; j < 3; ++j) {
+                ScreenVert& s = sv[j];
+                const ClipVert& p = corner[j];
+                s.X = cv[j]->X;
+                s.Y = cv[j]->Y;
+                s.w = cv[j]->w;
+                s.u = p.u;
+                s.v = p.v;
+                s.r = p.r;
+                s.g = p.g;
+                s.b = p.b;
+                s.fog = p.fog;
+                s.edge = true;
+            }
+            n = 3;
+        } else {
+            ClipPolygon(fr, clip, poly);
+            if (poly.n < 3) continue;
+            for (int j = 0; j < poly.n; ++j) sv[j] = Project(fr, poly.v[j]);
+            n = poly.n;
+        }
+        ++triangles;
+
+        if (fill == kFillWireframe) {
+            for (int j = 0; j < n; ++j) {
+                if (!sv[j].edge) continue;
+                const ScreenVert& e = sv[(j + 1) % n];
+                DrawLine(tgt, sv[j], e, PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
+            }
+        } else if (fill == 0) {  // points: the face's own corners that are on screen
+            for (int j = 0; j < 3; ++j) {
+                if (cv[j]->out & kClipMask) continue;
+                ScreenVert pt{};
+                pt.X = cv[j]->X;
+                pt.Y = cv[j]->Y;
+                pt.w = cv[j]->w;
+                DrawPoint(tgt, pt, PackRgb(corner[j].r, corner[j].g, corner[j].b), ms.fill.alpha);
+            }
+        } else if (ms.blended) {
+            Queued& qd = queue.emplace_back();
+            qd.s = ms.fill;
+            qd.key = (a.z + b.z + c.z) * (1.0f / 3.0f);
+            qd.seq = seq++;
+            qd.n = n;
+            std::copy(sv, sv + n, qd.v);
+        } else {
+            DrawPolygon(tgt, ms.fill, sv, n);
+        }
+    }
+}
+
+bool ProjectPoint(const RenderView& view, const Vec3& p, float* x, float* y) {
+    const Vec3 c = TransformPoint(view.view, p);
+    *x = 0.0f;
+    *y = 0.0f;
+    if (!(c.z > 0.0f) || !(view.field > 0.0f)) return false;
+    const float scale = (view.width * 0.5f) / view.field;
+    const float sx = view.width * 0.5f + c.x / c.z * scale;
+    const float sy = view.height * 0.5f - c.y / c.z * scale;
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
+    *x = sx;
+    *y = sy;
+    return true;
+}
+
+}  // namespace plat::r3d
