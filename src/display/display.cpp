@@ -8,7 +8,6 @@
 
 #include "app/diagnostics.h"
 #include "platform/window.h"
-#include "scene/scene3d.h"
 
 Display display;
 
@@ -17,7 +16,6 @@ namespace {
 // Cooperative-level flags of the platform the game was designed on; the display
 // counts as full screen exactly when its flags include kFullScreenFlag.
 constexpr uint32_t kFullScreenFlag = 0x01;
-constexpr uint32_t kExclusiveFlag = 0x10;
 constexpr uint32_t kModeXFlags = 0x51;
 
 plat::PixelFormat FormatForDepth(const Display& d) {
@@ -197,14 +195,6 @@ void Display::ReleaseSurfaces() {
         frontSurface.reset();
     }
     ready = 0;
-}
-
-void Display::ToggleScreenMode() {
-    if (lockScreenMode) return;
-    if (appState.sceneEnabled) scene3D.ReleaseDeviceLayer();
-    ReleaseSurfaces();
-    cooperativeFlags = (cooperativeFlags == fullScreenFlags) ? windowFlags : fullScreenFlags;
-    if (SetupSurfaces() && appState.sceneEnabled) scene3D.CreateDeviceLayer();
 }
 
 void Display::NotePresented() {

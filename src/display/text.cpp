@@ -170,3 +170,16 @@ int FillRectangle(int left, int top, int right, int bottom, COLORREF colour) {
     display.ReleaseBackBufferDC(s);
     return 1;
 }
+
+int NextCharacter(const char* text, int* cells) {
+    if (text == nullptr || *text == '\0') {
+        if (cells) *cells = 0;
+        return 0;
+    }
+    uint32_t cp;
+    int bytes = plat::DecodeUtf8(text, &cp);
+    if (cells) *cells = plat::CharCells(cp);
+    return bytes;
+}
+
+int DoubleByteLength(const char* text) { return text ? plat::DoubleByteLength(text) : 0; }

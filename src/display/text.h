@@ -17,3 +17,10 @@ int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour);
 int FillRectangle(int left, int top, int right, int bottom, COLORREF colour);
 // Width in pixels of a text in the current font (as measured for centring).
 int MeasureText(const char* text);
+
+// Counting as a double-byte encoding does, for position formulas written for it:
+// the bytes of the UTF-8 character at text (at least 1; 0 at the end) with the
+// cells it takes in *cells (2 for full-width, 1 for half-width) ...
+int NextCharacter(const char* text, int* cells);
+// ... and the length of a whole text in those units.
+int DoubleByteLength(const char* text);

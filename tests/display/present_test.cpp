@@ -1,0 +1,84 @@
+// present_test.cpp - presentation: the whole picture copied to the front
+// surface, the two split-screen halves squeezed from the 639 x 479 source, the
+// present count, and the lost-surface step of the main thread.
+#include <string>
+
+#include "display/present.h"
+#include "display_fixture.h"
+
+namespace {
+
+// Every back-buffer pixel names its own position (and a tag per picture).
+void DrawPositionPicture(plat::Surface& s, uint32_t tag) {
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, tag << 20 | uint32_t(x) << 9 | uint32_t(y));
+}
+
+TEST_F(DisplayTest, PresentFrameCopiesTheBackBufferAndCounts) {
+    DrawPositionPicture(Back(), 1);
+    const uint64_t before = display.PresentCount();
+    ASSERT_EQ(PresentFrame(), 1);
+    EXPECT_EQ(display.PresentCount(), before + 1);
+    EXPECT_TRUE(SamePixels(*display.FrontSurface(), Back()));
+}
+
+TEST_F(DisplayTest, TwoHalvesShowBothPicturesSqueezed) {
+    DrawPositionPicture(Back(), 1);
+    ASSERT_EQ(PresentLeftHalf(), 1);
+    DrawPositionPicture(Back(), 2);
+    ASSERT_EQ(PresentRightHalf(), 1);
+
+    const plat::Surface& f = *display.FrontSurface();
+    int maxX = 0, maxY = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint32_t p = f.GetPixel(x, y);
+            const uint32_t tag = p >> 20;
+            const int sx = int((p >> 9) & 0x3FF), sy = int(p & 0x1FF);
+            ASSERT_EQ(tag, x < 320 ? 1u : 2u) << x << "," << y;
+            // Each half is the source squeezed to half width, full height.
+            const int hx = x < 320 ? x : x - 320;
+            ASSERT_NEAR(sx, hx * 639.0 / 320.0, 2.0) << x << "," << y;
+            ASSERT_NEAR(sy, y * 479.0 / 480.0, 1.0) << x << "," << y;
+            maxX = std::max(maxX, sx);
+            maxY = std::max(maxY, sy);
+        }
+    // The last column and the last row of the back buffer are left out.
+    EXPECT_EQ(maxX, 638);
+    EXPECT_EQ(maxY, 478);
+}
+
+TEST_F(DisplayTest, PresentToRectsStretchIntoTheGivenRectangle) {
+    Back().Fill(0xFF0000);
+    display.FrontSurface()->Fill(0);
+    ASSERT_EQ(PresentToRect(100, 50, 200, 150), 1);
+    EXPECT_EQ(InkBox(*display.FrontSurface(), 0).left, 100);
+    EXPECT_EQ(InkBox(*display.FrontSurface(), 0).bottom, 150);
+
+    DrawPositionPicture(Back(), 3);
+    ASSERT_EQ(PresentRectToRect(0, 0, 10, 10, 40, 30, 50, 40), 1);  // one to one
+    EXPECT_EQ(display.FrontSurface()->GetPixel(0, 0), 3u << 20 | 40u << 9 | 30u);
+    EXPECT_EQ(display.FrontSurface()->GetPixel(9, 9), 3u << 20 | 49u << 9 | 39u);
+    EXPECT_EQ(PresentRectToRect(0, 0, 10, 10, 630, 0, 650, 10), 0);  // source beyond the buffer
+}
+
+TEST_F(DisplayTest, LostFrontSurfaceIsRestoredAtTheEndOfTheFrame) {
+    display.FrontSurface()->SetLost(true);
+    display.BackSurface()->SetLost(true);
+    EXPECT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(PresentLeftHalf(), 0);
+
+    testing::internal::CaptureStderr();
+    EndOfFrameDisplayStep();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "Flont/Back Bufferを復元します。\n");
+    EXPECT_FALSE(display.FrontSurface()->IsLost());
+    EXPECT_FALSE(display.BackSurface()->IsLost());
+    EXPECT_EQ(PresentFrame(), 1);
+
+    testing::internal::CaptureStderr();
+    EndOfFrameDisplayStep();  // nothing lost: nothing logged, nothing presented
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
