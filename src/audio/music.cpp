@@ -1,0 +1,226 @@
+// music.cpp - background music through the command-string device: MIDI pieces
+// (looped or once), the pause / resume / stop rules the main window applies, the
+// end-of-play notification, and the CD, movie and MOD paths, which have no device
+// on this machine and report their failures.
+#include "audio/music.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "app/shell.h"
+#include "platform/audio/mci.h"
+
+namespace {
+
+constexpr size_t kCommandSize = 600;
+constexpr size_t kReplySize = 32;
+
+int32_t midiOpen = 0, midiPlaying = 0, midiLoop = 0;
+int32_t cdOpen = 0, cdPlaying = 0, cdLoop = 0;
+char cdFrom[32] = {}, cdTo[32] = {};
+int32_t movieOpen = 0, moviePlaying = 0;
+int32_t modOpen = 0, modPlaying = 0, modLoop = 0;
+
+uint32_t Send(const char* command, char* reply = nullptr, size_t size = 0) {
+    return plat::mci::SendString(command, reply, size);
+}
+
+void EndOfMidi() {
+    if (!midiOpen || !midiPlaying) return;
+    if (midiLoop) Send("play MIDI from 0 notify");
+    else StopMidi();
+}
+
+void PauseCd() {
+    if (!cdOpen || !cdPlaying) return;
+    Send("stop cdaudio");
+    cdPlaying = 0;
+}
+
+void ResumeCd() {
+    if (!cdOpen || cdPlaying) return;
+    Send("play cdaudio notify");
+    cdPlaying = 1;
+}
+
+void PlayCdRange() {
+    char command[kCommandSize];
+    std::snprintf(command, sizeof command, "play cdaudio from %s to %s notify", cdFrom, cdTo);
+    Send(command);
+}
+
+void EndOfCd() {
+    if (!cdOpen || !cdPlaying) return;
+    if (cdLoop) PlayCdRange();
+    else StopCd();
+}
+
+void PauseMovie() {
+    if (!movieOpen || !moviePlaying) return;
+    Send("stop MOVIE");
+    moviePlaying = 0;
+}
+
+void ResumeMovie() {
+    if (!movieOpen || moviePlaying) return;
+    Send("play MOVIE notify");
+    moviePlaying = 1;
+}
+
+// The MOD player's streaming thread never runs (see PlayMod), so these rules
+// never find an open, playing MOD.
+void PauseMod() {}
+void ResumeMod() {}
+
+}  // namespace
+
+int PlayMidi(const char* name, int loop) {
+    if (midiPlaying) StopMidi();
+    char folder[256];
+    GetDataDirectory(folder);
+    char command[kCommandSize];
+    std::snprintf(command, sizeof command, "open \"%s\\%s\" type sequencer alias MIDI", folder, name);
+    if (Send(command) != 0) {
+        DebugLog("MIDI[%s%s]のオープンに失敗しました\n", folder, name);
+        return 0;
+    }
+    Send("play MIDI from 0 notify");
+    midiOpen = 1;
+    midiPlaying = 1;
+    midiLoop = loop != 0;
+    return 1;
+}
+
+int StopMidi() {
+    if (!midiOpen || !midiPlaying) return 0;
+    Send("stop MIDI");
+    Send("close MIDI");
+    midiOpen = 0;
+    midiPlaying = 0;
+    return 1;
+}
+
+int PauseMidi() {
+    if (!midiOpen || !midiPlaying) return 0;
+    Send("stop MIDI");
+    midiPlaying = 0;
+    return 1;
+}
+
+int ResumeMidi() {
+    if (!midiOpen || midiPlaying) return 0;
+    Send("play MIDI notify");
+    midiPlaying = 1;
+    return 1;
+}
+
+int IsMidiPlaying() { return midiPlaying; }
+
+void PauseMusic() {
+    PauseMidi();
+    PauseCd();
+    PauseMod();
+    PauseMovie();
+}
+
+void ResumeMusic() {
+    ResumeMidi();
+    ResumeCd();
+    ResumeMod();
+    ResumeMovie();
+}
+
+void StopMusic() {
+    StopMidi();
+    StopCd();
+    StopMod();
+    StopMovie();
+}
+
+void OnMusicNotify() {
+    // The notification does not say which device ended: ask each in turn.
+    char reply[kReplySize] = {};
+    Send("status MIDI mode", reply, sizeof reply);
+    if (std::strncmp(reply, "st", 2) == 0) EndOfMidi();
+    Send("status cdaudio mode", reply, sizeof reply);
+    if (std::strncmp(reply, "st", 2) == 0) EndOfCd();
+    Send("status MOVIE mode", reply, sizeof reply);
+    if (std::strncmp(reply, "st", 2) == 0) StopMovie();
+}
+
+int PlayCdTrack(int track, int loop) {
+    if (cdOpen) StopCd();
+    if (Send("open cdaudio") != 0) {
+        DebugLog("ＣＤが再生できません\n");
+        return 0;
+    }
+    char command[kCommandSize];
+    std::snprintf(command, sizeof command, "status cdaudio position track %d", track);
+    Send(command, cdFrom, sizeof cdFrom);
+    std::snprintf(command, sizeof command, "status cdaudio position track %d", track + 1);
+    if (Send(command, cdTo, sizeof cdTo) != 0) Send("status cdaudio length", cdTo, sizeof cdTo);
+    PlayCdRange();
+    cdOpen = 1;
+    cdPlaying = 1;
+    cdLoop = loop != 0;
+    return 1;
+}
+
+int StopCd() {
+    if (!cdOpen) return 0;
+    Send("stop cdaudio");
+    Send("close cdaudio");
+    cdOpen = 0;
+    cdPlaying = 0;
+    return 1;
+}
+
+int PlayMovie(const char* name) {
+    if (movieOpen || moviePlaying) return 0;
+    char folder[256];
+    GetDataDirectory(folder);
+    char command[kCommandSize];
+    std::snprintf(command, sizeof command, "open \"%s\\%s\" alias MOVIE", folder, name);
+    if (Send(command) != 0) return 0;
+    // A movie draws on the window itself: our presentation stands aside meanwhile.
+    appState.movieOnScreen = 1;
+    Send("window MOVIE state show");
+    Send("put MOVIE destination");
+    Send("realize MOVIE normal");
+    Send("play MOVIE from 0 notify");
+    movieOpen = 1;
+    moviePlaying = 1;
+    return 1;
+}
+
+int StopMovie() {
+    if (!movieOpen) return 0;
+    if (Send("stop MOVIE") == 0) moviePlaying = 0;
+    if (Send("close MOVIE") == 0) movieOpen = 0;
+    appState.movieOnScreen = 0;
+    return 1;
+}
+
+int PlayMod(const char* name, int loop) {
+    (void)name;
+    if (modPlaying) StopMod();
+    modLoop = loop != 0;
+    // The outside MOD player is a Windows module. It is never loaded here: a file
+    // of that name beside the game only earns the "too old" answer.
+    if (FILE* f = std::fopen("mppsdk.dll", "rb")) {
+        std::fclose(f);
+        ShowError("mppsdk.dllのバージョンが古いです");
+        return 0;
+    }
+    ShowError("mppsdk.dllが見つかりません");
+    return 0;
+}
+
+int StopMod() {
+    if (!modOpen || !modPlaying) return 0;
+    modOpen = 0;
+    modPlaying = 0;
+    return 1;
+}

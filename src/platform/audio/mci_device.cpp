@@ -1,0 +1,463 @@
+// mci_device.cpp - the command-string device: a sequencer that plays Standard
+// MIDI Files through FluidSynth into our mixer, and the CD and movie devices that
+// this machine does not have.
+//
+// The SoundFont is loaded off the calling thread (headless: before Start returns,
+// so runs repeat exactly). Without one, the sequencer keeps its state and timing
+// and ends each piece after its measured length, silently.
+//
+// Threads: commands come from the game and main threads, rendering from the
+// audio thread; both take midiLock, commands only briefly. The end of a piece is
+// noticed while rendering and posted to the main window by the worker thread
+// (real outputs) or by the headless pump, never from inside the audio callback.
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_local.h"
+#include "platform/audio/mci.h"
+#include "platform/audio/smf.h"
+#include "platform/backend.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace plat::audio {
+
+namespace {
+
+constexpr size_t kMaxMidiFile = 16u << 20;
+constexpr double kSynthGain = 0.5;
+constexpr intptr_t kSequencerDeviceId = 1;
+
+struct Sequencer {
+    bool open = false;
+    std::string alias;
+    std::vector<uint8_t> file;
+    SmfInfo info;
+    bool playing = false;
+    bool notifyPending = false;
+    uint64_t positionFrames = 0;
+    fluid_player_t* player = nullptr;
+};
+
+std::mutex midiLock;
+Sequencer seq;                       // guarded by midiLock
+fluid_settings_t* settings = nullptr;
+fluid_synth_t* synth = nullptr;      // with a SoundFont, else null (timing only)
+std::string loadedFont;              // what synth holds; kept across restarts
+std::atomic<bool> ready{false};
+std::atomic<bool> running{false};
+bool realTimeNotify = false;
+std::thread worker;
+std::atomic<uint32_t> endsRaised{0};  // pieces that ended with "notify"
+uint32_t endsPosted = 0;
+float musicBlock[2 * detail::kMaxBlock];
+
+uint64_t MsToFrames(uint64_t ms) { return ms * uint64_t(kOutputRate) / 1000; }
+
+void FluidLog(int level, const char* message, void*) {
+    char line[512];
+    std::snprintf(line, sizeof line, "FluidSynth%s: %s\n", level <= FLUID_ERR ? " error" : "", message);
+    plat::DebugOut(line);
+}
+
+void QuietFluid() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fluid_set_log_function(FLUID_PANIC, FluidLog, nullptr);
+        fluid_set_log_function(FLUID_ERR, FluidLog, nullptr);
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+// Makes a synth with the SoundFont; null (logged) when it cannot be read.
+fluid_synth_t* LoadSynth(const std::string& font) {
+    if (font.empty()) return nullptr;
+    QuietFluid();
+    if (settings == nullptr) {
+        settings = new_fluid_settings();
+        fluid_settings_setnum(settings, "synth.sample-rate", kOutputRate);
+        fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+        fluid_settings_setint(settings, "synth.cpu-cores", 1);
+        // Our own reset at each start keeps the release of the last notes.
+        fluid_settings_setint(settings, "player.reset-synth", 0);
+    }
+    fluid_synth_t* s = new_fluid_synth(settings);
+    if (s != nullptr && fluid_synth_sfload(s, font.c_str(), 1) != FLUID_FAILED) return s;
+    if (s != nullptr) delete_fluid_synth(s);
+    char line[512];
+    std::snprintf(line, sizeof line, "SoundFont[%s]を読み込めません。音楽は鳴りません。\n", font.c_str());
+    plat::DebugOut(line);
+    return nullptr;
+}
+
+// Channel state back to a fresh start, letting sounding notes ring out.
+void ResetChannels() {
+    if (synth == nullptr) return;
+    fluid_synth_all_notes_off(synth, -1);
+    for (int ch = 0; ch < 16; ++ch) fluid_synth_cc(synth, ch, 121, 0);
+    fluid_synth_program_reset(synth);
+}
+
+void DropPlayer() {
+    if (seq.player == nullptr) return;
+    fluid_player_stop(seq.player);
+    delete_fluid_player(seq.player);
+    seq.player = nullptr;
+}
+
+// A player at the start of the open piece. midiLock held.
+void MakePlayer() {
+    DropPlayer();
+    if (synth == nullptr || !seq.open) return;
+    seq.player = new_fluid_player(synth);
+    if (seq.player != nullptr && fluid_player_add_mem(seq.player, seq.file.data(), seq.file.size()) != FLUID_OK) {
+        delete_fluid_player(seq.player);
+        seq.player = nullptr;
+    }
+}
+
+// Sets the player to the sequencer's position and state. midiLock held.
+void SyncPlayer(bool fromStart) {
+    if (synth == nullptr) return;
+    if (fromStart || seq.player == nullptr) {
+        ResetChannels();
+        MakePlayer();
+        if (seq.player != nullptr && seq.positionFrames > 0)
+            fluid_player_seek(seq.player, int(seq.info.MsToTicks(uint32_t(seq.positionFrames * 1000 / kOutputRate))));
+    }
+    if (seq.player == nullptr) return;
+    if (seq.playing) fluid_player_play(seq.player);
+    else {
+        fluid_player_stop(seq.player);
+        fluid_synth_all_notes_off(synth, -1);
+    }
+}
+
+void RaiseEnd() {
+    endsRaised.fetch_add(1);
+    endsRaised.notify_all();
+}
+
+void PostNotify(uintptr_t code) { plat::PostWindowMessage(msg::McINotify, code, kSequencerDeviceId); }
+
+// Worker: loads the SoundFont, then (real outputs) posts the end notifications.
+void WorkerMain(std::string font) {
+    fluid_synth_t* s = nullptr;
+    bool reuse = false;
+    {
+        std::lock_guard<std::mutex> g(midiLock);
+        reuse = synth != nullptr && font == loadedFont;
+    }
+    if (!reuse) s = LoadSynth(font);
+    {
+        std::lock_guard<std::mutex> g(midiLock);
+        if (!reuse) {
+            if (synth != nullptr) delete_fluid_synth(synth);
+            synth = s;
+            loadedFont = s != nullptr ? font : std::string();
+        }
+        if (seq.open) SyncPlayer(true);
+        ready.store(true);
+    }
+    ready.notify_all();
+    if (!realTimeNotify) return;
+    while (running.load()) {
+        const uint32_t raised = endsRaised.load();
+        if (raised == endsPosted) {
+            endsRaised.wait(raised);
+            continue;
+        }
+        for (; endsPosted != raised; ++endsPosted) PostNotify(msg::McINotifySuccessful);
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+void StartMusicDevice(const char* soundFontPath, bool synchronous, bool realTime) {
+    if (running.load()) return;
+    running.store(true);
+    ready.store(false);
+    realTimeNotify = realTime;
+    endsRaised.store(0);
+    endsPosted = 0;
+    std::string font = soundFontPath != nullptr ? soundFontPath : "";
+    if (synchronous && !realTime) {
+        WorkerMain(font);
+        return;
+    }
+    if (synchronous) {
+        worker = std::thread(WorkerMain, font);
+        ready.wait(false);
+        return;
+    }
+    worker = std::thread(WorkerMain, font);
+}
+
+void StopMusicDevice() {
+    if (!running.load()) return;
+    WaitMusicDeviceReady();
+    running.store(false);
+    endsRaised.fetch_add(0x80000000u);  // wakes the worker
+    endsRaised.notify_all();
+    if (worker.joinable()) worker.join();
+    std::lock_guard<std::mutex> g(midiLock);
+    DropPlayer();
+    if (synth != nullptr) fluid_synth_all_sounds_off(synth, -1);
+    seq = Sequencer{};
+    ready.store(false);
+}
+
+void WaitMusicDeviceReady() {
+    if (!running.load()) return;
+    ready.wait(false);
+}
+
+bool MusicDeviceHasSoundFont() {
+    std::lock_guard<std::mutex> g(midiLock);
+    return synth != nullptr && ready.load();
+}
+
+void RenderMusic(float* stereo, int frames) {
+    std::lock_guard<std::mutex> g(midiLock);
+    if (!ready.load(std::memory_order_relaxed)) return;  // the piece waits for its sounds
+    if (synth != nullptr) {
+        fluid_synth_write_float(synth, frames, musicBlock, 0, 2, musicBlock, 1, 2);
+        for (int k = 0; k < 2 * frames; ++k) stereo[k] += musicBlock[k];
+    }
+    if (!seq.open || !seq.playing) return;
+    seq.positionFrames += uint64_t(frames);
+    const bool ended = seq.player != nullptr ? fluid_player_get_status(seq.player) == FLUID_PLAYER_DONE
+                                             : seq.positionFrames >= MsToFrames(seq.info.lengthMs);
+    if (!ended) return;
+    seq.playing = false;
+    seq.positionFrames = std::min(seq.positionFrames, MsToFrames(seq.info.lengthMs));
+    if (seq.notifyPending) {
+        seq.notifyPending = false;
+        RaiseEnd();
+    }
+}
+
+void FlushMusicNotifications() {
+    if (realTimeNotify) return;
+    const uint32_t raised = endsRaised.load();
+    for (; endsPosted != raised; ++endsPosted) PostNotify(msg::McINotifySuccessful);
+}
+
+}  // namespace detail
+
+namespace {
+
+// ---- the command strings ----
+
+std::vector<std::string> Tokens(const char* command) {
+    std::vector<std::string> out;
+    const char* p = command;
+    while (*p != '\0') {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == '\0') break;
+        std::string t;
+        if (*p == '"') {
+            ++p;
+            while (*p != '\0' && *p != '"') t += *p++;
+            if (*p == '"') ++p;
+        } else {
+            while (*p != '\0' && *p != ' ' && *p != '\t') t += *p++;
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+bool Same(const std::string& a, const char* b) {
+    const size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool HasWord(const std::vector<std::string>& t, size_t from, const char* word) {
+    for (size_t i = from; i < t.size(); ++i)
+        if (Same(t[i], word)) return true;
+    return false;
+}
+
+// The value after a keyword ("alias MIDI"), or empty.
+std::string ValueAfter(const std::vector<std::string>& t, size_t from, const char* word) {
+    for (size_t i = from; i + 1 < t.size(); ++i)
+        if (Same(t[i], word)) return t[i + 1];
+    return {};
+}
+
+bool ParseNumber(const std::string& s, uint32_t& v) {
+    if (s.empty() || s.size() > 9) return false;
+    v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint32_t(c - '0');
+    }
+    return true;
+}
+
+void Reply(char* reply, size_t size, const std::string& text) {
+    if (reply == nullptr || size == 0) return;
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(reply, text.data(), n);
+    reply[n] = '\0';
+}
+
+bool EndsWith(const std::string& s, const char* ext) {
+    const size_t n = std::strlen(ext);
+    return s.size() >= n && Same(s.substr(s.size() - n), ext);
+}
+
+// Windows-style separators made native; the text is only ever a file name.
+std::string FilePath(const std::string& path) {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, uint32_t& error) {
+    FILE* f = std::fopen(FilePath(path).c_str(), "rb");
+    if (f == nullptr) {
+        error = mci::kErrFileNotFound;
+        return false;
+    }
+    out.clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (out.size() + n > kMaxMidiFile) {
+            std::fclose(f);
+            error = mci::kErrBadFile;
+            return false;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) error = mci::kErrBadFile;
+    return !bad;
+}
+
+uint32_t OpenCommand(const std::vector<std::string>& t) {
+    if (t.size() < 2) return mci::kErrMissingArgument;
+    const std::string& element = t[1];
+    const std::string type = ValueAfter(t, 2, "type");
+    const std::string alias = ValueAfter(t, 2, "alias");
+    const bool sequencer =
+        Same(type, "sequencer") || (type.empty() && (EndsWith(element, ".mid") || EndsWith(element, ".midi") ||
+                                                     EndsWith(element, ".rmi")));
+    if (Same(element, "cdaudio") || Same(type, "cdaudio") || !sequencer) return mci::kErrCannotOpen;
+    const std::string name = alias.empty() ? element : alias;
+    {
+        std::lock_guard<std::mutex> g(midiLock);
+        if (seq.open) return mci::kErrAliasInUse;  // one sequencer at a time
+    }
+    std::vector<uint8_t> file;
+    uint32_t error = mci::kOk;
+    if (!ReadFile(element, file, error)) return error;
+    SmfInfo info;
+    if (!ReadSmf(file.data(), file.size(), info)) return mci::kErrBadFile;
+    std::lock_guard<std::mutex> g(midiLock);
+    if (seq.open) return mci::kErrAliasInUse;
+    seq = Sequencer{};
+    seq.open = true;
+    seq.alias = name;
+    seq.file = std::move(file);
+    seq.info = std::move(info);
+    if (ready.load()) SyncPlayer(true);
+    return mci::kOk;
+}
+
+uint32_t SequencerCommand(const std::vector<std::string>& t, char* reply, size_t replySize) {
+    const std::string& verb = t[0];
+    uintptr_t cutShort = 0;  // notification for a "notify" that this command ends early
+    uint32_t result = mci::kOk;
+    {
+        std::lock_guard<std::mutex> g(midiLock);
+        const bool haveSynth = ready.load() && synth != nullptr;
+        if (Same(verb, "play")) {
+            uint32_t from = 0;
+            const std::string fromText = ValueAfter(t, 2, "from");
+            const bool hasFrom = !fromText.empty();
+            if (hasFrom && !ParseNumber(fromText, from)) return mci::kErrBadKeyword;
+            if (seq.notifyPending) cutShort = mci::kNotifySuperseded;
+            if (hasFrom) seq.positionFrames = std::min(MsToFrames(from), MsToFrames(seq.info.lengthMs));
+            seq.playing = true;
+            seq.notifyPending = HasWord(t, 2, "notify");
+            if (haveSynth) SyncPlayer(hasFrom);
+        } else if (Same(verb, "stop") || Same(verb, "pause")) {
+            if (seq.notifyPending) cutShort = mci::kNotifyAborted;
+            seq.notifyPending = false;
+            seq.playing = false;
+            if (haveSynth) SyncPlayer(false);
+        } else if (Same(verb, "resume")) {
+            seq.playing = true;
+            if (haveSynth) SyncPlayer(false);
+        } else if (Same(verb, "close")) {
+            if (seq.notifyPending) cutShort = mci::kNotifyAborted;
+            DropPlayer();
+            if (synth != nullptr) fluid_synth_all_notes_off(synth, -1);
+            seq = Sequencer{};
+        } else if (Same(verb, "status")) {
+            if (t.size() < 3) return mci::kErrMissingArgument;
+            if (Same(t[2], "mode")) Reply(reply, replySize, seq.playing ? "playing" : "stopped");
+            else if (Same(t[2], "length")) Reply(reply, replySize, std::to_string(seq.info.lengthMs));
+            else if (Same(t[2], "position"))
+                Reply(reply, replySize, std::to_string(seq.positionFrames * 1000 / kOutputRate));
+            else if (Same(t[2], "ready")) Reply(reply, replySize, "true");
+            else return mci::kErrBadKeyword;
+        } else if (Same(verb, "set")) {
+            // "set MIDI time format milliseconds" is the only format we keep.
+            if (!Same(ValueAfter(t, 2, "format"), "milliseconds") && !Same(ValueAfter(t, 2, "format"), "ms"))
+                return mci::kErrBadKeyword;
+        } else {
+            result = mci::kErrUnknownCommand;
+        }
+    }
+    if (cutShort != 0) PostNotify(cutShort);
+    return result;
+}
+
+}  // namespace
+
+}  // namespace plat::audio
+
+namespace plat::mci {
+
+uint32_t SendString(const char* command, char* reply, size_t replySize) {
+    using namespace plat::audio;
+    if (command == nullptr) return kErrMissingArgument;
+    detail::BeforeControl();  // headless: the music has moved on with the clock
+    const std::vector<std::string> t = Tokens(command);
+    if (t.empty()) return kErrMissingArgument;
+    if (Same(t[0], "open")) return OpenCommand(t);
+    if (t.size() < 2) return kErrMissingArgument;
+    bool isSequencer;
+    {
+        std::lock_guard<std::mutex> g(midiLock);
+        isSequencer = seq.open && (Same(t[1], seq.alias.c_str()) || Same(t[1], "all"));
+    }
+    if (isSequencer) return SequencerCommand(t, reply, replySize);
+    // "cdaudio", "MOVIE" and anything else: nothing of that name is open.
+    return kErrNoSuchDevice;
+}
+
+}  // namespace plat::mci
