@@ -1,0 +1,122 @@
+// Input devices and file calls of the platform: the joystick axis conversion with
+// its dead zone, headless keys and joysticks, paths, directory search, resources,
+// and starting a program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/process.h"
+
+namespace {
+
+TEST(JoystickAxis, RestingSticksReadCentredAndDeflectionsCrossTheThresholds) {
+    struct Case {
+        int sdl;
+        uint32_t expected;
+    } cases[] = {
+        {0, 0x7FFF},      {1, 0x7FFF},       {-1, 0x7FFF},       {2999, 0x7FFF},
+        {-2999, 0x7FFF},  {3000, 35768},     {-3000, 29768},     {-32768, 0},
+        {32767, 65535},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::JoystickAxisFromSigned(c.sdl), c.expected) << c.sdl;
+    // A resting stick must read neither down/right (> 0x8000) nor up/left (< 0x7000).
+    for (int v = -2999; v <= 2999; v += 97) {
+        uint32_t a = plat::JoystickAxisFromSigned(v);
+        EXPECT_TRUE(a >= 0x7000 && a <= 0x8000) << v;
+    }
+}
+
+TEST(HeadlessDevices, ScriptedKeysAndJoysticksAreReadBack) {
+    plat::UseHeadlessBackend();
+    plat::headless::ReleaseAllKeys();
+    plat::headless::SetKeyDown(0x41, true);
+    EXPECT_TRUE(plat::AsyncKeyDown(0x41));
+    EXPECT_FALSE(plat::AsyncKeyDown(0x42));
+    EXPECT_FALSE(plat::AsyncKeyDown(300));
+    plat::headless::ReleaseAllKeys();
+    EXPECT_FALSE(plat::AsyncKeyDown(0x41));
+
+    plat::headless::SetJoystickCount(1);
+    plat::JoystickReading r;
+    r.x = 100;
+    r.buttons = 0x05;
+    plat::headless::SetJoystick(0, r);
+    plat::JoystickReading out;
+    EXPECT_EQ(plat::JoystickDeviceCount(), 1);
+    EXPECT_TRUE(plat::JoystickPresent(0));
+    EXPECT_FALSE(plat::JoystickPresent(1));
+    ASSERT_TRUE(plat::ReadJoystick(0, out));
+    EXPECT_EQ(out.x, 100u);
+    EXPECT_EQ(out.buttons, 0x05u);
+    EXPECT_FALSE(plat::ReadJoystick(1, out));
+    plat::headless::SetJoystickCount(0);
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korrin-core-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void Touch(const std::string& rel, const std::string& text = "") {
+        std::ofstream(dir + "/" + rel) << text;
+    }
+    std::string dir;
+};
+
+TEST_F(TempDir, FindFilesTakesWindowsPatternsAndListsOnlyMatchingFiles) {
+    mkdir((dir + "/midi").c_str(), 0755);
+    mkdir((dir + "/midi/sub.mid").c_str(), 0755);  // a folder, not a file
+    Touch("midi/BGM-612.mid");
+    Touch("midi/a.MID");
+    Touch("midi/notes.txt");
+    auto names = plat::FindFiles((dir + "\\midi\\*.mid").c_str());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "BGM-612.mid");
+    EXPECT_EQ(names[1], "a.MID");
+    EXPECT_EQ(plat::FindFiles((dir + "/midi/B?M*").c_str()).size(), 1u);
+    EXPECT_TRUE(plat::FindFiles((dir + "/missing/*.mid").c_str()).empty());
+    EXPECT_EQ(plat::NativePath("midi\\BGM-612.mid"), "midi/BGM-612.mid");
+}
+
+TEST(Resources, RegisteredDataIsFoundByName) {
+    static const char data[] = "icon";
+    plat::RegisterResource("ICON101", data, sizeof data);
+    plat::Resource r = plat::FindResource("ICON101");
+    EXPECT_EQ(r.data, data);
+    EXPECT_EQ(r.size, sizeof data);
+    EXPECT_EQ(plat::FindResource("NONE").data, nullptr);
+}
+
+TEST_F(TempDir, StartProgramRunsInItsFolderWithoutWaiting) {
+    mkdir((dir + "/bin").c_str(), 0755);
+    Touch("bin/prog", "#!/bin/sh\nsleep 0.3\npwd > started.txt\n");
+    chmod((dir + "/bin/prog").c_str(), 0755);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(plat::StartProgram("./prog", (dir + "/bin").c_str()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    std::string got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(dir + "/bin/started.txt");
+        std::getline(in, got);
+    }
+    EXPECT_EQ(got, dir + "/bin");
+    EXPECT_FALSE(plat::StartProgram("./prog", (dir + "/nothing").c_str()));
+    EXPECT_FALSE(plat::StartProgram("./missing", (dir + "/bin").c_str()));
+}
+
+}  // namespace
