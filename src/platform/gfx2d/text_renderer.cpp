@@ -325,6 +325,20 @@ inline void BlendPixel(Surface& s, int x, int y, uint32_t solid, uint32_t r, uin
     s.SetPixel(x, y, s.ColourToPixel(RGBColour(int(nr), int(ng), int(nb))));
 }
 
+// The same blend straight on a 32-bit pixel, the common case.
+inline void BlendXrgb(uint32_t& d, uint32_t solid, uint32_t a) {
+    if (a == 0) return;
+    if (a == 255) {
+        d = solid;
+        return;
+    }
+    const uint32_t inv = 255 - a;
+    const uint32_t r = (((solid >> 16) & 0xFF) * a + ((d >> 16) & 0xFF) * inv + 127) / 255;
+    const uint32_t g = (((solid >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * inv + 127) / 255;
+    const uint32_t b = ((solid & 0xFF) * a + (d & 0xFF) * inv + 127) / 255;
+    d = (r << 16) | (g << 8) | b;
+}
+
 }  // namespace
 
 const char* ResolvedFontFile(const char* faceName) {
@@ -402,8 +416,13 @@ void DrawText(Surface& target, int x, int y, const char* text, const TextStyle& 
                     const int64_t y0 = std::max<int64_t>(gy, clip.top), y1 = std::min<int64_t>(gy + g->rows, clip.bottom);
                     for (int64_t py = y0; py < y1; ++py) {
                         const uint8_t* cov = g->coverage.data() + (py - gy) * g->width;
-                        for (int64_t px = x0; px < x1; ++px)
-                            BlendPixel(target, int(px), int(py), solid, cr, cg, cb, cov[px - gx]);
+                        if (target.Format() == PixelFormat::Xrgb8888) {
+                            uint32_t* row = target.Row32(int(py));
+                            for (int64_t px = x0; px < x1; ++px) BlendXrgb(row[px], solid, cov[px - gx]);
+                        } else {
+                            for (int64_t px = x0; px < x1; ++px)
+                                BlendPixel(target, int(px), int(py), solid, cr, cg, cb, cov[px - gx]);
+                        }
                     }
                 }
                 pen += advance;
