@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace plat { class Frame; class AnimationSet; }
+
 // Render qualities the game passes (as the retained-mode constants).
 constexpr int kRenderWireframe = 0x40;
 constexpr int kRenderUnlitFlat = 0x80;
@@ -34,3 +36,6 @@ void ProjectToScreen(float x, float y, float z, int* screenX, int* screenY);
 int LoadMesh(int slot, const char* name, float scale, int quality, int perspective);
 int SetTextureTransparency(const char* textureName, int enable, uint32_t transparentArgb);
 void UnloadTextures();
+// Loads the frames of a .x file (or "X" resource) into set, under parent, and
+// names them "AnimationFrame%d"; used by Object3D::CreateAnimated.
+int LoadAnimation(const char* name, plat::AnimationSet* set, plat::Frame* parent);
