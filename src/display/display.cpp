@@ -205,8 +205,8 @@ void Display::NotePresented() {
 int Display::CreateWorkSurface() {
     std::unique_ptr<plat::Surface> s(CreateOffscreenSurface(640, 480, 1));
     if (!s) {
+        // Start-up adds its own line ("作業用バッファの構築に失敗しました。").
         DebugLog("サーフェイスの作成に失敗\n");
-        DebugLog("作業用バッファの構築に失敗しました。\n");
         return 0;
     }
     s->Fill(ColourToPixel(s.get(), 0));

@@ -20,6 +20,8 @@ public:
     int IsReady() const { return ready; }
     int IsModeFixed() const { return modeFixed; }
     int CanStretch() const { return canStretch; }
+    // A new surface in the back buffer's format, owned by the caller (delete it);
+    // null for a size of 0 or less or when memory runs out.
     plat::Surface* CreateOffscreenSurface(int width, int height, int systemMemory);
     uint32_t ColourToPixel(plat::Surface* surface, COLORREF colour);
     void SetClipRegion(int left, int top, int right, int bottom);

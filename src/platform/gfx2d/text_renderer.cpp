@@ -117,8 +117,9 @@ struct Metrics {
     int ascent;  // pixels from the cell top to the baseline
 };
 
-constexpr int kMaxCell = 2048;          // keeps a wild size from rasterising huge bitmaps
+constexpr int kMaxCell = 2047;  // keeps a wild size from rasterising huge bitmaps; 11 bits of the glyph key
 constexpr size_t kMaxCachedGlyphs = 20000;
+constexpr size_t kMaxCachedBytes = size_t(32) << 20;
 
 class FontCache {
 public:
@@ -150,7 +151,12 @@ public:
         uint64_t key = (uint64_t(font->id) << 54) | (uint64_t(w) << 43) | (uint64_t(h) << 32) | cp;
         auto it = glyphs_.find(key);
         if (it != glyphs_.end()) return &it->second;
-        if (glyphs_.size() >= kMaxCachedGlyphs) glyphs_.clear();
+        // The game uses a few hundred glyphs; a flood of sizes or characters
+        // only ever costs a fresh start of the cache.
+        if (glyphs_.size() >= kMaxCachedGlyphs || glyphBytes_ >= kMaxCachedBytes) {
+            glyphs_.clear();
+            glyphBytes_ = 0;
+        }
         Glyph g;
         SetSize(font, w, h);
         FT_UInt index = FT_Get_Char_Index(font->face, cp);
@@ -172,6 +178,7 @@ public:
                 }
             }
         }
+        glyphBytes_ += g.coverage.size() + sizeof(Glyph);
         return &(glyphs_[key] = std::move(g));
     }
 
@@ -296,6 +303,7 @@ private:
     std::unordered_map<std::string, Font*> byName_;
     std::unordered_map<std::string, std::string> files_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
+    size_t glyphBytes_ = 0;
 };
 
 FontCache& Cache() {
