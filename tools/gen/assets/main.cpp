@@ -1,0 +1,28 @@
+// main.cpp - gen_assets: writes the game's cars, title and garage scenes (.x
+// and their BMP textures), sound effects (.wav) and music (midi/*.mid) into
+// the program's data folder given as the only argument.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "models.h"
+#include "music.h"
+#include "sounds.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_assets DATA_FOLDER\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir + "/midi", ec);
+    bool ok = assets::WriteSounds(dir);
+    ok = assets::WriteMusic(dir + "/midi") && ok;
+    ok = assets::WriteModels(dir) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "gen_assets: could not write every file into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
