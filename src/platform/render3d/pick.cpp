@@ -184,14 +184,13 @@ void PickTree::Build(const Mesh& mesh) {
             node.count = count;
             continue;
         }
-        // Left child follows this node; the right child's index is stored.
+        // The two children sit side by side; the left one's index is stored.
         uint32_t left = static_cast<uint32_t>(nodes_.size());
         nodes_.push_back({});
         uint32_t right = static_cast<uint32_t>(nodes_.size());
         nodes_.push_back({});
-        nodes_[job.node].first = right;
+        nodes_[job.node].first = left;
         nodes_[job.node].count = 0;
-        (void)left;
         stack.push_back({right, mid, job.end});
         stack.push_back({left, job.begin, mid});
     }
@@ -252,7 +251,7 @@ bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) 
             }
             continue;
         }
-        uint32_t li = static_cast<uint32_t>(&n - nodes_.data()) + 1, ri = n.first;
+        uint32_t li = n.first, ri = n.first + 1;
         double tl, tr;
         bool hl = boxEntry(nodes_[li], best, &tl);
         bool hr = boxEntry(nodes_[ri], best, &tr);

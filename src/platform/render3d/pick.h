@@ -29,7 +29,7 @@ public:
 private:
     struct Node {
         float lo[3], hi[3];
-        uint32_t first;  // leaf: first triangle; inner: index of the right child (left = this + 1)
+        uint32_t first;  // leaf: first triangle; inner: left child (the right one follows it)
         uint32_t count;  // triangles in a leaf; 0 for an inner node
     };
     struct Tri {
