@@ -138,35 +138,32 @@ inline void PlotDepth(const Target& t, int x, int y, float w, uint32_t rgb, int 
 }  // namespace
 
 void DrawLine(const Target& t, const ScreenVert& a, const ScreenVert& b, uint32_t rgb, int alpha) {
+    // The same pixels whichever way the line runs: an edge shared by two faces
+    // is drawn identically by both.
+    const bool swap = b.X < a.X || (b.X == a.X && b.Y < a.Y);
+    const ScreenVert& p = swap ? b : a;
+    const ScreenVert& q = swap ? a : b;
     const float inv = 1.0f / kSub;
-    float x0 = a.X * inv, y0 = a.Y * inv, x1 = b.X * inv, y1 = b.Y * inv;
-    float w0 = a.w, w1 = b.w;
-    // Liang-Barsky against the clip rectangle, so a long guard-band line costs
-    // only its visible pixels.
-    float t0 = 0.0f, t1 = 1.0f;
+    const float x0 = p.X * inv, y0 = p.Y * inv, x1 = q.X * inv, y1 = q.Y * inv;
     const float dx = x1 - x0, dy = y1 - y0;
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {x0 - t.left, (t.right - 0.001f) - x0, y0 - t.top, (t.bottom - 0.001f) - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0f) {
-            if (q[i] < 0.0f) return;
-        } else {
-            const float r = q[i] / p[i];
-            if (p[i] < 0.0f) t0 = std::max(t0, r);
-            else t1 = std::min(t1, r);
-        }
+    const bool alongX = std::fabs(dx) >= std::fabs(dy);
+    const float m0 = alongX ? x0 : y0, m1 = alongX ? x1 : y1;  // major axis
+    const float lo = std::min(m0, m1), hi = std::max(m0, m1);
+    const float dm = m1 - m0;
+    if (hi - lo < 1e-6f) {  // a dot
+        PlotDepth(t, static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), p.w, rgb, alpha);
+        return;
     }
-    if (t0 > t1) return;
-    const float cx0 = x0 + dx * t0, cy0 = y0 + dy * t0, cw0 = w0 + (w1 - w0) * t0;
-    const float cx1 = x0 + dx * t1, cy1 = y0 + dy * t1, cw1 = w0 + (w1 - w0) * t1;
-    const float len = std::max(std::fabs(cx1 - cx0), std::fabs(cy1 - cy0));
-    const int n = static_cast<int>(std::ceil(len));
-    const float step = n > 0 ? 1.0f / n : 0.0f;
-    for (int i = 0; i <= n; ++i) {
-        const float s = i * step;
-        const float x = cx0 + (cx1 - cx0) * s, y = cy0 + (cy1 - cy0) * s;
-        PlotDepth(t, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
-                  cw0 + (cw1 - cw0) * s, rgb, alpha);
+    // One pixel per major-axis pixel centre between the ends, limited to the
+    // clip rectangle so a long guard-band line costs only what is visible.
+    const int clipLo = alongX ? t.left : t.top, clipHi = alongX ? t.right - 1 : t.bottom - 1;
+    const int first = std::max(clipLo, static_cast<int>(std::ceil(lo - 0.5f)));
+    const int last = std::min(clipHi, static_cast<int>(std::floor(hi - 0.5f)));
+    for (int i = first; i <= last; ++i) {
+        const float s = (i + 0.5f - m0) / dm;
+        const float minor = alongX ? y0 + dy * s : x0 + dx * s;
+        const int j = static_cast<int>(std::floor(minor));
+        PlotDepth(t, alongX ? i : j, alongX ? j : i, p.w + (q.w - p.w) * s, rgb, alpha);
     }
 }
 
