@@ -1,0 +1,97 @@
+// The two programs around the library: launcher (starts bin/korrin with bin/ as
+// working directory and ends at once, always with 0) and playtest's command line.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+const std::string kBuild = std::string(KORRIN_BIN_DIR) + "/..";
+const std::string kPlaytest = std::string(KORRIN_TOOLS_DIR) + "/playtest";
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korrin-programs-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    int Run(const std::string& command) {
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir + "/" + rel) << text; }
+    std::string dir;
+};
+
+TEST_F(Programs, LauncherStartsTheGameInItsBinFolderAndDoesNotWait) {
+    mkdir((dir + "/bin").c_str(), 0755);
+    Write("bin/korrin", "#!/bin/sh\nsleep 0.5\npwd > started.txt\n");
+    chmod((dir + "/bin/korrin").c_str(), 0755);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("cd '" + dir + "' && '" + kBuild + "/launcher'"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    std::string got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(dir + "/bin/started.txt");
+        std::getline(in, got);
+    }
+    EXPECT_EQ(got, dir + "/bin");
+}
+
+TEST_F(Programs, LauncherWithoutTheGameEndsWithZeroAndSaysNothing) {
+    EXPECT_EQ(Run("cd '" + dir + "' && '" + kBuild + "/launcher' > out.txt 2>&1"), 0);
+    std::ifstream in(dir + "/out.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(Programs, PlaytestRunsTheProgramAndWritesItsShots) {
+    Write("script.txt", "# skip the logo, then hold Left\n3 +SPACE\n4 -SPACE\n5 +LEFT\n8 -LEFT\n9 +JOY0_BUTTON3\n");
+    std::string cmd = "'" + kPlaytest + "' --data '" + dir + "' --frames 40 --script '" + dir +
+                      "/script.txt' --shot 10:'" + dir + "/a.png' --shot 40:'" + dir +
+                      "/b.png' --log '" + dir + "/log.txt'";
+    EXPECT_EQ(Run(cmd), 0);
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/a.png").c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 100);
+    EXPECT_EQ(stat((dir + "/b.png").c_str(), &st), 0);
+    std::ifstream log(dir + "/log.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("開始"), std::string::npos);
+    EXPECT_NE(text.find("メインスレッド終了関数終端"), std::string::npos);
+}
+
+TEST_F(Programs, PlaytestRejectsBadInputWithExitCodeTwo) {
+    Write("bad1.txt", "5 +NOSUCHKEY\n");
+    Write("bad2.txt", "five +SPACE\n");
+    Write("bad3.txt", "5 SPACE\n");
+    Write("bad4.txt", "5 +JOY9_UP\n");
+    const std::string base = "'" + kPlaytest + "' --data '" + dir + "' ";
+    const std::string cases[] = {
+        base + "--frames 10 --script '" + dir + "/bad1.txt'",
+        base + "--frames 10 --script '" + dir + "/bad2.txt'",
+        base + "--frames 10 --script '" + dir + "/bad3.txt'",
+        base + "--frames 10 --script '" + dir + "/bad4.txt'",
+        base + "--frames 10 --script '" + dir + "/missing.txt'",
+        base + "--frames 0",
+        base + "--frames 10 --shot 20:x.png",
+        base + "--frames 10 --shot x.png",
+        base + "--frames 10 --bogus",
+        base,
+        "'" + kPlaytest + "' --data '" + dir + "/nowhere' --frames 10",
+    };
+    for (const std::string& c : cases) EXPECT_EQ(Run(c + " 2>/dev/null"), 2) << c;
+}
+
+}  // namespace
