@@ -69,6 +69,11 @@ void MeshBuilder::Append(const MeshBuilder& other) {
     }
 }
 
+void MeshBuilder::ScalePositions(double s) {
+    for (Face& f : faces_)
+        for (Corner& c : f.c) c.p = c.p * s;
+}
+
 bool WriteXFile(const std::string& path, const std::vector<const MeshBuilder*>& meshes) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;

@@ -47,6 +47,8 @@ public:
     void AddQuad(const Corner& a, const Corner& b, const Corner& c, const Corner& d, int material);
     // Appends all faces of another builder (materials merged).
     void Append(const MeshBuilder& other);
+    // Multiplies every position by s (models built in game units, written in file units).
+    void ScalePositions(double s);
 
     size_t TriangleCount() const { return faces_.size(); }
     const std::string& Name() const { return name_; }

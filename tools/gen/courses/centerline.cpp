@@ -1,0 +1,249 @@
+// centerline.cpp - integrating a course description into its centre line.
+#include "centerline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace course {
+
+using gen::kPi;
+
+V3 Sample::Forward() const {
+    V3 f{std::sin(heading), slope, std::cos(heading)};
+    return gen::Normalize(f);
+}
+V3 Sample::RightFlat() const { return {std::cos(heading), 0, -std::sin(heading)}; }
+V3 Sample::Lateral() const {
+    V3 r = RightFlat();
+    return r * std::cos(bank) + V3{0, -std::sin(bank), 0};
+}
+V3 Sample::Normal() const { return gen::Normalize(gen::Cross(Forward(), Lateral())); }
+V3 Sample::Edge(double offset) const { return pos + Lateral() * offset; }
+
+namespace {
+
+double SmoothStep(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+double ProfileAt(Profile p, double t) {
+    switch (p) {
+        case Profile::Smooth: return SmoothStep(t);
+        case Profile::Kicker: return t * t;
+        case Profile::Drop: return 1 - (1 - t) * (1 - t);
+    }
+    return t;
+}
+
+// Circular moving average over `window` samples.
+std::vector<double> Smooth(const std::vector<double>& v, int window) {
+    const int n = int(v.size());
+    if (window < 2) return v;
+    std::vector<double> out(n);
+    const int h = window / 2;
+    double sum = 0;
+    for (int k = -h; k <= h; ++k) sum += v[((k % n) + n) % n];
+    for (int i = 0; i < n; ++i) {
+        out[i] = sum / (2 * h + 1);
+        sum += v[((i + h + 1) % n + n) % n] - v[((i - h) % n + n) % n];
+    }
+    return out;
+}
+
+struct Integrated {
+    std::vector<Sample> samples;
+    std::vector<double> segStart;
+    double length = 0;
+};
+
+Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths) {
+    Integrated out;
+    double total = 0;
+    for (double l : lengths) {
+        out.segStart.push_back(total);
+        total += l;
+    }
+    const int n = std::max(8, int(std::lround(total / kStep)));
+    const double ds = total / n;
+    out.length = total;
+
+    // Per-sample raw values by segment.
+    std::vector<double> curv(n), bank(n), width(n), height(n);
+    std::vector<uint32_t> flags(n);
+    std::vector<int> seg(n);
+    size_t si = 0;
+    double segStartHeight = 0, segStartWidth = def.startWidth;
+    for (int i = 0; i < n; ++i) {
+        double s = (i + 0.5) * ds;
+        while (si + 1 < lengths.size() && s >= out.segStart[si + 1]) {
+            segStartHeight = def.segments[si].height;
+            if (def.segments[si].width > 0) segStartWidth = def.segments[si].width;
+            ++si;
+        }
+        const Segment& g = def.segments[si];
+        double t = (s - out.segStart[si]) / lengths[si];
+        // The turn of every segment overlapping this cell, so that the total
+        // turning is exact and the closure moves smoothly with the fitted lengths.
+        {
+            double c0 = i * ds, c1 = c0 + ds, turnIn = 0;
+            for (size_t q = 0; q < lengths.size(); ++q) {
+                double a0 = out.segStart[q], a1 = a0 + lengths[q];
+                double ov = std::min(c1, a1) - std::max(c0, a0);
+                if (ov > 0) turnIn += ov * def.segments[q].turn * kPi / 180.0 / lengths[q];
+            }
+            curv[i] = turnIn / ds;
+        }
+        bank[i] = g.bank * kPi / 180.0;
+        double w1 = g.width > 0 ? g.width : segStartWidth;
+        width[i] = segStartWidth + (w1 - segStartWidth) * t;
+        height[i] = segStartHeight + (g.height - segStartHeight) * ProfileAt(g.profile, t);
+        flags[i] = g.flags;
+        seg[i] = int(si);
+    }
+    // Turn-ins and banking blend in over a few car lengths instead of snapping.
+    curv = Smooth(curv, int(14.0 / ds));
+    bank = Smooth(bank, int(24.0 / ds));
+
+    out.samples.resize(n + 1);
+    double heading = 0;
+    V3 p{0, 0, 0};
+    for (int i = 0; i <= n; ++i) {
+        Sample& sm = out.samples[i];
+        int k = i % n;
+        sm.s = i * ds;
+        sm.pos = {p.x, height[k], p.z};
+        sm.heading = heading;
+        sm.curvature = curv[k];
+        sm.bank = bank[k];
+        sm.halfWidth = width[k] * 0.5;
+        sm.flags = flags[k];
+        sm.segment = seg[k];
+        if (i < n) {
+            // midpoint rule keeps the heading integral exact
+            double hmid = heading + curv[k] * ds * 0.5;
+            p.x += std::sin(hmid) * ds;
+            p.z += std::cos(hmid) * ds;
+            heading += curv[k] * ds;
+        }
+    }
+    // Heights at sample points (the per-cell values are at cell centres).
+    for (int i = 0; i <= n; ++i) {
+        int a = (i - 1 + n) % n, b = i % n;
+        out.samples[i].pos.y = 0.5 * (height[a] + height[b]);
+    }
+    for (int i = 0; i <= n; ++i) {
+        int a = (i - 1 + n) % n, b = (i + 1) % n;
+        out.samples[i].slope = (out.samples[b].pos.y - out.samples[a].pos.y) / (2 * ds);
+    }
+    return out;
+}
+
+}  // namespace
+
+CenterLine BuildCenterLine(const CourseDef& def) {
+    double turn = 0;
+    for (const Segment& g : def.segments) turn += g.turn;
+    double turns = turn / 360.0;
+    if (std::fabs(turns - std::round(turns)) > 1e-9)
+        throw std::runtime_error(def.title + ": the turns add up to " + std::to_string(turn) +
+                                 " degrees, not a whole number of circles");
+    if (std::fabs(def.segments.back().height) > 1e-9)
+        throw std::runtime_error(def.title + ": the last segment must end at height 0");
+
+    std::vector<double> lengths;
+    std::vector<int> fit;
+    for (size_t i = 0; i < def.segments.size(); ++i) {
+        lengths.push_back(def.segments[i].length);
+        if (def.segments[i].flags & kFit) fit.push_back(int(i));
+    }
+    if (fit.size() != 2) throw std::runtime_error(def.title + ": needs exactly two kFit segments");
+
+    auto endError = [&](const std::vector<double>& l) {
+        Integrated in = Integrate(def, l);
+        return in.samples.back().pos;  // should be the origin
+    };
+    for (int iter = 0; iter < 6; ++iter) {
+        V3 e = endError(lengths);
+        if (std::getenv("KORRIN_COURSE_DEBUG")) std::fprintf(stderr, "%s iter %d err %g %g\n", def.title.c_str(), iter, e.x, e.z);
+        if (std::hypot(e.x, e.z) < 1e-6) break;
+        const double h = 1.0;
+        std::vector<double> l1 = lengths, l2 = lengths;
+        l1[fit[0]] += h;
+        l2[fit[1]] += h;
+        V3 e1 = endError(l1), e2 = endError(l2);
+        double a = (e1.x - e.x) / h, c = (e1.z - e.z) / h;
+        double b = (e2.x - e.x) / h, d = (e2.z - e.z) / h;
+        double det = a * d - b * c;
+        if (std::fabs(det) < 1e-9) throw std::runtime_error(def.title + ": kFit straights are parallel");
+        double dl1 = (-e.x * d + e.z * b) / det;
+        double dl2 = (-a * e.z + c * e.x) / det;
+        lengths[fit[0]] += dl1;
+        lengths[fit[1]] += dl2;
+    }
+    if (lengths[fit[0]] < 4 || lengths[fit[1]] < 4)
+        throw std::runtime_error(def.title + ": the loop closes only with straights of " +
+                                 std::to_string(lengths[fit[0]]) + " and " +
+                                 std::to_string(lengths[fit[1]]) + " units");
+    Integrated in = Integrate(def, lengths);
+    CenterLine cl;
+    cl.samples = std::move(in.samples);
+    cl.length = in.length;
+    cl.segmentStart = in.segStart;
+    V3 e = cl.samples.back().pos;
+    cl.closureError = std::hypot(e.x, e.z);
+    // The loop ends where it starts.
+    cl.samples.back().pos = cl.samples.front().pos;
+    cl.samples.back().heading = cl.samples.front().heading + 2 * kPi * std::round(turns);
+    return cl;
+}
+
+Sample CenterLine::At(double s) const {
+    s = std::fmod(s, length);
+    if (s < 0) s += length;
+    const int n = int(samples.size()) - 1;
+    double f = s / length * n;
+    int i = std::min(n - 1, int(f));
+    double t = f - i;
+    const Sample& a = samples[i];
+    const Sample& b = samples[i + 1];
+    Sample r = a;
+    r.s = s;
+    r.pos = gen::Lerp(a.pos, b.pos, t);
+    r.heading = a.heading + (b.heading - a.heading) * t;
+    r.curvature = a.curvature + (b.curvature - a.curvature) * t;
+    r.slope = a.slope + (b.slope - a.slope) * t;
+    r.bank = a.bank + (b.bank - a.bank) * t;
+    r.halfWidth = a.halfWidth + (b.halfWidth - a.halfWidth) * t;
+    return r;
+}
+
+int CenterLine::Nearest(V3 p, int hint) const {
+    const int n = int(samples.size()) - 1;
+    auto d2 = [&](int i) {
+        const V3& q = samples[i].pos;
+        double dy = (q.y - p.y) * 2.0;  // prefer the level the car is on at crossings
+        return (q.x - p.x) * (q.x - p.x) + (q.z - p.z) * (q.z - p.z) + dy * dy;
+    };
+    int best = 0;
+    double bd = 1e300;
+    if (hint >= 0) {
+        const int span = int(40.0 / kStep);
+        for (int k = -span; k <= span; ++k) {
+            int i = ((hint + k) % n + n) % n;
+            double d = d2(i);
+            if (d < bd) bd = d, best = i;
+        }
+        return best;
+    }
+    for (int i = 0; i < n; ++i) {
+        double d = d2(i);
+        if (d < bd) bd = d, best = i;
+    }
+    return best;
+}
+
+}  // namespace course

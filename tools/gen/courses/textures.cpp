@@ -1,0 +1,141 @@
+// textures.cpp - the course textures: near-white detail maps that the baked face
+// colours tint (asphalt, grass, rock, tunnel tiles, barrier panels) and a few
+// with colours of their own (chequers, windows, crowd).
+#include <cmath>
+
+#include "course_mesh.h"
+#include "texture.h"
+
+namespace course {
+
+const char* const kTexAsphalt = "crs_asphalt.bmp";
+const char* const kTexGrass = "crs_grass.bmp";
+const char* const kTexRock = "crs_rock.bmp";
+const char* const kTexChecker = "crs_checker.bmp";
+const char* const kTexWindows = "crs_windows.bmp";
+const char* const kTexCrowd = "crs_crowd.bmp";
+const char* const kTexTunnel = "crs_tunnel.bmp";
+const char* const kTexBarrier = "crs_barrier.bmp";
+
+namespace {
+
+using gen::Image;
+using gen::Rgb;
+
+Image Asphalt() {
+    Image img = gen::NoiseTexture(64, {0.93, 0.93, 0.93}, 0.10, 8, 101);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            double h = gen::Hash01(x, y, 7);
+            if (h > 0.93) img.At(x, y) = img.At(x, y) * 1.12;  // light chips
+            if (h < 0.05) img.At(x, y) = img.At(x, y) * 0.82;  // dark chips
+        }
+    return img;
+}
+
+Image Grass() {
+    Image img(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            double n = gen::TileFbm(x / 8.0, y / 8.0, 8, 4, 202);
+            double blade = gen::Hash01(x, y, 9);
+            double l = 0.80 + 0.25 * (n - 0.5) * 2 + (blade - 0.5) * 0.12;
+            img.At(x, y) = Rgb{l * 0.98, l * 1.02, l * 0.92};
+        }
+    return img;
+}
+
+Image Rock() {
+    Image img(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            double n = gen::TileFbm(x / 16.0, y / 6.0, 4, 5, 303);
+            double strata = 0.5 + 0.5 * std::sin(y * 0.6 + n * 6.0);
+            double l = 0.72 + 0.22 * n + 0.08 * strata;
+            img.At(x, y) = Rgb{l, l * 0.98, l * 0.95};
+        }
+    return img;
+}
+
+Image Checker() {
+    Image img(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            bool w = ((x / 16) + (y / 16)) % 2 == 0;
+            img.At(x, y) = w ? Rgb{0.95, 0.95, 0.95} : Rgb{0.08, 0.08, 0.08};
+        }
+    return img;
+}
+
+// One storey and two window bays per repeat, so walls tile by floors.
+Image Windows() {
+    Image img(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            int bx = x % 16, by = y;
+            bool window = bx >= 3 && bx <= 12 && by >= 8 && by <= 24;
+            double n = gen::Hash01(x, y, 404) * 0.06;
+            Rgb wall{0.92 - n, 0.90 - n, 0.86 - n};
+            Rgb glass = (x / 16) % 2 ? Rgb{0.35, 0.45, 0.6} : Rgb{0.45, 0.55, 0.68};
+            if (window && by < 12) glass = glass * 1.25;  // sky reflected at the top
+            img.At(x, y) = window ? glass : wall;
+            if (window && (bx == 7 || bx == 8)) img.At(x, y) = Rgb{0.8, 0.8, 0.78};  // mullion
+        }
+    return img;
+}
+
+Image Crowd() {
+    Image img(64, 32);
+    const Rgb shirts[] = {{0.9, 0.2, 0.2}, {0.95, 0.95, 0.95}, {0.2, 0.35, 0.9},
+                          {0.95, 0.8, 0.2}, {0.25, 0.7, 0.3},   {0.6, 0.3, 0.7}};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            int row = y / 8, seat = x / 4;
+            int yy = y % 8, xx = x % 4;
+            Rgb c{0.35, 0.35, 0.38};  // seats
+            if (yy >= 1 && yy <= 6 && xx >= 1 && xx <= 2) {
+                double h = gen::Hash01(seat, row, 505);
+                if (h > 0.15) {
+                    c = yy <= 2 ? Rgb{0.85, 0.66, 0.5} : shirts[int(h * 60) % 6];
+                }
+            }
+            img.At(x, y) = c;
+        }
+    return img;
+}
+
+Image Tunnel() {
+    Image img(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            bool joint = (x % 16) == 0 || (y % 8) == 0;
+            double n = gen::Hash01(x / 16, y / 8, 606) * 0.08;
+            double l = joint ? 0.62 : 0.92 - n;
+            img.At(x, y) = Rgb{l, l, l * 0.97};
+        }
+    return img;
+}
+
+// Barrier panels: a light band with two dark stripes, like a painted guard rail.
+Image Barrier() {
+    Image img(32, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            double l = 0.95;
+            if (y == 4 || y == 5 || y == 10 || y == 11) l = 0.72;
+            if (x == 0) l = 0.6;  // panel joint
+            img.At(x, y) = Rgb{l, l, l};
+        }
+    return img;
+}
+
+}  // namespace
+
+bool WriteCourseTextures(const std::string& dir) {
+    auto w = [&](const char* name, const Image& img) { return gen::WriteBmp24(dir + "/" + name, img); };
+    return w(kTexAsphalt, Asphalt()) && w(kTexGrass, Grass()) && w(kTexRock, Rock()) &&
+           w(kTexChecker, Checker()) && w(kTexWindows, Windows()) && w(kTexCrowd, Crowd()) &&
+           w(kTexTunnel, Tunnel()) && w(kTexBarrier, Barrier());
+}
+
+}  // namespace course
