@@ -13,6 +13,10 @@ constexpr int kMaxBlock = 1024;
 // only while it mixes the buffers.
 void RenderMix(int16_t* out, int frames);
 
+// Frees the buffers still fading out after their destruction; only while no
+// output is mixing.
+void DropDyingBuffers();
+
 // Marks every live buffer lost (the output they played on went away).
 void MarkAllBuffersLost();
 

@@ -3,8 +3,8 @@
 // this machine does not have.
 //
 // The SoundFont is loaded off the calling thread (headless: before Start returns,
-// so runs repeat exactly). Without one, the sequencer keeps its state and timing
-// and ends each piece after its measured length, silently.
+// so runs repeat exactly). A piece ends after its measured length; without a
+// SoundFont the sequencer keeps the same state and timing, silently.
 //
 // Threads: commands come from the game and main threads, rendering from the
 // audio thread; both take midiLock, commands only briefly. The end of a piece is
@@ -240,10 +240,12 @@ void RenderMusic(float* stereo, int frames) {
     }
     if (!seq.open || !seq.playing) return;
     seq.positionFrames += uint64_t(frames);
-    const bool ended = seq.player != nullptr ? fluid_player_get_status(seq.player) == FLUID_PLAYER_DONE
-                                             : seq.positionFrames >= MsToFrames(seq.info.lengthMs);
-    if (!ended) return;
+    // The piece ends after its measured length whether or not it sounds, so that
+    // the timing is the same with and without a SoundFont (the player runs a
+    // little ahead, so its last events are done by then).
+    if (seq.positionFrames < MsToFrames(seq.info.lengthMs)) return;
     seq.playing = false;
+    if (seq.player != nullptr) fluid_player_stop(seq.player);
     seq.positionFrames = std::min(seq.positionFrames, MsToFrames(seq.info.lengthMs));
     if (seq.notifyPending) {
         seq.notifyPending = false;

@@ -382,6 +382,15 @@ Result RestoreSoundBuffer(SoundBuffer* buffer) {
 
 namespace detail {
 
+void DropDyingBuffers() {
+    std::vector<SoundBuffer*> done;
+    {
+        std::lock_guard<std::mutex> g(mixLock);
+        done.swap(dyingBuffers);
+    }
+    for (SoundBuffer* b : done) delete b;
+}
+
 void MarkAllBuffersLost() {
     std::lock_guard<std::mutex> g(mixLock);
     for (SoundBuffer* b : liveBuffers) {

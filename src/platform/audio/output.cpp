@@ -149,7 +149,14 @@ void CloseOutput() {
     default:
         break;
     }
+    if (output == OutputKind::Memory) {
+        // What the virtual clock has run since the last pump belongs to the run.
+        const uint32_t now = plat::NowMs();
+        PumpFrames(uint64_t(now - lastVirtualMs) * kOutputRate / 1000);
+        lastVirtualMs = now;
+    }
     if (output != OutputKind::Closed) detail::StopMusicDevice();
+    detail::DropDyingBuffers();
     if (sdlAudioStarted) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlAudioStarted = false;
