@@ -126,6 +126,8 @@ public:
     ~FontCache() {
         for (auto& f : fonts_) FT_Done_Face(f->face);
         if (library_) FT_Done_FreeType(library_);
+        // The program's only fontconfig user: hand its configuration back too.
+        if (fcUsed_) FcFini();
     }
 
     std::mutex mutex;
@@ -144,6 +146,7 @@ public:
     const std::string& FileFor(const std::string& name) {
         auto it = files_.find(name);
         if (it != files_.end()) return it->second;
+        fcUsed_ = true;
         return files_[name] = Resolve(name);
     }
 
@@ -304,6 +307,7 @@ private:
     std::unordered_map<std::string, std::string> files_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     size_t glyphBytes_ = 0;
+    bool fcUsed_ = false;
 };
 
 FontCache& Cache() {
