@@ -26,8 +26,8 @@ void FloorRing(Canvas& cv, double r0, double r1, double y, const std::function<R
         const V3 a = Polar(r0, s, y), b = Polar(r0, s + 1, y), c = Polar(r1, s + 1, y), d = Polar(r1, s, y);
         const Paint paint = Solid(colourOfSector(s));
         const V3 below = (a + c) * 0.5 - V3{0, 1, 0};
-        Tri(cv, a, b, c, below, paint);
-        if (r0 > 0) Tri(cv, a, c, d, below, paint);
+        if (r0 > 0) Tri(cv, a, b, c, below, paint);  // at the centre a and b meet
+        Tri(cv, a, c, d, below, paint);
     }
 }
 
@@ -58,7 +58,9 @@ gen::MeshBuilder GarageMesh() {
     FloorRing(cv, 0.95, rim, top, [&](int s) { return s % 8 == 0 ? mark : steelDark; });
     // Its edge glows.
     cv.glow = true;
-    WallBand(cv, rim, floorY, top, [](int) { return Hex(0x30C0FF); }, false);
+    WallBand(cv, rim, top - 0.05, top, [](int) { return Hex(0x38B0F0); }, false);
+    cv.glow = false;
+    WallBand(cv, rim, floorY, top - 0.05, [&](int) { return steelDark; }, false);
     cv.glow = false;
 
     // Floor around the table: dark tiles in sectors.

@@ -5,6 +5,11 @@
 // which turns its +y axis toward the camera and its +z axis up. So the letters
 // lie in the file's x-z plane (reading along +x, tops toward +z) and stand out
 // toward +y; the sun that bakes them is placed in the on-screen axes.
+//
+// The scene also shows the same mesh unturned at the origin, 8 units ahead of
+// the camera (its reference "anchor"). The letters therefore sit 1.6 units below
+// the file's origin along y: turned, that only moves the title 6.4 scene units
+// further away; unturned, it drops the anchor's copy below the bottom of the view.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -86,13 +91,14 @@ gen::MeshBuilder TitleMesh() {
     cv.sun.direct = 0.7;
     const std::string word = "VELGRANE";
     const double advance = 6.2, slant = 0.3;           // cell units; an italic lean for speed
-    const double unit = 2.2 / (advance * 8 - 1.2);     // file units per cell unit: ~2.2 wide
-    const double depth = 0.09, bevel = 0.018;          // extrusion toward the camera, bevel width
-    const double lift = 0.24;                          // raise the word above the menu text
+    const double unit = 2.9 / (advance * 8 - 1.2);     // file units per cell unit: ~2.9 wide
+    const double depth = 0.1, bevel = 0.02;            // extrusion toward the camera, bevel width
+    const double lift = 0.5;                           // raise the word above the menu text
+    const double base = -1.6;                          // see the anchor above
     const Rgb face = Hex(0xFFC23A), side = Hex(0xC8501E);
     const double width = (advance * 8 - 1.2) * unit;
     auto place = [&](double u, double v, double y) {
-        return V3{(u + slant * v) * unit - width / 2 - slant * 3.5 * unit, y, v * unit + lift - 3.5 * unit};
+        return V3{(u + slant * v) * unit - width / 2 - slant * 3.5 * unit, base + y, v * unit + lift - 3.5 * unit};
     };
     for (size_t i = 0; i < word.size(); ++i) {
         const double u0 = i * advance;
@@ -149,20 +155,20 @@ gen::Image ShellTexture() {
         Rgb& p = img.At(x, y);
         p = {std::min(1.0, p.r + c.r * a), std::min(1.0, p.g + c.g * a), std::min(1.0, p.b + c.b * a)};
     };
-    const Rgb line = Hex(0x2AA8FF), hot = Hex(0xB8F0FF);
+    const Rgb line = Hex(0x1C4FB8), halo = Hex(0x0A1E58);
     for (int x = 0; x < size; ++x)
         for (int y = 0; y < size; ++y) {
             const int gx = x % 32, gy = y % 32;
-            if (gx == 0 || gy == 0) glowAt(x, y, hot, 0.9);
-            else if (gx == 1 || gx == 31 || gy == 1 || gy == 31) glowAt(x, y, line, 0.55);
+            if (gx == 0 || gy == 0) glowAt(x, y, line, 1.0);
+            else if (gx == 1 || gy == 1) glowAt(x, y, halo, 1.0);
         }
     uint32_t seed = 0xB0A7D;
     for (int s = 0; s < 180; ++s) {
         const int x = int(gen::Hash01(s, 1, seed) * size), y = int(gen::Hash01(s, 2, seed) * size);
-        const double b = 0.45 + 0.55 * gen::Hash01(s, 3, seed);
+        const double b = 0.35 + 0.6 * gen::Hash01(s, 3, seed);
         const Rgb c = gen::Hash01(s, 4, seed) < 0.3 ? Hex(0xFFD8A0) : Hex(0xD8E8FF);
         glowAt(x, y, c, b);
-        if (b > 0.85) {
+        if (b > 0.9) {
             glowAt(x + 1, y, c, b * 0.4), glowAt(x - 1, y, c, b * 0.4);
             glowAt(x, y + 1, c, b * 0.4), glowAt(x, y - 1, c, b * 0.4);
         }
