@@ -1,7 +1,9 @@
 // present_test.cpp - presentation: the whole picture copied to the front
 // surface, the two split-screen halves squeezed from the 639 x 479 source, the
 // present count, and the lost-surface step of the main thread.
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "display/present.h"
 #include "display_fixture.h"
@@ -79,6 +81,30 @@ TEST_F(DisplayTest, LostFrontSurfaceIsRestoredAtTheEndOfTheFrame) {
     testing::internal::CaptureStderr();
     EndOfFrameDisplayStep();  // nothing lost: nothing logged, nothing presented
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(DisplayTest, MainThreadNeverSeesAHalfPresentedPicture) {
+    // The game thread presents whole pictures of one colour each; the main thread
+    // reads the front surface under its lock as it shows it.
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        for (uint32_t i = 1; i <= 60; ++i) {
+            Back().Fill(i);
+            PresentFrame();
+        }
+        done = true;
+    });
+    int torn = 0, looks = 0;
+    while (!done || looks == 0) {
+        std::lock_guard<std::mutex> lock(display.FrontLock());
+        const plat::Surface& f = *display.FrontSurface();
+        const uint32_t first = f.GetPixel(0, 0);
+        torn += f.GetPixel(639, 479) != first || f.GetPixel(320, 240) != first;
+        ++looks;
+    }
+    game.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(display.FrontSurface()->GetPixel(100, 100), 60u);
 }
 
 }  // namespace
