@@ -164,5 +164,10 @@ int KorrinMain() {
     // 8. The loop, until the window is destroyed.
     const int result = RunFrameLoop();
     GameJoinThread();
+    // The end of the run, in the reverse order of start-up: sound (its mixer and
+    // music threads must be stopped before the program's static objects go), then
+    // the 3D scene; the display releases itself with its static object.
+    soundTable.Destroy();
+    if (appState.sceneEnabled) scene3D.Destroy();
     return result;
 }
