@@ -75,6 +75,19 @@ Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths) {
     std::vector<double> curv(n), bank(n), width(n), height(n);
     std::vector<uint32_t> flags(n);
     std::vector<int> seg(n);
+    // Height slope at the start of each segment (knot k joins segments k-1 and k).
+    const size_t ns = lengths.size();
+    std::vector<double> tangent(ns, 0.0);
+    for (size_t k = 0; k < ns; ++k) {
+        const size_t pk = (k + ns - 1) % ns;
+        const Segment& a = def.segments[pk];
+        const Segment& b = def.segments[k];
+        if (a.profile != Profile::Smooth || b.profile != Profile::Smooth) continue;
+        const double ha0 = def.segments[(pk + ns - 1) % ns].height;
+        const double s1 = (a.height - ha0) / lengths[pk];
+        const double s2 = (b.height - a.height) / lengths[k];
+        if (s1 * s2 > 0) tangent[k] = 2 * s1 * s2 / (s1 + s2);
+    }
     size_t si = 0;
     double segStartHeight = 0, segStartWidth = def.startWidth;
     for (int i = 0; i < n; ++i) {
@@ -100,7 +113,19 @@ Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths) {
         bank[i] = g.bank * kPi / 180.0;
         double w1 = g.width > 0 ? g.width : segStartWidth;
         width[i] = segStartWidth + (w1 - segStartWidth) * t;
-        height[i] = segStartHeight + (g.height - segStartHeight) * ProfileAt(g.profile, t);
+        {
+            const double h0 = segStartHeight, h1 = g.height, L = lengths[si];
+            if (g.profile != Profile::Smooth) {
+                height[i] = h0 + (h1 - h0) * ProfileAt(g.profile, t);
+            } else {
+                // Cubic Hermite with monotone knot slopes: climbs flow on across
+                // segments instead of levelling off at every joint.
+                const double m0 = tangent[si], m1 = tangent[(si + 1) % lengths.size()];
+                const double t2 = t * t, t3 = t2 * t;
+                height[i] = h0 * (2 * t3 - 3 * t2 + 1) + L * m0 * (t3 - 2 * t2 + t) +
+                            h1 * (-2 * t3 + 3 * t2) + L * m1 * (t3 - t2);
+            }
+        }
         flags[i] = g.flags;
         seg[i] = int(si);
     }

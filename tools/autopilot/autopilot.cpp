@@ -1,0 +1,257 @@
+// autopilot.cpp - pure pursuit on the centre line for the steering, a speed
+// plan from the curvature ahead for the pedals.
+#include "autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "centerline.h"
+#include "game/race/catalogue.h"
+#include "game/race/flying_car.h"
+#include "scene/object3d.h"
+#include "scene/scene3d.h"
+
+namespace autopilot {
+
+namespace {
+
+constexpr double kDeg = 180.0 / 3.14159265358979323846;
+
+struct Observer {
+    std::vector<Vec3>* trace = nullptr;
+    int* contacts = nullptr;
+    int lastDurability = 0;
+};
+
+void Observe(const FlyingCar& car, void* ctx) {
+    auto* o = static_cast<Observer*>(ctx);
+    if (o->trace) o->trace->push_back(car.body.GetPosition());
+    if (car.durability < o->lastDurability && o->contacts) {
+        ++*o->contacts;
+        if (std::getenv("KORRIN_AUTOPILOT_DEBUG")) {
+            Vec3 p = car.body.GetPosition();
+            std::fprintf(stderr, "contact at step %d (%.1f %.1f %.1f) speed %d\n", car.stepCount, p.x, p.y,
+                         p.z, car.speed);
+        }
+    }
+    o->lastDurability = car.durability;
+}
+
+// The controls for one step.
+struct Controls {
+    bool throttle = false, brake = false, left = false, right = false;
+};
+
+class Pilot {
+public:
+    Pilot(const course::CourseDef& def, const course::CenterLine& line, const FlyingCar& car, double caution)
+        : def_(def), line_(line), car_(car), caution_(caution) {}
+
+    Controls Decide() {
+        Controls c;
+        const Vec3 p = car_.body.GetPosition();
+        Vec3 dir, up;
+        car_.body.GetOrientation(&dir, &up);
+        hint_ = line_.Nearest({p.x, p.y, p.z}, hint_);
+        const course::Sample& here = line_.samples[hint_];
+        const double v = std::max(0.05, std::fabs(car_.speed * 0.002));
+
+        // Steering: aim at a point ahead on the line, measured from where the car
+        // is actually going (its velocity lags its heading when it slides).
+        const double look = 5.0 + v * 9.0;
+        const course::Sample target = line_.At(here.s + look);
+        double hx = dir.x, hz = dir.z;
+        const double vh = std::hypot(car_.velocity.x, car_.velocity.z);
+        if (vh > 0.1) {
+            hx = 0.5 * hx + 0.5 * car_.velocity.x / vh;
+            hz = 0.5 * hz + 0.5 * car_.velocity.z / vh;
+        }
+        const double tx = target.pos.x - p.x, tz = target.pos.z - p.z;
+        // + when the target lies to the right (left-handed axes: right of +z is +x).
+        const double alpha = std::atan2(hz * tx - hx * tz, hx * tx + hz * tz);
+        const double dist = std::max(1.0, std::hypot(tx, tz));
+        const double kappa = 2.0 * std::sin(alpha) / dist;
+        const double yawDeg = kappa * v * kDeg * 1.15;
+
+        const double f = SteerFactor();
+        double wanted;
+        if (car_.speed > 100)
+            wanted = yawDeg / (0.001 * f);
+        else
+            wanted = yawDeg / (0.001 * f * std::max(0.05, car_.speed * 0.01));
+        wanted = std::clamp(wanted, -double(car_.steerLimit), double(car_.steerLimit));
+        const double step = car_.steerStep;
+        if (wanted > car_.steer + step * 0.5) c.right = true;
+        else if (wanted < car_.steer - step * 0.5) c.left = true;
+
+        // Pedals: the fastest speed from which every curve ahead can still be taken.
+        const double yawMax = car_.steerLimit * 0.001 / kDeg;  // rad per step at f = 1
+        const double decel = 0.0055;                         // units per step, braking
+        double allowed = car_.topSpeed * 0.002;
+        for (double d = 0; d < 60.0; d += 1.0) {
+            const course::Sample s = line_.At(here.s + d);
+            double k = std::fabs(s.curvature);
+            double vCorner = k > 1e-4 ? caution_ * yawMax * std::min(1.0, f + 0.3) / k : 1e9;
+            // A car in the air cannot steer: take the jump at a speed that lands
+            // it well before the next curve.
+            if (def_.segments[size_t(s.segment)].profile == course::Profile::Kicker)
+                vCorner = std::min(vCorner, 0.55);
+            allowed = std::min(allowed, std::sqrt(vCorner * vCorner + 2 * decel * d));
+        }
+        // Keep some steering in hand when the car is already off line.
+        const double lateral = LateralOffset(p, here);
+        if (std::fabs(lateral) > here.halfWidth * 0.55) allowed *= 0.8;
+        const double target_speed = allowed / 0.002;
+        if (car_.speed < target_speed - 4) c.throttle = true;
+        else if (car_.speed > target_speed + 12) c.brake = true;
+        if (std::fabs(wanted) >= car_.steerLimit * 0.95 && car_.speed > 120) c.throttle = false;
+        return c;
+    }
+
+private:
+    double SteerFactor() const {
+        if (car_.accel > 0) {
+            double r = car_.accel * (1.0 / car_.accelMax);
+            return (1 - r) + r * car_.steerFactorThrottle;
+        }
+        double r = car_.accel * (1.0 / car_.accelMin);
+        return (1 - r) + r * car_.steerFactorBrake;
+    }
+    static double LateralOffset(const Vec3& p, const course::Sample& s) {
+        course::V3 r = s.RightFlat();
+        return (p.x - s.pos.x) * r.x + (p.z - s.pos.z) * r.z;
+    }
+
+    const course::CourseDef& def_;
+    const course::CenterLine& line_;
+    const FlyingCar& car_;
+    double caution_;
+    int hint_ = 0;
+};
+
+}  // namespace
+
+DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double caution) {
+    DriveResult result;
+    result.caution = caution;
+    CourseCatalogue courses;
+    courses.SelectCourse(courseNumber);
+    CarCatalogue cars;
+    cars.SelectCar(carNumber);
+    const course::CourseDef& def = course::Courses().at(size_t(courseNumber - 1));
+    const course::CenterLine line = course::BuildCenterLine(def);
+
+    LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1);
+    Object3D track;
+    track.Create(1, 0, 0, 0, nullptr);
+    {
+        auto car = std::make_unique<FlyingCar>(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
+                                               cars.modelFile, 0);
+        cars.CopyParametersTo(*car);
+        car->lapLimit = laps;
+        car->replayMode = 1;
+        car->records.Append(std::to_string(courseNumber));
+        car->records.Append(std::to_string(carNumber));
+
+        Observer obs{&result.trace, &result.wallContacts, car->durability};
+        FlyingCar::SetStepObserver(Observe, &obs);
+        // Settling and countdown: the car only coasts, as in the race.
+        for (int i = 0; i < 19 + 29; ++i) car->CoastStep(track);
+        Pilot pilot(def, line, *car, caution);
+        const int maxSteps = 20 * 60 * 4 * laps;
+        for (int i = 0; i < maxSteps; ++i) {
+            Controls c = pilot.Decide();
+            car->throttle = c.throttle;
+            car->brake = c.brake;
+            car->steerLeft = c.left;
+            car->steerRight = c.right;
+            // CoastStep is DriveStep without reading the keys: the record holds these flags.
+            car->CoastStep(track);
+            ++result.raceSteps;
+            if (car->HasFinished()) {
+                result.finished = true;
+                break;
+            }
+            if (car->IsWrecked()) {
+                result.wrecked = true;
+                break;
+            }
+        }
+        for (int i = 0; i < 19; ++i) car->CoastStep(track);
+        FlyingCar::SetStepObserver(nullptr, nullptr);
+        result.durability = car->durability;
+        for (int lap = 1; lap <= laps && lap < int(car->lapTimes.size()); ++lap)
+            result.lapTimes.push_back(car->lapTimes[size_t(lap)]);
+        for (int i = 0;; ++i) {
+            std::string line;
+            if (!car->records.Seek(i) || !car->records.Get(line)) break;
+            result.replay.push_back(line);
+        }
+        car->RemoveFromScene();
+    }
+    track.Hide();
+    track.Release();
+    LoadMesh(1, "", 1.0f, -2, 1);
+    UnloadTextures();
+    return result;
+}
+
+DriveResult Drive(int course, int car, int laps) {
+    DriveResult best;
+    bool have = false;
+    for (double caution : {0.95, 0.85, 0.75, 0.65, 0.55, 0.45, 0.35}) {
+        DriveResult r = DriveWithCaution(course, car, laps, caution);
+        if (r.finished && r.wallContacts == 0) return r;
+        if (!have || (r.finished && !best.finished)) best = r, have = true;
+    }
+    return best;
+}
+
+namespace {
+void WriteBoxCar(const std::string& path) {
+    // A box 1 wide, 0.6 high, 2 long (half that at the race's scale 0.5).
+    std::ofstream out(path);
+    out << "xof 0303txt 0032\n\nMesh Box {\n8;\n"
+           "-1;0;-2;,-1;0;2;,1;0;2;,1;0;-2;,-1;0.6;-2;,-1;0.6;2;,1;0.6;2;,1;0.6;-2;;\n"
+           "6;\n4;4,5,6,7;,4;0,3,2,1;,4;0,4,7,3;,4;1,2,6,5;,4;0,1,5,4;,4;3,7,6,2;;\n}\n";
+}
+}  // namespace
+
+bool PrepareFolder(const std::string& dir, const std::string& dataDir) {
+    mkdir(dir.c_str(), 0755);
+    for (const course::CourseDef& def : course::Courses())
+        for (const std::string& f : {def.trackFile, def.sceneryFile}) {
+            std::string src = dataDir + "/" + f, dst = dir + "/" + f;
+            unlink(dst.c_str());
+            if (symlink(src.c_str(), dst.c_str()) != 0) return false;
+        }
+    CarCatalogue cars;
+    for (int n = 1; n <= cars.carCount; ++n) {
+        int k = n;
+        cars.SelectCar(k);
+        std::string src = dataDir + "/" + cars.modelFile, dst = dir + "/" + cars.modelFile;
+        unlink(dst.c_str());
+        if (access(src.c_str(), R_OK) == 0) {
+            if (symlink(src.c_str(), dst.c_str()) != 0) return false;
+        } else {
+            WriteBoxCar(dst);
+        }
+    }
+    return true;
+}
+
+bool WriteReplay(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path);
+    if (!out) return false;
+    for (size_t i = 0; i < lines.size(); ++i) out << (i ? "\n" : "") << lines[i];
+    return bool(out);
+}
+
+}  // namespace autopilot

@@ -1,0 +1,70 @@
+// autopilot_main.cpp - the autopilot tool. Drives cars round the courses
+// headless and prints their lap times; with --record, writes the drive of one
+// course and car as a replay file (the build makes "zdemo.txt" so).
+//   autopilot --data DIR [--course N] [--car N] [--laps N] [--record FILE]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/test_host.h"
+#include "autopilot.h"
+
+int main(int argc, char** argv) {
+    std::string data = ".", record;
+    int course = 0, car = 0, laps = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--data")) data = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--course")) course = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--car")) car = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--laps")) laps = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--record")) record = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: autopilot --data DIR [--course N] [--car N] [--laps N] [--record FILE]\n");
+            return 2;
+        }
+    }
+    char dataAbs[4096];
+    if (!realpath(data.c_str(), dataAbs)) {
+        std::fprintf(stderr, "autopilot: no data folder %s\n", data.c_str());
+        return 1;
+    }
+    if (!record.empty() && record[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) record = std::string(cwd) + "/" + record;
+    }
+    char tmpl[] = "/tmp/korrin_autopilot_XXXXXX";
+    if (!mkdtemp(tmpl) || !autopilot::PrepareFolder(tmpl, dataAbs) || chdir(tmpl) != 0) {
+        std::fprintf(stderr, "autopilot: cannot prepare a working folder\n");
+        return 1;
+    }
+    if (StartLibraryForTests() != 1) {
+        std::fprintf(stderr, "autopilot: the library did not start\n");
+        return 1;
+    }
+    int failures = 0;
+    for (int c = 1; c <= 5; ++c) {
+        if (course && c != course) continue;
+        for (int k = 1; k <= 11; ++k) {
+            if (car ? k != car : (k != 1 && k != 5 && k != 9)) continue;
+            autopilot::DriveResult r = autopilot::Drive(c, k, laps);
+            std::printf("course %d car %2d: %s durability %3d contacts %d caution %.2f laps", c, k,
+                        r.finished ? "finished" : (r.wrecked ? "WRECKED " : "stopped "), r.durability,
+                        r.wallContacts, r.caution);
+            for (float t : r.lapTimes) std::printf(" %.2f", t);
+            std::printf("\n");
+            std::fflush(stdout);
+            if (!r.finished) ++failures;
+            if (!record.empty() && !autopilot::WriteReplay(record, r.replay)) {
+                std::fprintf(stderr, "autopilot: cannot write %s\n", record.c_str());
+                ++failures;
+            }
+        }
+    }
+    StopLibraryForTests();
+    std::string rm = std::string("rm -rf '") + tmpl + "'";
+    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "autopilot: %s left behind\n", tmpl);
+    return failures ? 1 : 0;
+}
