@@ -177,6 +177,8 @@ TEST_F(MeshTableTest, MalformedFilesFailWithTheLogLineAndNoCrash) {
         "not a mesh at all, but long enough",
         std::string("xof 0302txt 0064\nMesh {\0\0\0", 27),
         "xof 0302txt 0064\nFrame A { }\n",  // frames but no face: no mesh
+        "xof 0302txt 0064\nMesh { 2000000000; 0.0;0.0;0.0;; }\n",  // a count no file of this size holds
+        "xof 0302txt 0064\nMesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1500000000; 3;0,1,2;; }\n",
     };
     int i = 0;
     for (const std::string& c : cases) {
@@ -323,4 +325,49 @@ TEST_F(MeshTableTest, LightsAndShadowVisuals) {
     EXPECT_NE(StopLog().find("ライトの作成に失敗しました\n"), std::string::npos);
     EXPECT_EQ(light.CreateLight(32, 1, 0, 0, 0, 0, nullptr), 0);
     SetShadowLight(-1);
+}
+
+namespace {
+
+// The binary .x token stream (32-bit floats) of a one-triangle mesh.
+std::string BinaryTriangleX() {
+    std::string b = "xof 0302bin 0032";
+    auto u16 = [&](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b += char(v >> (8 * i)); };
+    auto name = [&](const std::string& s) { u16(1), u32(uint32_t(s.size())), b += s; };
+    auto ints = [&](std::initializer_list<uint32_t> v) { u16(6), u32(uint32_t(v.size())); for (uint32_t x : v) u32(x); };
+    auto floats = [&](std::initializer_list<float> v) {
+        u16(7), u32(uint32_t(v.size()));
+        for (float f : v) { uint32_t x; std::memcpy(&x, &f, 4); u32(x); }
+    };
+    name("Mesh"), name("Tri"), u16(10);
+    ints({3}), floats({0, 0, 0, 1, 0, 0, 0, 1, 0}), ints({1, 3, 0, 2, 1});
+    name("MeshMaterialList"), u16(10), ints({1, 1, 0});
+    name("Material"), u16(10), floats({1, 0.5f, 0.25f, 1, 7, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}), u16(11);
+    u16(11);
+    name("MeshTextureCoords"), u16(10), ints({3}), floats({0, 0, 1, 0, 0.5f, 0.75f}), u16(11);
+    u16(11);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(MeshTableTest, BinaryXFileReadsAsTheTextOne) {
+    WriteFile("bin.x", BinaryTriangleX());
+    plat::r3d::MeshBuilder b;
+    ASSERT_TRUE(b.LoadFile("bin.x", nullptr)) << b.LastError();
+    const auto& m = b.Peek();
+    ASSERT_EQ(m.faces.size(), 1u);
+    const auto& f = m.faces[0];
+    ExpectVec(m.positions[f.v[1]], 0, 1, 0);  // written 0, 2, 1
+    ExpectVec(m.positions[f.v[2]], 1, 0, 0);
+    EXPECT_FLOAT_EQ(m.uvs[2 * f.v[1] + 1], 0.75f);
+    EXPECT_EQ(m.materials[0].faceArgb, 0xFFFF8040u);
+    EXPECT_FLOAT_EQ(m.materials[0].power, 7.0f);
+    EXPECT_FLOAT_EQ(m.materials[0].emissive[1], 0.5f);
+    // A list count larger than the file is refused before the reader sizes arrays by it.
+    std::string bad = BinaryTriangleX();
+    bad[16 + 10 + 9 + 2 + 6 + 3] = '\x7f';  // the vertex count's top byte
+    WriteFile("bad.x", bad);
+    EXPECT_FALSE(b.LoadFile("bad.x", nullptr));
 }

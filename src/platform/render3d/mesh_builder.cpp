@@ -9,6 +9,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -192,10 +193,88 @@ void ComputeBox(Mesh& m) {
     m.box[3] = hi.x, m.box[4] = hi.y, m.box[5] = hi.z;
 }
 
+// The reader sizes its arrays from the counts written in the file before it
+// reads the elements, so a count beyond what the file can hold would have it
+// claim gigabytes for a few bytes of input. No element takes less than a byte
+// (text) or four bytes (binary), so a count above the file size is refused.
+bool TextCountsFit(const char* p, size_t size) {
+    size_t i = 16;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; };
+    while (i < size) {
+        char c = p[i];
+        if (c == '"') {  // a string: skip to its end
+            ++i;
+            while (i < size && p[i] != '"') ++i;
+            ++i;
+        } else if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) {
+            while (i < size && p[i] != '\n') ++i;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) && (i == 0 || !word(p[i - 1]))) {
+            size_t j = i;
+            double v = 0;
+            while (j < size && std::isdigit(static_cast<unsigned char>(p[j]))) v = v * 10 + (p[j++] - '0');
+            size_t k = j;
+            while (k < size && (p[k] == ' ' || p[k] == '\t' || p[k] == '\r' || p[k] == '\n')) ++k;
+            const bool integer = j >= size || !(p[j] == '.' || p[j] == 'e' || p[j] == 'E' || word(p[j]));
+            if (integer && k < size && (p[k] == ';' || p[k] == ',') && v > double(size)) return false;
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+bool BinaryCountsFit(const unsigned char* p, size_t size, size_t floatBytes) {
+    auto u32 = [&](size_t at) { return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24; };
+    size_t i = 16;
+    while (i + 2 <= size) {
+        const unsigned token = p[i] | p[i + 1] << 8;
+        i += 2;
+        switch (token) {
+        case 1:  // name: length, bytes
+        case 2:  // string: length, bytes, terminator token
+            if (i + 4 > size) return true;
+            if (u32(i) > size) return false;
+            i += 4 + u32(i) + (token == 2 ? 2 : 0);
+            break;
+        case 3: i += 4; break;   // integer
+        case 5: i += 16; break;  // GUID
+        case 6:                  // integer list: count, then the integers (counts among them)
+        case 7: {                // float list
+            if (i + 4 > size) return true;
+            const uint32_t n = u32(i);
+            const size_t each = token == 6 ? 4 : floatBytes;
+            if (n > size / each) return false;
+            i += 4;
+            if (token == 6)
+                for (uint32_t k = 0; k < n && i + 4 <= size; ++k, i += 4)
+                    if (u32(i) > size) return false;
+            if (token == 7) i += size_t(n) * each;
+            break;
+        }
+        default:
+            if (token < 10 || token > 60) return true;  // not ours to judge: the reader decides
+            break;
+        }
+    }
+    return true;
+}
+
+bool CountsFit(const char* p, size_t size) {
+    const size_t floatBytes = std::memcmp(p + 12, "0064", 4) == 0 ? 8 : 4;
+    if (std::memcmp(p + 8, "txt ", 4) == 0) return TextCountsFit(p, size);
+    if (std::memcmp(p + 8, "bin ", 4) == 0) return BinaryCountsFit(reinterpret_cast<const unsigned char*>(p), size, floatBytes);
+    return true;
+}
+
 // Only the .x reader may see the data: a .x file starts with "xof ".
 const aiScene* Import(Assimp::Importer& imp, const void* data, size_t size, std::string* error) {
     if (data == nullptr || size < 16 || std::memcmp(data, "xof ", 4) != 0) {
         *error = "not a .x file";
+        return nullptr;
+    }
+    if (!CountsFit(static_cast<const char*>(data), size)) {
+        *error = "a count in the file exceeds its size";
         return nullptr;
     }
     const aiScene* s = imp.ReadFileFromMemory(data, size, kImportFlags, "x");
