@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/core/core_local.h"
@@ -29,7 +31,19 @@ bool EnsureVideo() {
     // The game draws its own pointer-free screens; a screen saver must not start
     // while it runs (SDL disables it by default with video).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // With no display at all SDL falls back to a driver that shows nothing; a game
+    // nobody can see must not run on for ever. Only an explicit SDL_VIDEODRIVER
+    // choice of such a driver is kept.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                                      std::strcmp(driver, "dummy") == 0);
+    if (invisible && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_SetError("no display to show the game on (is DISPLAY or WAYLAND_DISPLAY set?)");
+        return false;
+    }
+    return true;
 }
 
 uint32_t SdlFormatOf(PixelFormat f) {
