@@ -93,9 +93,12 @@ public:
 
         // Pedals: the fastest speed from which every curve ahead can still be taken.
         const double yawMax = car_.steerLimit * 0.001 / kDeg;  // rad per step at f = 1
-        const double decel = 0.0055;                         // units per step, braking
+        // Braking as this car brakes: its reverse acceleration (reached after a
+        // ramp, hence the margin) plus the drag of its speed retention.
+        const double decel =
+            0.002 * (0.5 * std::fabs(car_.accelMin) + (1.0 - car_.speedRetention) * std::fabs(car_.speed));
         double allowed = car_.topSpeed * 0.002;
-        for (double d = 0; d < 60.0; d += 1.0) {
+        for (double d = 0; d < 110.0; d += 1.0) {
             const course::Sample s = line_.At(here.s + d);
             double k = std::fabs(s.curvature);
             double vCorner = k > 1e-4 ? caution_ * yawMax * std::min(1.0, f + 0.3) / k : 1e9;
