@@ -46,6 +46,7 @@ ClipVert Intersect(const ClipVert& a, float da, const ClipVert& b, float db) {
     r.b = Lerp(a.b, b.b, t);
     r.fog = Lerp(a.fog, b.fog, t);
     r.edge = false;
+    r.src = -1;
     return r;
 }
 
@@ -77,14 +78,6 @@ void ClipAgainst(const Frustum& f, uint32_t plane, ClipPoly& poly) {
 
 }  // namespace
 
-uint32_t Outcode(const Frustum& f, float x, float y, float z) {
-    uint32_t code = 0;
-    for (uint32_t bit = kOutNear; bit <= kGuardBottom; bit <<= 1) {
-        if (!(PlaneDistance(f, bit, x, y, z) >= 0.0f)) code |= bit;  // NaN counts as outside
-    }
-    return code;
-}
-
 void ClipPolygon(const Frustum& f, uint32_t mask, ClipPoly& poly) {
     // Front and back first: after them z is positive, and the side planes
     // behave as the screen edges they stand for.
@@ -94,22 +87,8 @@ void ClipPolygon(const Frustum& f, uint32_t mask, ClipPoly& poly) {
 }
 
 ScreenVert Project(const Frustum& f, const ClipVert& c) {
-    const float z = std::max(c.z, f.front * 0.5f);  // clipping leaves z >= front, up to rounding
-    const float w = 1.0f / z;
-    float sx = f.cx + c.x * w * f.scale;
-    float sy = f.cy - c.y * w * f.scale;
-    // Clipped points sit on the guard band up to rounding; never let anything
-    // past it (or a NaN) reach the integer edge arithmetic.
-    const float loX = -kGuardBand - 8.0f, hiX = f.width + kGuardBand + 8.0f;
-    const float loY = -kGuardBand - 8.0f, hiY = f.height + kGuardBand + 8.0f;
-    if (!(sx >= loX)) sx = loX;
-    if (!(sx <= hiX)) sx = hiX;
-    if (!(sy >= loY)) sy = loY;
-    if (!(sy <= hiY)) sy = hiY;
     ScreenVert s;
-    s.X = static_cast<int64_t>(std::floor(sx * kSub + 0.5f));
-    s.Y = static_cast<int64_t>(std::floor(sy * kSub + 0.5f));
-    s.w = w;
+    ProjectXY(f, c.x, c.y, c.z, s.X, s.Y, s.w);
     s.u = c.u;
     s.v = c.v;
     s.r = c.r;

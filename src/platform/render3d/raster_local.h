@@ -3,6 +3,7 @@
 // target (colour rows and Z-buffer), clipping, triangle, line and point drawing.
 // Nothing outside platform/render3d/raster*.cpp includes this.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/render3d/mesh_data.h"
@@ -30,6 +31,7 @@ struct ClipVert {
     float r, g, b;     // colour 0..255, already weighted by the fog factor
     float fog;         // weight of the fog colour, 0..1
     bool edge;         // the edge to the next vertex lies on an edge of the face
+    int8_t src;        // which corner of the face this is, -1 for a point made by clipping
 };
 
 struct ClipPoly {
@@ -63,7 +65,61 @@ enum : uint32_t {
 constexpr uint32_t kRejectMask = kOutNear | kOutFar | kOutLeft | kOutRight | kOutTop | kOutBottom;
 constexpr uint32_t kClipMask = kOutNear | kOutFar | kGuardLeft | kGuardRight | kGuardTop | kGuardBottom;
 
-uint32_t Outcode(const Frustum& f, float x, float y, float z);
+// NaN counts as outside every plane.
+inline uint32_t Outcode(const Frustum& f, float x, float y, float z) {
+    const float sx = f.scale * x, sy = f.scale * y;
+    const float l = f.cx * z + sx, r = (f.width - f.cx) * z - sx;
+    const float t = f.cy * z - sy, b = (f.height - f.cy) * z + sy;
+    const float g = kGuardBand * z;
+    uint32_t c = 0;
+    c |= (z - f.front >= 0.0f) ? 0u : kOutNear;
+    c |= (f.back - z >= 0.0f) ? 0u : kOutFar;
+    c |= (l >= 0.0f) ? 0u : kOutLeft;
+    c |= (r >= 0.0f) ? 0u : kOutRight;
+    c |= (t >= 0.0f) ? 0u : kOutTop;
+    c |= (b >= 0.0f) ? 0u : kOutBottom;
+    c |= (l + g >= 0.0f) ? 0u : kGuardLeft;
+    c |= (r + g >= 0.0f) ? 0u : kGuardRight;
+    c |= (t + g >= 0.0f) ? 0u : kGuardTop;
+    c |= (b + g >= 0.0f) ? 0u : kGuardBottom;
+    return c;
+}
+
+// A mesh vertex in camera space, with its outcode and, when it needs no
+// clipping, its screen position and 1/z.
+struct CamVert {
+    float x, y, z, w;
+    int32_t X, Y;   // 1/kSub pixels; 0 when clipping bits are set
+    uint32_t out;   // outcode; kInvalid for a non-finite position
+    uint32_t pad;
+};
+constexpr uint32_t kInvalid = 1u << 31;
+
+// Transforms n mesh positions by m (mesh -> camera) into out, four at a time.
+void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* positions, size_t n, CamVert* out);
+
+// Screen position on the 1/kSub grid and 1/z of a camera-space point with
+// z >= front (clipping guarantees it up to rounding). Clipped points sit on
+// the guard band up to rounding; nothing past it (nor a NaN) may reach the
+// integer edge arithmetic, so the result is clamped.
+inline void ProjectXY(const Frustum& f, float x, float y, float z, int64_t& X, int64_t& Y, float& w) {
+    if (!(z >= f.front * 0.5f)) z = f.front * 0.5f;
+    w = 1.0f / z;
+    float sx = (f.cx + x * w * f.scale) * kSub + 0.5f;
+    float sy = (f.cy - y * w * f.scale) * kSub + 0.5f;
+    const float loX = (-kGuardBand - 8.0f) * kSub, hiX = (f.width + kGuardBand + 8.0f) * kSub;
+    const float loY = (-kGuardBand - 8.0f) * kSub, hiY = (f.height + kGuardBand + 8.0f) * kSub;
+    if (!(sx >= loX)) sx = loX;
+    if (!(sx <= hiX)) sx = hiX;
+    if (!(sy >= loY)) sy = loY;
+    if (!(sy <= hiY)) sy = hiY;
+    int32_t ix = static_cast<int32_t>(sx);  // floor: truncation, then one down for negatives
+    ix -= static_cast<float>(ix) > sx;
+    int32_t iy = static_cast<int32_t>(sy);
+    iy -= static_cast<float>(iy) > sy;
+    X = ix;
+    Y = iy;
+}
 
 // Clips poly against the planes named in mask (kClipMask bits). The vertex
 // count drops below 3 when nothing is left.

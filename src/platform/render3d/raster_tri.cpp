@@ -350,8 +350,12 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
     py1 = std::min<int64_t>(py1, t.bottom - 1);
     if (py0 > py1) return;
     {
+        // Columns whose centres can lie inside: none means a sliver between
+        // pixel centres, the common case far down a course.
         const int64_t xmin = std::min({a.X, b.X, c.X}), xmax = std::max({a.X, b.X, c.X});
-        if (xmax < int64_t(t.left) * kSub || xmin >= int64_t(t.right) * kSub) return;
+        const int64_t px0 = std::max<int64_t>(-((-(xmin - half)) >> kSubBits), t.left);
+        const int64_t px1 = std::min<int64_t>((xmax - half) >> kSubBits, t.right - 1);
+        if (px0 > px1) return;
     }
     su.py0 = static_cast<int>(py0);
     su.py1 = static_cast<int>(py1);

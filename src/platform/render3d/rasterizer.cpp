@@ -15,15 +15,6 @@ using namespace raster;
 
 namespace {
 
-constexpr uint32_t kInvalid = 1u << 31;  // vertex with a non-finite camera position
-
-struct Vert {
-    float x, y, z;
-    uint32_t out;
-    int64_t X, Y;  // projected, when out has no clip bits
-    float w;
-};
-
 // A material as this frame draws it.
 struct MatState {
     FaceState fill;
@@ -105,7 +96,7 @@ struct Rasterizer::Impl {
     uint64_t triangles = 0;
     SceneLights lights;
     float fogScale = 0, fogOffset = 1;  // fog factor f = clamp(z * fogScale + fogOffset)
-    std::vector<Vert> verts;
+    std::vector<CamVert> verts;
     std::vector<MatState> mats;
     std::vector<Queued> queue;
     std::vector<uint32_t> order;
@@ -233,25 +224,7 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
 
     // Vertices to camera space, with outcodes; unclipped ones projected once.
     verts.resize(nv);
-    for (size_t i = 0; i < nv; ++i) {
-        const Vec3 c = TransformPoint(toCamera, mesh.positions[i]);
-        Vert& v = verts[i];
-        v.x = c.x;
-        v.y = c.y;
-        v.z = c.z;
-        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
-            v.out = kInvalid | kRejectMask;
-            continue;
-        }
-        v.out = Outcode(fr, c.x, c.y, c.z);
-        if ((v.out & kClipMask) == 0) {
-            ClipVert cv{c.x, c.y, c.z, 0, 0, 0, 0, 0, 0, true};
-            const ScreenVert s = Project(fr, cv);
-            v.X = s.X;
-            v.Y = s.Y;
-            v.w = s.w;
-        }
-    }
+    TransformVertices(toCamera, fr, mesh.positions.data(), nv, verts.data());
 
     // Materials of this mesh as this frame draws them.
     static const Material kDefaultMaterial;
@@ -284,14 +257,16 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
         s.alpha = ms.blended ? Alpha256(ms.alpha8) : 256;
     }
 
+    const float fogRgb[3] = {float((view.fogArgb >> 16) & 0xFF), float((view.fogArgb >> 8) & 0xFF),
+                             float(view.fogArgb & 0xFF)};
     lights.BeginMesh(Vec3{toCamera.m[3][0], toCamera.m[3][1], toCamera.m[3][2]});
 
     for (const Face& face : mesh.faces) {
         const uint32_t i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
         if (i0 >= nv || i1 >= nv || i2 >= nv) continue;
-        const Vert& a = verts[i0];
-        const Vert& b = verts[i1];
-        const Vert& c = verts[i2];
+        const CamVert& a = verts[i0];
+        const CamVert& b = verts[i1];
+        const CamVert& c = verts[i2];
         if ((a.out | b.out | c.out) & kInvalid) continue;
         if (a.out & b.out & c.out & kRejectMask) continue;
 
@@ -312,7 +287,7 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
         // Colours at the three corners.
         float col[3][3];
         const uint32_t idx[3] = {i0, i1, i2};
-        const Vert* cv[3] = {&a, &b, &c};
+        const CamVert* cv[3] = {&a, &b, &c};
         if (!lit) {
             for (auto& cc : col)
                 for (int k = 0; k < 3; ++k) cc[k] = ms.diffuse[k];
@@ -331,55 +306,65 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
             for (int k = 0; k < 3; ++k) col[1][k] = col[2][k] = col[0][k];
         }
 
-        ClipPoly poly;
-        poly.n = 3;
+        // Corner attributes straight into screen vertices; the camera-space
+        // positions join them only when the face must be clipped.
+        ScreenVert sv[kMaxPolyVerts];
         const bool textured = ms.fill.texture != nullptr;
-        const float fogR = ((view.fogArgb >> 16) & 0xFF), fogG = ((view.fogArgb >> 8) & 0xFF),
-                    fogB = (view.fogArgb & 0xFF);
         for (int j = 0; j < 3; ++j) {
-            ClipVert& p = poly.v[j];
-            p.x = cv[j]->x;
-            p.y = cv[j]->y;
-            p.z = cv[j]->z;
+            ScreenVert& p = sv[j];
+            p.X = cv[j]->X;
+            p.Y = cv[j]->Y;
+            p.w = cv[j]->w;
             p.u = hasUvs ? mesh.uvs[2 * idx[j]] : 0.0f;
             p.v = hasUvs ? mesh.uvs[2 * idx[j] + 1] : 0.0f;
-            const float f = FogFactor(p.z);
-            p.r = col[j][0] * 255.0f * f;
-            p.g = col[j][1] * 255.0f * f;
-            p.b = col[j][2] * 255.0f * f;
+            const float f = FogFactor(cv[j]->z);
+            p.r = col[j][0] * (255.0f * f);
+            p.g = col[j][1] * (255.0f * f);
+            p.b = col[j][2] * (255.0f * f);
             p.fog = 1.0f - f;
             if (!textured && view.fogOn) {  // fold the fog colour in: it is linear too
-                p.r += fogR * p.fog;
-                p.g += fogG * p.fog;
-                p.b += fogB * p.fog;
+                p.r += fogRgb[0] * p.fog;
+                p.g += fogRgb[1] * p.fog;
+                p.b += fogRgb[2] * p.fog;
             }
             p.edge = true;
         }
-        const ClipVert corner[3] = {poly.v[0], poly.v[1], poly.v[2]};
 
-        ScreenVert sv[kMaxPolyVerts];
-        int n = 0;
-        const uint32_t clip = (a.out | b.out | c.out) & kClipMask;
-        if (clip == 0) {
+        if (fill == 0) {  // points: the face's own corners that are on screen
+            bool any = false;
             for (int j = 0; j < 3; ++j) {
-                ScreenVert& s = sv[j];
-                const ClipVert& p = corner[j];
-                s.X = cv[j]->X;
-                s.Y = cv[j]->Y;
-                s.w = cv[j]->w;
-                s.u = p.u;
-                s.v = p.v;
-                s.r = p.r;
-                s.g = p.g;
-                s.b = p.b;
-                s.fog = p.fog;
-                s.edge = true;
+                if (cv[j]->out & kClipMask) continue;
+                DrawPoint(tgt, sv[j], PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
+                any = true;
             }
-            n = 3;
-        } else {
+            triangles += any;
+            continue;
+        }
+
+        int n = 3;
+        const uint32_t clip = (a.out | b.out | c.out) & kClipMask;
+        if (clip != 0) {
+            ClipPoly poly;
+            poly.n = 3;
+            for (int j = 0; j < 3; ++j) {
+                const ScreenVert& s = sv[j];
+                poly.v[j] = ClipVert{cv[j]->x, cv[j]->y, cv[j]->z, s.u, s.v, s.r, s.g, s.b, s.fog, true,
+                                     static_cast<int8_t>(j)};
+            }
             ClipPolygon(fr, clip, poly);
             if (poly.n < 3) continue;
-            for (int j = 0; j < poly.n; ++j) sv[j] = Project(fr, poly.v[j]);
+            // Corners that survive keep the position every other face sharing
+            // them was drawn with; only the new points are projected here.
+            const ScreenVert orig[3] = {sv[0], sv[1], sv[2]};
+            for (int j = 0; j < poly.n; ++j) {
+                const ClipVert& p = poly.v[j];
+                if (p.src >= 0 && (cv[p.src]->out & kClipMask) == 0) {
+                    sv[j] = orig[p.src];
+                    sv[j].edge = p.edge;
+                } else {
+                    sv[j] = Project(fr, p);
+                }
+            }
             n = poly.n;
         }
         ++triangles;
@@ -389,15 +374,6 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
                 if (!sv[j].edge) continue;
                 const ScreenVert& e = sv[(j + 1) % n];
                 DrawLine(tgt, sv[j], e, PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
-            }
-        } else if (fill == 0) {  // points: the face's own corners that are on screen
-            for (int j = 0; j < 3; ++j) {
-                if (cv[j]->out & kClipMask) continue;
-                ScreenVert pt{};
-                pt.X = cv[j]->X;
-                pt.Y = cv[j]->Y;
-                pt.w = cv[j]->w;
-                DrawPoint(tgt, pt, PackRgb(corner[j].r, corner[j].g, corner[j].b), ms.fill.alpha);
             }
         } else if (ms.blended) {
             Queued& qd = queue.emplace_back();

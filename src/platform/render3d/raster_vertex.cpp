@@ -1,0 +1,84 @@
+// raster_vertex.cpp - the vertex stage of the rasterizer: mesh positions to
+// camera space, outcodes against the view, and the screen position of every
+// vertex that needs no clipping, four vertices per step with the compiler's
+// vector types. Same operations, in the same order, as the scalar ProjectXY.
+#include <algorithm>
+
+#include "platform/render3d/raster_local.h"
+
+namespace plat::r3d::raster {
+namespace {
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+inline F4 Select(I4 mask, F4 a, F4 b) { return (F4)((mask & (I4)a) | (~mask & (I4)b)); }
+inline I4 Bit(I4 outside, uint32_t bit) { return outside & static_cast<int32_t>(bit); }
+
+}  // namespace
+
+void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* p, size_t n, CamVert* out) {
+    const auto& a = m.m;
+    for (size_t i = 0; i < n; i += 4) {
+        const size_t k = std::min<size_t>(4, n - i);
+        F4 px, py, pz;
+        for (size_t j = 0; j < 4; ++j) {
+            const Vec3& v = p[i + (j < k ? j : 0)];
+            px[j] = v.x;
+            py[j] = v.y;
+            pz[j] = v.z;
+        }
+        const F4 x = px * a[0][0] + py * a[1][0] + pz * a[2][0] + a[3][0];
+        const F4 y = px * a[0][1] + py * a[1][1] + pz * a[2][1] + a[3][1];
+        const F4 z = px * a[0][2] + py * a[1][2] + pz * a[2][2] + a[3][2];
+        const F4 zero = {0, 0, 0, 0};
+        const I4 finite = ((x - x) == zero) & ((y - y) == zero) & ((z - z) == zero);  // false for NaN, inf
+
+        // Outcodes: a comparison that fails (or meets a NaN) sets the bit.
+        const F4 sx = f.scale * x, sy = f.scale * y;
+        const F4 l = f.cx * z + sx, r = (f.width - f.cx) * z - sx;
+        const F4 t = f.cy * z - sy, b = (f.height - f.cy) * z + sy;
+        const F4 g = kGuardBand * z;
+        I4 code = Bit(~(z - f.front >= zero), kOutNear) | Bit(~(f.back - z >= zero), kOutFar) |
+                  Bit(~(l >= zero), kOutLeft) | Bit(~(r >= zero), kOutRight) | Bit(~(t >= zero), kOutTop) |
+                  Bit(~(b >= zero), kOutBottom) | Bit(~(l + g >= zero), kGuardLeft) |
+                  Bit(~(r + g >= zero), kGuardRight) | Bit(~(t + g >= zero), kGuardTop) |
+                  Bit(~(b + g >= zero), kGuardBottom);
+        code = (finite & code) | Bit(~finite, kInvalid | kRejectMask);
+
+        // Projection, as ProjectXY does it.
+        const F4 minZ = zero + f.front * 0.5f;
+        const F4 zz = Select(z >= minZ, z, minZ);
+        const F4 w = 1.0f / zz;
+        F4 fx = (f.cx + x * w * f.scale) * static_cast<float>(kSub) + 0.5f;
+        F4 fy = (f.cy - y * w * f.scale) * static_cast<float>(kSub) + 0.5f;
+        const F4 loX = zero + (-kGuardBand - 8.0f) * kSub, hiX = zero + (f.width + kGuardBand + 8.0f) * kSub;
+        const F4 loY = zero + (-kGuardBand - 8.0f) * kSub, hiY = zero + (f.height + kGuardBand + 8.0f) * kSub;
+        fx = Select(fx >= loX, fx, loX);
+        fx = Select(fx <= hiX, fx, hiX);
+        fy = Select(fy >= loY, fy, loY);
+        fy = Select(fy <= hiY, fy, hiY);
+        I4 ix = __builtin_convertvector(fx, I4);
+        ix += __builtin_convertvector(ix, F4) > fx;  // -1 where truncation went up
+        I4 iy = __builtin_convertvector(fy, I4);
+        iy += __builtin_convertvector(iy, F4) > fy;
+        const I4 drawable = (code & static_cast<int32_t>(kClipMask)) == 0;
+        ix &= drawable;
+        iy &= drawable;
+        const F4 ww = (F4)((I4)w & drawable);
+
+        for (size_t j = 0; j < k; ++j) {
+            CamVert& o = out[i + j];
+            o.x = x[j];
+            o.y = y[j];
+            o.z = z[j];
+            o.w = ww[j];
+            o.X = ix[j];
+            o.Y = iy[j];
+            o.out = static_cast<uint32_t>(code[j]);
+            o.pad = 0;
+        }
+    }
+}
+
+}  // namespace plat::r3d::raster
