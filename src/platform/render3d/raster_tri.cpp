@@ -46,10 +46,12 @@ struct Plane {
     float a0 = 0, dx = 0, dy = 0;
 };
 
+// Texture coordinates run in repeats as 0.32 fixed point, so wrapping is the
+// integer overflow and a texel index is one multiply, whatever the size.
 struct TexInfo {
     const uint32_t* texels = nullptr;
-    int w = 1, h = 1, wmask = 0, hmask = 0, shift = 0;
-    bool pow2 = true;
+    uint32_t w = 1, h = 1;
+    uint32_t halfU = 0, halfV = 0;  // half a texel, for linear filtering
     uint32_t keyRgb = 0;
 };
 
@@ -65,12 +67,21 @@ struct Setup {
     TexInfo tex;
 };
 
-inline int32_t ToFix16(float v) {
-    // Saturating float -> 16.16; NaN gives 0.
-    const float s = v * 65536.0f;
-    if (!(s > -1073741824.0f)) return s != s ? 0 : -1073741824;
-    if (!(s < 1073741824.0f)) return 1073741824;
-    return static_cast<int32_t>(s);
+// frac(v) as 0.32 fixed; NaN and infinities give 0.
+inline uint32_t FracFix(float v) {
+    if (!std::isfinite(v)) return 0;
+    double d = v;
+    d -= std::floor(d);
+    return static_cast<uint32_t>(d * 4294967296.0);
+}
+
+// A step in repeats per pixel as 0.32 fixed, saturating at half a repeat
+// (beyond that the texture is noise anyway).
+inline int32_t StepFix(float v) {
+    const double d = static_cast<double>(v) * 4294967296.0;
+    if (!(d > -2147483647.0)) return d != d ? 0 : -2147483647;
+    if (!(d < 2147483647.0)) return 2147483647;
+    return static_cast<int32_t>(d);
 }
 
 // Colour channel 0..255 as 16.16, clamped (extrapolation at pixel centres can
@@ -87,20 +98,10 @@ inline int32_t WeightFix(float v) {  // fog weight 0..1 -> 0..256 in 16.16
     return static_cast<int32_t>(v * 256.0f * 65536.0f);
 }
 
-inline int Wrap(int32_t t, int size, int mask, bool pow2) {
-    if (pow2) return t & mask;
-    int m = t % size;
-    return m < 0 ? m + size : m;
-}
-
-inline uint32_t Texel(const TexInfo& ti, int tx, int ty) {
-    return ti.texels[(ty << ti.shift) + tx];
-}
-
-inline uint32_t TexelAt(const TexInfo& ti, int32_t uf, int32_t vf) {
-    const int tx = Wrap(uf >> 16, ti.w, ti.wmask, ti.pow2);
-    const int ty = Wrap(vf >> 16, ti.h, ti.hmask, ti.pow2);
-    return ti.pow2 ? Texel(ti, tx, ty) : ti.texels[ty * ti.w + tx];
+inline uint32_t TexelAt(const TexInfo& ti, uint32_t u, uint32_t v) {
+    const uint32_t tx = static_cast<uint32_t>((uint64_t(u) * ti.w) >> 32);
+    const uint32_t ty = static_cast<uint32_t>((uint64_t(v) * ti.h) >> 32);
+    return ti.texels[ty * ti.w + tx];
 }
 
 inline uint32_t LerpRgb(uint32_t a, uint32_t b, uint32_t f) {
@@ -114,14 +115,12 @@ inline uint32_t LerpRgb(uint32_t a, uint32_t b, uint32_t f) {
 // whose nearest texel is keyed is dropped (false), and keyed neighbours take
 // the nearest texel's colour so the cut-out edge keeps no dark fringe.
 template <bool Key>
-inline bool SampleLinear(const TexInfo& ti, int32_t uf, int32_t vf, uint32_t& out) {
-    const int32_t us = uf - 32768, vs = vf - 32768;
-    const int tx0 = Wrap(us >> 16, ti.w, ti.wmask, ti.pow2);
-    const int ty0 = Wrap(vs >> 16, ti.h, ti.hmask, ti.pow2);
-    const int tx1 = (tx0 + 1 == ti.w) ? 0 : tx0 + 1;
-    const int ty1 = (ty0 + 1 == ti.h) ? 0 : ty0 + 1;
-    const uint32_t fx = (static_cast<uint32_t>(us) >> 8) & 0xFFu;
-    const uint32_t fy = (static_cast<uint32_t>(vs) >> 8) & 0xFFu;
+inline bool SampleLinear(const TexInfo& ti, uint32_t u, uint32_t v, uint32_t& out) {
+    const uint64_t tu = uint64_t(u - ti.halfU) * ti.w, tv = uint64_t(v - ti.halfV) * ti.h;
+    const uint32_t tx0 = static_cast<uint32_t>(tu >> 32), ty0 = static_cast<uint32_t>(tv >> 32);
+    const uint32_t tx1 = (tx0 + 1 == ti.w) ? 0 : tx0 + 1;
+    const uint32_t ty1 = (ty0 + 1 == ti.h) ? 0 : ty0 + 1;
+    const uint32_t fx = static_cast<uint32_t>(tu) >> 24, fy = static_cast<uint32_t>(tv) >> 24;
     uint32_t c00 = ti.texels[ty0 * ti.w + tx0] & 0xFFFFFFu;
     uint32_t c10 = ti.texels[ty0 * ti.w + tx1] & 0xFFFFFFu;
     uint32_t c01 = ti.texels[ty1 * ti.w + tx0] & 0xFFFFFFu;
@@ -158,7 +157,7 @@ inline uint32_t AddFog(uint32_t rgb, uint32_t fogRgb, uint32_t weight) {  // wei
 }
 
 // Colour modes of the span loop.
-constexpr int kColConst = 0, kColSmooth = 1, kColSmoothFog = 2;
+constexpr int kColConst = 0, kColSmooth = 1, kColSmoothFog = 2, kColWhite = 3;  // white: texels as they are
 
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
 void RasterRows(const Target& t, const FaceState& s, Setup& su) {
@@ -187,7 +186,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         const float dw = su.w.dx;
 
         int32_t r = 0, g = 0, b = 0, f = 0, dr = 0, dg = 0, db = 0, df = 0;
-        if constexpr (Col != kColConst) {
+        if constexpr (Col == kColSmooth || Col == kColSmoothFog) {
             r = ChannelFix(at(su.r, fx0));
             g = ChannelFix(at(su.g, fx0));
             b = ChannelFix(at(su.b, fx0));
@@ -203,7 +202,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         }
 
         // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
-        auto run = [&](int xa, int count, int32_t u, int32_t v, int32_t du, int32_t dv) {
+        auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv) {
             for (int x = xa; x < xa + count; ++x) {
                 if (w > zrow[x]) {
                     uint32_t out;
@@ -216,7 +215,9 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         keep = SampleLinear<Key>(ti, u, v, texel);
                     }
                     if (keep) {
-                        if constexpr (Col == kColConst) {
+                        if constexpr (Col == kColWhite) {
+                            out = kTex ? texel : su.constRgb;
+                        } else if constexpr (Col == kColConst) {
                             out = kTex ? Modulate(texel, su.mulR, su.mulG, su.mulB) : su.constRgb;
                         } else if constexpr (kTex) {
                             out = Modulate(texel, Mul256(r), Mul256(g), Mul256(b));
@@ -236,15 +237,15 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     }
                 }
                 w += dw;
-                if constexpr (Col != kColConst) {
+                if constexpr (Col == kColSmooth || Col == kColSmoothFog) {
                     r += dr;
                     g += dg;
                     b += db;
                     if constexpr (Col == kColSmoothFog) f += df;
                 }
                 if constexpr (kTex) {
-                    u += du;
-                    v += dv;
+                    u += static_cast<uint32_t>(du);
+                    v += static_cast<uint32_t>(dv);
                 }
             }
         };
@@ -252,42 +253,36 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         if constexpr (!kTex) {
             run(x0, n + 1, 0, 0, 0, 0);
         } else if constexpr (!Persp) {
-            const int32_t u0 = ToFix16(at(su.u, fx0)), v0 = ToFix16(at(su.v, fx0));
-            int32_t du = 0, dv = 0;
-            if (n > 0) {
-                du = static_cast<int32_t>((int64_t(ToFix16(at(su.u, fx1))) - u0) / n);
-                dv = static_cast<int32_t>((int64_t(ToFix16(at(su.v, fx1))) - v0) / n);
-            }
-            run(x0, n + 1, u0, v0, du, dv);
+            const float ua = at(su.u, fx0), va = at(su.v, fx0);
+            const int32_t du = n > 0 ? StepFix((at(su.u, fx1) - ua) / n) : 0;
+            const int32_t dv = n > 0 ? StepFix((at(su.v, fx1) - va) / n) : 0;
+            run(x0, n + 1, FracFix(ua), FracFix(va), du, dv);
         } else {
             // Exact u, v every 16 pixels, straight lines in between.
             constexpr int kChunk = 16;
-            auto exact = [&](float fx, int32_t& uo, int32_t& vo) {
+            auto exact = [&](float fx, float& uo, float& vo) {
                 const float ww = at(su.w, fx);
                 const float iw = ww > 1e-12f ? 1.0f / ww : 0.0f;
-                uo = ToFix16(at(su.u, fx) * iw);
-                vo = ToFix16(at(su.v, fx) * iw);
+                uo = at(su.u, fx) * iw;
+                vo = at(su.v, fx) * iw;
             };
-            int32_t ua, va;
+            float ua, va;
             exact(fx0, ua, va);
             int xa = x0;
             while (xa <= x1) {
                 const int left = x1 - xa + 1;
+                float ub, vb;
                 if (left > kChunk) {
-                    int32_t ub, vb;
                     exact(fx0 + float(xa + kChunk - x0), ub, vb);
-                    run(xa, kChunk, ua, va, static_cast<int32_t>((int64_t(ub) - ua) / kChunk),
-                        static_cast<int32_t>((int64_t(vb) - va) / kChunk));
+                    run(xa, kChunk, FracFix(ua), FracFix(va), StepFix((ub - ua) * (1.0f / kChunk)),
+                        StepFix((vb - va) * (1.0f / kChunk)));
                     ua = ub;
                     va = vb;
                     xa += kChunk;
                 } else {
-                    int32_t ub, vb;
                     exact(fx1, ub, vb);
-                    const int steps = left - 1;
-                    const int32_t du = steps > 0 ? static_cast<int32_t>((int64_t(ub) - ua) / steps) : 0;
-                    const int32_t dv = steps > 0 ? static_cast<int32_t>((int64_t(vb) - va) / steps) : 0;
-                    run(xa, left, ua, va, du, dv);
+                    const float inv = left > 1 ? 1.0f / float(left - 1) : 0.0f;
+                    run(xa, left, FracFix(ua), FracFix(va), StepFix((ub - ua) * inv), StepFix((vb - va) * inv));
                     break;
                 }
             }
@@ -297,16 +292,16 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
 
 using RasterFn = void (*)(const Target&, const FaceState&, Setup&);
 
-// Index: tex(3) x persp(2) x key(2) x col(3) x blend(2).
-constexpr int kFnCount = 3 * 2 * 2 * 3 * 2;
+// Index: tex(3) x persp(2) x key(2) x col(4) x blend(2).
+constexpr int kFnCount = 3 * 2 * 2 * 4 * 2;
 
 template <int I>
 constexpr RasterFn PickFn() {
     constexpr int blend = I % 2;
-    constexpr int col = (I / 2) % 3;
-    constexpr int key = (I / 6) % 2;
-    constexpr int persp = (I / 12) % 2;
-    constexpr int tex = I / 24;
+    constexpr int col = (I / 2) % 4;
+    constexpr int key = (I / 8) % 2;
+    constexpr int persp = (I / 16) % 2;
+    constexpr int tex = I / 32;
     return &RasterRows<static_cast<TexMode>(tex), persp != 0, key != 0, col, blend != 0>;
 }
 
@@ -327,11 +322,6 @@ Plane MakePlane(float a0, float a1, float a2, double x1, double y1, double x2, d
     return p;
 }
 
-inline int Log2(int v) {
-    int s = 0;
-    while ((1 << s) < v) ++s;
-    return s;
-}
 
 }  // namespace
 
@@ -398,20 +388,18 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         const Texture& tx = *s.texture;
         TexInfo& ti = su.tex;
         ti.texels = tx.argb.data();
-        ti.w = tx.width;
-        ti.h = tx.height;
-        ti.pow2 = (tx.width & (tx.width - 1)) == 0 && (tx.height & (tx.height - 1)) == 0;
-        ti.wmask = tx.width - 1;
-        ti.hmask = tx.height - 1;
-        ti.shift = Log2(tx.width);
+        ti.w = static_cast<uint32_t>(tx.width);
+        ti.h = static_cast<uint32_t>(tx.height);
+        ti.halfU = static_cast<uint32_t>((uint64_t(1) << 31) / ti.w);
+        ti.halfV = static_cast<uint32_t>((uint64_t(1) << 31) / ti.h);
         ti.keyRgb = s.keyRgb & 0xFFFFFFu;
-        // Whole repeats move nothing; taking them off keeps the fixed-point
-        // texel coordinates small.
+        // Whole repeats move nothing; taking them off keeps the coordinates
+        // small where float precision is best.
         float ub = std::floor(std::min({a.u, b.u, c.u})), vb = std::floor(std::min({a.v, b.v, c.v}));
         if (!std::isfinite(ub)) ub = 0;
         if (!std::isfinite(vb)) vb = 0;
-        const float uA = (a.u - ub) * tx.width, uB = (b.u - ub) * tx.width, uC = (c.u - ub) * tx.width;
-        const float vA = (a.v - vb) * tx.height, vB = (b.v - vb) * tx.height, vC = (c.v - vb) * tx.height;
+        const float uA = a.u - ub, uB = b.u - ub, uC = c.u - ub;
+        const float vA = a.v - vb, vB = b.v - vb, vC = c.v - vb;
         if (s.perspective) {
             su.u = MakePlane(uA * a.w, uB * b.w, uC * c.w, x1, y1, x2, y2, invArea);
             su.v = MakePlane(vA * a.w, vB * b.w, vC * c.w, x1, y1, x2, y2, invArea);
@@ -430,6 +418,7 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         su.mulR = Mul256(r);
         su.mulG = Mul256(g);
         su.mulB = Mul256(bb);
+        if (textured && su.mulR == 256 && su.mulG == 256 && su.mulB == 256) col = kColWhite;
     } else {
         su.r = MakePlane(a.r, b.r, c.r, x1, y1, x2, y2, invArea);
         su.g = MakePlane(a.g, b.g, c.g, x1, y1, x2, y2, invArea);
@@ -441,7 +430,7 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
     const int persp = textured && s.perspective ? 1 : 0;
     const int key = textured && s.colourKey ? 1 : 0;
     const int blend = s.alpha < 256 ? 1 : 0;
-    const int index = (((tex * 2 + persp) * 2 + key) * 3 + col) * 2 + blend;
+    const int index = (((tex * 2 + persp) * 2 + key) * 4 + col) * 2 + blend;
     kFns[index](t, s, su);
 }
 
