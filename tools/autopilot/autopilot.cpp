@@ -87,9 +87,18 @@ public:
         else
             wanted = yawDeg / (0.001 * f * std::max(0.05, car_.speed * 0.01));
         wanted = std::clamp(wanted, -double(car_.steerLimit), double(car_.steerLimit));
-        const double step = car_.steerStep;
-        if (wanted > car_.steer + step * 0.5) c.right = true;
-        else if (wanted < car_.steer - step * 0.5) c.left = true;
+        // Of left, right or neither, the one whose steer value after this step
+        // (control, then the self-centring of the driving model) is nearest the wish.
+        double bestErr = 1e18;
+        for (int choice = -1; choice <= 1; ++choice) {
+            int next = SteerAfter(choice);
+            double err = std::fabs(next - wanted);
+            if (err < bestErr - 1e-9) {
+                bestErr = err;
+                c.left = choice < 0;
+                c.right = choice > 0;
+            }
+        }
 
         // Pedals: the fastest speed from which every curve ahead can still be taken.
         const double yawMax = car_.steerLimit * 0.001 / kDeg;  // rad per step at f = 1
@@ -102,6 +111,9 @@ public:
             const course::Sample s = line_.At(here.s + d);
             double k = std::fabs(s.curvature);
             double vCorner = k > 1e-4 ? caution_ * yawMax * std::min(1.0, f + 0.3) / k : 1e9;
+            // and slowly enough that the car does not slide (slip below slideSlip).
+            const double e = car_.grip;
+            if (k > 1e-4) vCorner = std::min(vCorner, std::sqrt(caution_ * car_.slideSlip * e / ((1 - e) * k)));
             // A car in the air cannot steer: take the jump at a speed that lands
             // it well before the next curve.
             if (def_.segments[size_t(s.segment)].profile == course::Profile::Kicker)
@@ -115,10 +127,27 @@ public:
         if (car_.speed < target_speed - 4) c.throttle = true;
         else if (car_.speed > target_speed + 12) c.brake = true;
         if (std::fabs(wanted) >= car_.steerLimit * 0.95 && car_.speed > 120) c.throttle = false;
+        if (std::getenv("KORRIN_AUTOPILOT_TRACE"))
+            std::fprintf(stderr, "s %.1f pos %.1f %.1f %.1f spd %d want %.0f steer %d alpha %.3f lat %.2f allowed %.0f %c%c%c%c\n",
+                         here.s, p.x, p.y, p.z, car_.speed, wanted, car_.steer, alpha, lateral, target_speed,
+                         c.throttle ? 'T' : '-', c.brake ? 'B' : '-', c.left ? 'L' : '-', c.right ? 'R' : '-');
         return c;
     }
 
 private:
+    // The steer value the driving model will hold after one grounded step with
+    // the given steering (-1 left, 0 none, +1 right).
+    int SteerAfter(int choice) const {
+        const float step = car_.steerStep;
+        int s = car_.steer;
+        if (choice < 0) s = int(s - 2 * step);
+        if (choice > 0) s = int(s + 2 * step);
+        if (std::abs(s) < std::abs(int(step))) s = int(s * 0.9);
+        else s = int(s - std::copysign(step, float(s)));
+        if (s > car_.steerLimit) s = int(car_.steerLimit);
+        if (s < -car_.steerLimit) s = int(-car_.steerLimit);
+        return s;
+    }
     double SteerFactor() const {
         if (car_.accel > 0) {
             double r = car_.accel * (1.0 / car_.accelMax);

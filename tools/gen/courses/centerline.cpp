@@ -60,19 +60,20 @@ struct Integrated {
     double length = 0;
 };
 
-Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths) {
+// n is the number of cells; it stays fixed while the loop is being closed, so
+// that the end point moves smoothly with the fitted lengths.
+Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths, int n) {
     Integrated out;
     double total = 0;
     for (double l : lengths) {
         out.segStart.push_back(total);
         total += l;
     }
-    const int n = std::max(8, int(std::lround(total / kStep)));
     const double ds = total / n;
     out.length = total;
 
     // Per-sample raw values by segment.
-    std::vector<double> curv(n), bank(n), width(n), height(n);
+    std::vector<double> curv(n), bank(n);
     std::vector<uint32_t> flags(n);
     std::vector<int> seg(n);
     // Height slope at the start of each segment (knot k joins segments k-1 and k).
@@ -88,50 +89,61 @@ Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths) {
         const double s2 = (b.height - a.height) / lengths[k];
         if (s1 * s2 > 0) tangent[k] = 2 * s1 * s2 / (s1 + s2);
     }
-    size_t si = 0;
-    double segStartHeight = 0, segStartWidth = def.startWidth;
-    for (int i = 0; i < n; ++i) {
-        double s = (i + 0.5) * ds;
-        while (si + 1 < lengths.size() && s >= out.segStart[si + 1]) {
-            segStartHeight = def.segments[si].height;
-            if (def.segments[si].width > 0) segStartWidth = def.segments[si].width;
-            ++si;
+    // Height and width at a distance along the lap, from the segment it lies in.
+    std::vector<double> startHeight(ns), startWidth(ns);
+    {
+        double h = def.segments.back().height, w = def.startWidth;
+        for (size_t k = 0; k < ns; ++k) {
+            startHeight[k] = h;
+            startWidth[k] = w;
+            h = def.segments[k].height;
+            if (def.segments[k].width > 0) w = def.segments[k].width;
         }
+    }
+    auto segmentAt = [&](double s) {
+        size_t k = 0;
+        while (k + 1 < ns && s >= out.segStart[k + 1]) ++k;
+        return k;
+    };
+    auto heightWidthAt = [&](double s, double* height, double* width) {
+        const size_t k = segmentAt(s);
+        const Segment& g = def.segments[k];
+        const double L = lengths[k];
+        const double t = std::clamp((s - out.segStart[k]) / L, 0.0, 1.0);
+        const double w1 = g.width > 0 ? g.width : startWidth[k];
+        *width = startWidth[k] + (w1 - startWidth[k]) * t;
+        const double h0 = startHeight[k], h1 = g.height;
+        if (g.profile != Profile::Smooth) {
+            *height = h0 + (h1 - h0) * ProfileAt(g.profile, t);
+        } else {
+            // Cubic Hermite with monotone knot slopes: climbs flow on across
+            // segments instead of levelling off at every joint.
+            const double m0 = tangent[k], m1 = tangent[(k + 1) % ns];
+            const double t2 = t * t, t3 = t2 * t;
+            *height = h0 * (2 * t3 - 3 * t2 + 1) + L * m0 * (t3 - 2 * t2 + t) + h1 * (-2 * t3 + 3 * t2) +
+                      L * m1 * (t3 - t2);
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        const double s = (i + 0.5) * ds;
+        const size_t si = segmentAt(s);
         const Segment& g = def.segments[si];
-        double t = (s - out.segStart[si]) / lengths[si];
         // The turn of every segment overlapping this cell, so that the total
         // turning is exact and the closure moves smoothly with the fitted lengths.
-        {
-            double c0 = i * ds, c1 = c0 + ds, turnIn = 0;
-            for (size_t q = 0; q < lengths.size(); ++q) {
-                double a0 = out.segStart[q], a1 = a0 + lengths[q];
-                double ov = std::min(c1, a1) - std::max(c0, a0);
-                if (ov > 0) turnIn += ov * def.segments[q].turn * kPi / 180.0 / lengths[q];
-            }
-            curv[i] = turnIn / ds;
+        double c0 = i * ds, c1 = c0 + ds, turnIn = 0;
+        for (size_t q = 0; q < ns; ++q) {
+            double a0 = out.segStart[q], a1 = a0 + lengths[q];
+            double ov = std::min(c1, a1) - std::max(c0, a0);
+            if (ov > 0) turnIn += ov * def.segments[q].turn * kPi / 180.0 / lengths[q];
         }
+        curv[i] = turnIn / ds;
         bank[i] = g.bank * kPi / 180.0;
-        double w1 = g.width > 0 ? g.width : segStartWidth;
-        width[i] = segStartWidth + (w1 - segStartWidth) * t;
-        {
-            const double h0 = segStartHeight, h1 = g.height, L = lengths[si];
-            if (g.profile != Profile::Smooth) {
-                height[i] = h0 + (h1 - h0) * ProfileAt(g.profile, t);
-            } else {
-                // Cubic Hermite with monotone knot slopes: climbs flow on across
-                // segments instead of levelling off at every joint.
-                const double m0 = tangent[si], m1 = tangent[(si + 1) % lengths.size()];
-                const double t2 = t * t, t3 = t2 * t;
-                height[i] = h0 * (2 * t3 - 3 * t2 + 1) + L * m0 * (t3 - 2 * t2 + t) +
-                            h1 * (-2 * t3 + 3 * t2) + L * m1 * (t3 - t2);
-            }
-        }
         flags[i] = g.flags;
         seg[i] = int(si);
     }
     // Turn-ins and banking blend in over a few car lengths instead of snapping.
-    curv = Smooth(curv, int(14.0 / ds));
-    bank = Smooth(bank, int(24.0 / ds));
+    curv = Smooth(curv, int(14.0 / kStep));
+    bank = Smooth(bank, int(24.0 / kStep));
 
     out.samples.resize(n + 1);
     double heading = 0;
@@ -140,11 +152,13 @@ Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths) {
         Sample& sm = out.samples[i];
         int k = i % n;
         sm.s = i * ds;
-        sm.pos = {p.x, height[k], p.z};
+        double hh, ww;
+        heightWidthAt(std::min(sm.s, total), &hh, &ww);
+        sm.pos = {p.x, hh, p.z};
         sm.heading = heading;
         sm.curvature = curv[k];
         sm.bank = bank[k];
-        sm.halfWidth = width[k] * 0.5;
+        sm.halfWidth = ww * 0.5;
         sm.flags = flags[k];
         sm.segment = seg[k];
         if (i < n) {
@@ -154,11 +168,6 @@ Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths) {
             p.z += std::cos(hmid) * ds;
             heading += curv[k] * ds;
         }
-    }
-    // Heights at sample points (the per-cell values are at cell centres).
-    for (int i = 0; i <= n; ++i) {
-        int a = (i - 1 + n) % n, b = i % n;
-        out.samples[i].pos.y = 0.5 * (height[a] + height[b]);
     }
     for (int i = 0; i <= n; ++i) {
         int a = (i - 1 + n) % n, b = (i + 1) % n;
@@ -187,11 +196,14 @@ CenterLine BuildCenterLine(const CourseDef& def) {
     }
     if (fit.size() != 2) throw std::runtime_error(def.title + ": needs exactly two kFit segments");
 
+    double total0 = 0;
+    for (double l : lengths) total0 += l;
+    const int cells = std::max(8, int(std::lround(total0 / kStep)));
     auto endError = [&](const std::vector<double>& l) {
-        Integrated in = Integrate(def, l);
+        Integrated in = Integrate(def, l, cells);
         return in.samples.back().pos;  // should be the origin
     };
-    for (int iter = 0; iter < 6; ++iter) {
+    for (int iter = 0; iter < 12; ++iter) {
         V3 e = endError(lengths);
         if (std::getenv("KORRIN_COURSE_DEBUG")) std::fprintf(stderr, "%s iter %d err %g %g\n", def.title.c_str(), iter, e.x, e.z);
         if (std::hypot(e.x, e.z) < 1e-6) break;
@@ -213,7 +225,7 @@ CenterLine BuildCenterLine(const CourseDef& def) {
         throw std::runtime_error(def.title + ": the loop closes only with straights of " +
                                  std::to_string(lengths[fit[0]]) + " and " +
                                  std::to_string(lengths[fit[1]]) + " units");
-    Integrated in = Integrate(def, lengths);
+    Integrated in = Integrate(def, lengths, cells);
     CenterLine cl;
     cl.samples = std::move(in.samples);
     cl.length = in.length;
