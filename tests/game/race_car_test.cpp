@@ -338,3 +338,41 @@ TEST_F(RaceCar, ReplayRecordsAndDecodesTheControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RaceCar, CarsCloserThanHalfAUnitExchangeTheirMotion) {
+    auto one = MakeCar(1);
+    auto two = MakeCar(2);
+    // At the start of a two-player race the cars stand sqrt(2) apart: no contact.
+    two->body.SetPosition(1.0f, 0.6f, 2.0f);
+    one->velocity = {0.1f, 0.0f, 0.3f};
+    one->CollideWith(*two);
+    EXPECT_EQ(one->velocity.x, 0.1f);
+
+    two->body.SetPosition(0.3f, 0.6f, 3.0f);
+    one->velocity = {0.1f, -0.0f, 0.3f};
+    one->pitchRate = 10, one->steer = 200, one->rollRate = -30, one->speed = 150;
+    two->velocity = {-0.2f, 0.0f, 0.0f};
+    two->pitchRate = 1, two->steer = -2, two->rollRate = 3, two->speed = 40;
+    const int durabilityOne = one->durability, durabilityTwo = two->durability;
+    one->CollideWith(*two);
+    EXPECT_EQ(one->velocity.x, static_cast<float>(-0.2f - 0.02));
+    EXPECT_EQ(one->velocity.y, static_cast<float>(0.02));
+    EXPECT_EQ(one->velocity.z, static_cast<float>(0.02));
+    EXPECT_EQ(one->pitchRate, 5);
+    EXPECT_EQ(one->steer, -10);
+    EXPECT_EQ(one->rollRate, 15);
+    EXPECT_EQ(one->speed, 40);
+    EXPECT_EQ(two->velocity.x, static_cast<float>(0.1f + 0.02));
+    EXPECT_EQ(two->velocity.y, static_cast<float>(-0.02));  // from -0.0
+    EXPECT_EQ(two->velocity.z, static_cast<float>(0.3f + 0.02));
+    EXPECT_EQ(two->pitchRate, 50);
+    EXPECT_EQ(two->steer, 1000);
+    EXPECT_EQ(two->rollRate, -150);
+    EXPECT_EQ(two->speed, 150);
+    EXPECT_EQ(one->durability, durabilityOne);
+    EXPECT_EQ(two->durability, durabilityTwo);
+}
+
+}  // namespace
