@@ -84,8 +84,10 @@ void MixFrames(uint32_t frames);
 void StartCapture();
 void StopCapture();
 std::vector<int16_t> Captured();
-// Writes the captured frames as a 16-bit stereo WAVE file; false on I/O errors.
-bool WriteCaptureWav(const std::string& path);
+uint64_t CapturedFrames();
+// Writes the captured frames (at most maxFrames) as a 16-bit stereo WAVE file;
+// false on I/O errors.
+bool WriteCaptureWav(const std::string& path, uint64_t maxFrames = UINT64_MAX);
 // Marks every buffer lost, as an unplugged device would.
 void LoseAllBuffers();
 // Frames mixed since the output was opened.

@@ -35,7 +35,9 @@ namespace plat::audio {
 namespace {
 
 constexpr size_t kMaxMidiFile = 16u << 20;
-constexpr double kSynthGain = 0.5;
+// Background level: about -20 dBFS RMS for a General MIDI piece, leaving room
+// for the effects above it.
+constexpr double kSynthGain = 0.25;
 constexpr intptr_t kSequencerDeviceId = 1;
 
 struct Sequencer {

@@ -380,6 +380,21 @@ Result RestoreSoundBuffer(SoundBuffer* buffer) {
     return Result::Ok;
 }
 
+namespace {
+
+// Everything below the knee passes unchanged; above it, loud moments (music
+// and several effects at once) bend smoothly towards full scale instead of
+// clipping hard.
+inline float SoftKnee(float x) {
+    constexpr float kKnee = 0.75f, kRoom = 1.0f - kKnee;
+    const float a = std::fabs(x);
+    if (a <= kKnee) return x;
+    const float bent = kKnee + kRoom * std::tanh((a - kKnee) / kRoom);
+    return x < 0 ? -bent : bent;
+}
+
+}  // namespace
+
 namespace detail {
 
 void DropDyingBuffers() {
@@ -411,7 +426,7 @@ void RenderMix(int16_t* out, int frames) {
         }
         RenderMusic(mixBlock, n);
         for (int k = 0; k < 2 * n; ++k) {
-            const float v = std::clamp(mixBlock[k] * 32768.0f, -32768.0f, 32767.0f);
+            const float v = std::clamp(SoftKnee(mixBlock[k]) * 32768.0f, -32768.0f, 32767.0f);
             out[k] = int16_t(std::lrint(v));
         }
         out += 2 * n;

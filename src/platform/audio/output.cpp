@@ -4,6 +4,7 @@
 // as a WAVE file). Also the SoundFont choice handed to the music device.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -104,6 +105,20 @@ void PumpFrames(uint64_t n) {
     }
 }
 
+// Frames the virtual clock has run since the last pump. The headless frame loop
+// pumps every pass (50 ms); a longer jump is a wait that spins the virtual clock
+// (a thread polled with sleeps), of which nothing could be heard: it is cut, so
+// that such a wait adds at most a fraction of a second. A clock set back (a test
+// restarting it) counts as no time. outputLock held.
+uint64_t ElapsedVirtualFrames() {
+    constexpr int32_t kMaxPumpMs = 250;
+    const uint32_t now = plat::NowMs();
+    const int32_t elapsed = int32_t(now - lastVirtualMs);  // wraps like the clock
+    lastVirtualMs = now;
+    if (elapsed <= 0) return 0;
+    return uint64_t(std::min(elapsed, kMaxPumpMs)) * kOutputRate / 1000;
+}
+
 }  // namespace
 
 OutputKind OpenOutput() {
@@ -151,9 +166,7 @@ void CloseOutput() {
     }
     if (output == OutputKind::Memory) {
         // What the virtual clock has run since the last pump belongs to the run.
-        const uint32_t now = plat::NowMs();
-        PumpFrames(uint64_t(now - lastVirtualMs) * kOutputRate / 1000);
-        lastVirtualMs = now;
+        PumpFrames(ElapsedVirtualFrames());
     }
     if (output != OutputKind::Closed) detail::StopMusicDevice();
     detail::DropDyingBuffers();
@@ -209,10 +222,7 @@ void Advance() {
     {
         std::lock_guard<std::mutex> g(outputLock);
         if (output != OutputKind::Memory) return;
-        const uint32_t now = plat::NowMs();
-        const uint32_t elapsed = now - lastVirtualMs;  // wraps like the clock
-        lastVirtualMs = now;
-        PumpFrames(uint64_t(elapsed) * kOutputRate / 1000);
+        PumpFrames(ElapsedVirtualFrames());
     }
     detail::FlushMusicNotifications();
 }
@@ -242,8 +252,14 @@ std::vector<int16_t> Captured() {
     return capture;
 }
 
-bool WriteCaptureWav(const std::string& path) {
+uint64_t CapturedFrames() {
+    std::lock_guard<std::mutex> g(outputLock);
+    return capture.size() / 2;
+}
+
+bool WriteCaptureWav(const std::string& path, uint64_t maxFrames) {
     std::vector<int16_t> frames = Captured();
+    if (frames.size() / 2 > maxFrames) frames.resize(size_t(maxFrames * 2));
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     const uint32_t dataBytes = uint32_t(frames.size() * 2);
