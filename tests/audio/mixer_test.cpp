@@ -32,7 +32,7 @@ protected:
 
 std::vector<int16_t> Saw(int frames) {
     std::vector<int16_t> s(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) s[size_t(i)] = int16_t(-20000 + 40000 * i / frames)  // below the master knee;
+    for (int i = 0; i < frames; ++i) s[size_t(i)] = int16_t(-20000 + 40000 * i / frames);  // below the master knee
     return s;
 }
 
