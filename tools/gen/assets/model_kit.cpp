@@ -147,7 +147,7 @@ void CoiledShell(Canvas& cv, V3 centre, double outerRadius, double tubeRadius, d
                  const Paint& paint) {
     // The coil's centreline spirals inward; its tube is an ellipse, wide across
     // x (the shell's flanks) and shrinking with the coil.
-    const int steps = int(turns * 28), around = 12;
+    const int steps = int(turns * 20), around = 10;
     auto centreAt = [&](double s) {  // s in 0..1 along the coil, 0 outermost
         const double angle = -s * turns * 2.0 * gen::kPi;
         const double r = outerRadius * (1.0 - 0.72 * s);

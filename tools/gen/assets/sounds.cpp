@@ -29,8 +29,8 @@ constexpr Resonance kExhaust[] = {
 };
 // Sixteen firings per loop with a little unevenness between cylinders, which
 // gives the note its rough, mechanical edge.
-constexpr double kFiringLevels[16] = {1.00, 0.82, 0.93, 0.78, 0.97, 0.85, 0.90, 0.80,
-                                      1.00, 0.84, 0.95, 0.79, 0.92, 0.86, 0.91, 0.81};
+constexpr double kFiringLevels[16] = {1.00, 0.93, 0.97, 0.90, 0.99, 0.92, 0.95, 0.89,
+                                      1.00, 0.94, 0.96, 0.90, 0.98, 0.91, 0.96, 0.88};
 
 std::vector<double> Engine() {
     const int period = kEnginePeriod, firings = 16, length = period * firings;
