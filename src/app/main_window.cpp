@@ -58,6 +58,8 @@ int CreateMainWindow() {
         ShowError("ウインドウの作成に失敗しました");
         return 0;
     }
+    // The system tells a new window where it stands, as it does on every move.
+    MainWindowProc(msg::Move, 0, 0);
     return 1;
 }
 

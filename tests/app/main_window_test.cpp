@@ -103,6 +103,12 @@ TEST_F(MainWindow, NoScreenSaverAndNoScreenModeToggle) {
     EXPECT_EQ(display.IsFullScreen(), fullScreen);
 }
 
+TEST_F(MainWindow, TheClientRectangleIsKnownFromTheStart) {
+    const ClientRect& r = appState.clientRectOnScreen;
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 480);
+}
+
 TEST_F(MainWindow, FrameCallbackMustNotBeNull) {
     EXPECT_EQ(SetFrameCallback(nullptr), 0);
 }
