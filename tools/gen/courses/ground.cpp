@@ -23,10 +23,9 @@ Ground::Ground(const CourseDef& def, const CenterLine& line) : def_(def), line_(
         const Sample& s = line.samples[i];
         minX = std::min(minX, s.pos.x), maxX = std::max(maxX, s.pos.x);
         minZ = std::min(minZ, s.pos.z), maxZ = std::max(maxZ, s.pos.z);
-        if (s.flags & kTunnel)
-            tunnel_.push_back(&s);
-        else if (!(s.flags & kBridge))
-            conform_.push_back(&s);
+        // The ground is cut down along the tunnel too; its cover closes the cut.
+        if (s.flags & kTunnel) tunnel_.push_back(&s);
+        if (!(s.flags & kBridge)) conform_.push_back(&s);
     }
     centreX = (minX + maxX) / 2;
     centreZ = (minZ + maxZ) / 2;
@@ -116,18 +115,18 @@ double Ground::Shaped(double x, double z) const {
     for (const Sample* s : conform_) {
         double d = std::hypot(s->pos.x - x, s->pos.z - z) - s->halfWidth;
         dmin = std::min(dmin, d);
-        if (d < reach + 2) ymin = std::min(ymin, s->pos.y);
+        // The lower edge of a banked road lies below its centre.
+        const double low = s->pos.y - std::fabs(std::sin(s->bank)) * (s->halfWidth + 1.0);
+        if (d < reach + 2) ymin = std::min(ymin, low);
     }
     if (ymin > 1e17) {
         for (const Sample* s : conform_) {
             double d = std::hypot(s->pos.x - x, s->pos.z - z) - s->halfWidth;
-            if (d <= dmin + 1e-9) ymin = s->pos.y;
+            if (d <= dmin + 1e-9) ymin = s->pos.y - std::fabs(std::sin(s->bank)) * (s->halfWidth + 1.0);
         }
     }
     double t = SmoothStep(reach, reach + 32, dmin);
-    double h = (ymin - 0.35) * (1 - t) + n * t;
-    // Never let a bridge deck or a tunnel roof be buried by the blend.
-    return h;
+    return (ymin - 0.35) * (1 - t) + n * t;
 }
 
 int Ground::Cell(const std::vector<double>& axis, double v) const {

@@ -114,6 +114,12 @@ void AddEdges(gen::MeshBuilder& mb, const SceneryContext& cx) {
                 V3 top = m.Edge(side * (m.halfWidth - 1.0)) + up * -1.6;
                 double gy = cx.ground.Height(top.x, top.z) - 0.5;
                 if (top.y - gy < 1.0) continue;
+                // Keep the road below clear.
+                bool onRoad = false;
+                for (const Sample& q : cx.line.samples)
+                    if (!(q.flags & kBridge) && std::hypot(q.pos.x - top.x, q.pos.z - top.z) < q.halfWidth + 2.0)
+                        onRoad = true;
+                if (onRoad) continue;
                 AddBox(mb, {top.x, gy, top.z}, m.heading, 1.2, 1.2, top.y - gy, Hex(0xb0aca0), Hex(0x9a968c));
             }
         }

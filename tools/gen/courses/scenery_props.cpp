@@ -112,18 +112,15 @@ void AddTunnel(gen::MeshBuilder& mb, const SceneryContext& cx) {
             if (k == 0 || k + 1 == rs.size()) {
                 V3 out = s.Forward() * (k == 0 ? -1.0 : 1.0);
                 out.y = 0;
-                const double hw = s.halfWidth + 0.3;
                 for (size_t j = 0; j + 1 < cur.size(); ++j) {
                     V3 t0 = cur[j], t1 = cur[j + 1];
+                    // Over the mouth the face starts at the tube's roof; beside it, at the ground.
                     auto bottom = [&](const V3& t) {
                         V3 b = t;
-                        double o = gen::Dot(t - s.pos, s.RightFlat());
-                        if (std::fabs(o) <= hw + 1e-6) b.y = s.pos.y + kTubeHeight;
-                        else b.y = cx.ground.Height(t.x, t.z) - 1.0;
+                        b.y = j == 3 ? s.pos.y + kTubeHeight : cx.ground.Height(t.x, t.z) - 1.0;
                         return b;
                     };
                     V3 b0 = bottom(t0), b1 = bottom(t1);
-                    if (j == 3) b0.y = b1.y = s.pos.y + kTubeHeight;
                     gen::Rgb col = (j >= 2 && j <= 4) ? Hex(0xc8c0b0) : th.rock;
                     AddFacing(mb, {b0, t0.x / 10, t0.y / 10}, {b1, t1.x / 10, b1.y / 10}, {t1, t1.x / 10, t1.y / 10},
                               {t0, t0.x / 10, b0.y / 10}, out, col, j >= 2 && j <= 4 ? kTexTunnel : kTexRock);
@@ -169,6 +166,11 @@ void AddStandsAndTown(gen::MeshBuilder& mb, const SceneryContext& cx) {
             const Sample s = cx.line.At(s0 + 7);
             const double hw = s.halfWidth;
             V3 inner = s.pos + s.RightFlat() * -(hw + 3.0);
+            // Nothing is built under a bridge.
+            bool underBridge = false;
+            for (const Sample& b : cx.line.samples)
+                if ((b.flags & kBridge) && std::hypot(b.pos.x - inner.x, b.pos.z - inner.z) < 26) underBridge = true;
+            if (underBridge) continue;
             // Stepped rows of seats rising away from the road, each a riser and a tread.
             const int steps = 5;
             for (int k = 0; k < steps; ++k) {
@@ -208,6 +210,7 @@ void AddStandsAndTown(gen::MeshBuilder& mb, const SceneryContext& cx) {
     const gen::Rgb walls[] = {Hex(0xe8d8b8), Hex(0xd8c0a0), Hex(0xf0f0e8), Hex(0xc8b8a8), Hex(0xe0c8c0)};
     const gen::Rgb roofs[] = {Hex(0xa04030), Hex(0x705040), Hex(0x506070), Hex(0x909090)};
     int n = 0;
+    std::vector<V3> placed;
     for (auto [from, to] : Stretches(cx.line, kTown)) {
         for (double s0 = from; s0 + 10 <= to; s0 += 13) {
             for (int side = -1; side <= 1; side += 2) {
@@ -218,6 +221,11 @@ void AddStandsAndTown(gen::MeshBuilder& mb, const SceneryContext& cx) {
                 // Keep clear of any other part of the road.
                 double ry;
                 if (cx.ground.RoadDistance(c.x, c.z, &ry) < s.halfWidth + depth / 2 + 3) continue;
+                bool crowded = false;
+                for (const V3& q : placed)
+                    if (std::hypot(q.x - c.x, q.z - c.z) < 14) crowded = true;
+                if (crowded) continue;
+                placed.push_back(c);
                 c.y = std::min(cx.ground.Height(c.x, c.z), s.pos.y) - 0.5;
                 AddBox(mb, c, s.heading, 11, depth, h + 0.5, walls[n % 5], roofs[n % 4], kTexWindows, 4.0);
                 ++n;
