@@ -86,9 +86,9 @@ std::string ReadFile(const std::string& path, bool& ok) {
     return s.str();
 }
 
-int Usage(const std::string& message) {
-    if (!message.empty()) std::fprintf(stderr, "playtest: %s\n", message.c_str());
-    std::fprintf(stderr,
+int Usage(const std::string& message, FILE* out = stderr) {
+    if (!message.empty()) std::fprintf(out, "playtest: %s\n", message.c_str());
+    std::fprintf(out,
                  "usage: playtest --data DIR --frames N [--script FILE] [--shot N:FILE.png ...] "
                  "[--log FILE] [options]\noptions:\n%s",
                  playtest_detail::OptionHelp().c_str());
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            Usage("");
+            Usage("", stdout);
             return 0;
         }
         std::string value;
