@@ -34,7 +34,8 @@ Course MakeCourse() {
     auto grass = MakeTexture(32, 32, [](int x, int y) {
         return 0xFF000000u | ((40u + ((x ^ y) & 7u) * 6u) << 8) | 0x102000u;
     });
-    const uint16_t roadMat = AddMaterial(c.road, 0xFFFFFFFF, asphalt);
+    // Baked face shading, as the game's courses have: textures are modulated.
+    const uint16_t roadMat = AddMaterial(c.road, 0xFFD8D8D0, asphalt);
     const uint16_t wallA = AddMaterial(c.walls, 0xFFC03030), wallB = AddMaterial(c.walls, 0xFFE0E0E0);
     const uint16_t grassMat = AddMaterial(c.ground, 0xFFFFFFFF, grass);
     const uint16_t dirt = AddMaterial(c.ground, 0xFF806040);

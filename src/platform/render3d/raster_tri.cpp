@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/render3d/raster_local.h"
@@ -55,6 +56,11 @@ struct TexInfo {
     uint32_t keyRgb = 0;
 };
 
+// Four 8-bit channels widened to 16 bits, so one vector multiply modulates
+// all three at once (lanes in memory order: blue, green, red, unused).
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef uint16_t Words4 __attribute__((vector_size(8)));
+
 struct Setup {
     int py0 = 0, py1 = -1;
     int nl = 0, nr = 0, nh = 0;
@@ -64,6 +70,7 @@ struct Setup {
     Plane w, u, v, r, g, b, f;
     uint32_t constRgb = 0;
     uint32_t mulR = 256, mulG = 256, mulB = 256;  // constant modulation, 0..256
+    Words4 mul = {256, 256, 256, 0};
     TexInfo tex;
 };
 
@@ -137,11 +144,18 @@ inline bool SampleLinear(const TexInfo& ti, uint32_t u, uint32_t v, uint32_t& ou
     return true;
 }
 
-inline uint32_t Modulate(uint32_t texel, uint32_t mr, uint32_t mg, uint32_t mb) {
-    const uint32_t r = (((texel >> 16) & 0xFFu) * mr) >> 8;
-    const uint32_t g = (((texel >> 8) & 0xFFu) * mg) >> 8;
-    const uint32_t b = ((texel & 0xFFu) * mb) >> 8;
-    return (r << 16) | (g << 8) | b;
+inline Words4 Multipliers(uint32_t mr, uint32_t mg, uint32_t mb) {
+    return Words4{static_cast<uint16_t>(mb), static_cast<uint16_t>(mg), static_cast<uint16_t>(mr), 0};
+}
+
+inline uint32_t Modulate(uint32_t texel, Words4 mul) {  // multipliers 0..256
+    Bytes4 t;
+    std::memcpy(&t, &texel, 4);
+    const Words4 prod = (__builtin_convertvector(t, Words4) * mul) >> 8;
+    const Bytes4 out = __builtin_convertvector(prod, Bytes4);
+    uint32_t r;
+    std::memcpy(&r, &out, 4);
+    return r;
 }
 
 inline uint32_t Mul256(int32_t channelFix) {  // 16.16 channel 0..255 -> multiplier 0..256
@@ -218,9 +232,9 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         if constexpr (Col == kColWhite) {
                             out = kTex ? texel : su.constRgb;
                         } else if constexpr (Col == kColConst) {
-                            out = kTex ? Modulate(texel, su.mulR, su.mulG, su.mulB) : su.constRgb;
+                            out = kTex ? Modulate(texel, su.mul) : su.constRgb;
                         } else if constexpr (kTex) {
-                            out = Modulate(texel, Mul256(r), Mul256(g), Mul256(b));
+                            out = Modulate(texel, Multipliers(Mul256(r), Mul256(g), Mul256(b)));
                         } else {
                             out = ((static_cast<uint32_t>(r) >> 16) << 16) |
                                   ((static_cast<uint32_t>(g) >> 16) << 8) | (static_cast<uint32_t>(b) >> 16);
@@ -418,6 +432,7 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         su.mulR = Mul256(r);
         su.mulG = Mul256(g);
         su.mulB = Mul256(bb);
+        su.mul = Multipliers(su.mulR, su.mulG, su.mulB);
         if (textured && su.mulR == 256 && su.mulG == 256 && su.mulB == 256) col = kColWhite;
     } else {
         su.r = MakePlane(a.r, b.r, c.r, x1, y1, x2, y2, invArea);

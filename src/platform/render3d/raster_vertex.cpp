@@ -17,17 +17,17 @@ inline I4 Bit(I4 outside, uint32_t bit) { return outside & static_cast<int32_t>(
 
 }  // namespace
 
-void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* p, size_t n, CamVert* out) {
+namespace {
+
+// Four vertices q[0..3]; the first k are stored.
+// Inlined into the loop so the broadcast constants are made once per mesh.
+__attribute__((always_inline)) inline void Transform4(const Mat4& m, const Frustum& f, const Vec3* q, size_t k,
+                                                     CamVert* out) {
     const auto& a = m.m;
-    for (size_t i = 0; i < n; i += 4) {
-        const size_t k = std::min<size_t>(4, n - i);
-        F4 px, py, pz;
-        for (size_t j = 0; j < 4; ++j) {
-            const Vec3& v = p[i + (j < k ? j : 0)];
-            px[j] = v.x;
-            py[j] = v.y;
-            pz[j] = v.z;
-        }
+    {
+        const F4 px = {q[0].x, q[1].x, q[2].x, q[3].x};
+        const F4 py = {q[0].y, q[1].y, q[2].y, q[3].y};
+        const F4 pz = {q[0].z, q[1].z, q[2].z, q[3].z};
         const F4 x = px * a[0][0] + py * a[1][0] + pz * a[2][0] + a[3][0];
         const F4 y = px * a[0][1] + py * a[1][1] + pz * a[2][1] + a[3][1];
         const F4 z = px * a[0][2] + py * a[1][2] + pz * a[2][2] + a[3][2];
@@ -68,7 +68,7 @@ void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* p, size_t n,
         const F4 ww = (F4)((I4)w & drawable);
 
         for (size_t j = 0; j < k; ++j) {
-            CamVert& o = out[i + j];
+            CamVert& o = out[j];
             o.x = x[j];
             o.y = y[j];
             o.z = z[j];
@@ -78,6 +78,18 @@ void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* p, size_t n,
             o.out = static_cast<uint32_t>(code[j]);
             o.pad = 0;
         }
+    }
+}
+
+}  // namespace
+
+void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* p, size_t n, CamVert* out) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) Transform4(m, f, p + i, 4, out + i);
+    if (i < n) {
+        Vec3 tail[4];
+        for (size_t j = 0; j < 4; ++j) tail[j] = p[i + std::min(j, n - i - 1)];
+        Transform4(m, f, tail, n - i, out + i);
     }
 }
 
