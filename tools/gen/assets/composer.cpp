@@ -161,6 +161,18 @@ struct Context {
     }
 };
 
+bool InChord(const Chord& chord, int key) {
+    for (int iv : chord.intervals)
+        if ((chord.root + iv) % 12 == ((key % 12) + 12) % 12) return true;
+    return false;
+}
+
+// One step along the scale from `key` (dir = +1 up, -1 down).
+int ScaleStep(const Context& c, int key, int dir) {
+    for (int k = key + dir;; k += dir)
+        if (std::find(c.scale.begin(), c.scale.end(), ((k % 12) + 12) % 12) != c.scale.end()) return k;
+}
+
 void Drums(Context& c, const Section& s, int64_t start, bool lastSection) {
     const std::vector<DrumLine>& groove = Grooves().at(s.drums);
     if (groove.empty()) return;
@@ -201,7 +213,7 @@ void Bass(Context& c, const Section& s, const std::vector<Chord>& chords, const 
             int key = Nearest(chord.root, c.piece.tonic);
             if (ch == 'o') key += 12;
             if (ch == 'f') key += 7;
-            if (ch == 'a') key = Nearest(following.root, c.piece.tonic) - 2;
+            if (ch == 'a') key = ScaleStep(c, Nearest(following.root, c.piece.tonic), -1);
             int len = Length(fig, st);
             while (st + len < 16 && chords[size_t(b * 16 + st + len)].root == chord.root && fig[st + len] == '-') ++len;
             const int vel = (st % 4 == 0 ? 104 : 90);
@@ -271,37 +283,24 @@ void Arpeggio(Context& c, const Section& s, const std::vector<Chord>& chords, in
         }
 }
 
-bool InChord(const Chord& chord, int key) {
-    for (int iv : chord.intervals)
-        if ((chord.root + iv) % 12 == ((key % 12) + 12) % 12) return true;
-    return false;
-}
-
-// One step along the scale from `key` (dir = +1 up, -1 down).
-int ScaleStep(const Context& c, int key, int dir) {
-    for (int k = key + dir;; k += dir)
-        if (std::find(c.scale.begin(), c.scale.end(), ((k % 12) + 12) % 12) != c.scale.end()) return k;
-}
-
-// The lead: a two-bar motif answered in four-bar phrases. Beats take chord
-// tones, the steps between walk the scale toward an arching contour, and each
-// phrase closes on a long note: the third or fifth mid-section, the tonic at
-// the section's end. The same melody number replays the same tune.
+// The lead: a two-bar motif answered in four-bar phrases. The line keeps a
+// direction, rising toward the phrase's high point and falling back, turning
+// when it overshoots; beats land on chord tones, the steps between walk the
+// scale; each phrase closes on a long note: the third or fifth mid-section, the
+// tonic at the section's end. The same melody number replays the same tune.
 void Lead(Context& c, const Section& s, const std::vector<Chord>& chords, int64_t start) {
     if (s.melody == 0) return;
     Rng rng(c.piece.seed * 131u + unsigned(s.melody) * 7919u);
     const int nMotifs = int(sizeof kMotifs / sizeof kMotifs[0]);
     const char* motif[2] = {kMotifs[rng.Below(nMotifs)], kMotifs[rng.Below(nMotifs)]};
     const char* cadence = kCadences[rng.Below(int(sizeof kCadences / sizeof kCadences[0]))];
-    const int centre = Nearest(c.piece.tonic % 12, 74) + (rng.Below(2) ? 3 : 0);
-    static const int kArch[4] = {0, 5, 3, -2};
+    const int centre = Nearest(c.piece.tonic % 12, 69) + (rng.Below(2) ? 2 : 0);
     int key = Nearest(chords[0].root, centre);
-    int lastKey = -1, repeats = 0;
+    int dir = 1, goal = centre + 7;
     for (int b = 0; b < s.bars; ++b) {
         const int phraseBar = b % 4;
         const bool sectionEnd = b == s.bars - 1;
         const char* rhythm = phraseBar == 3 || sectionEnd ? cadence : motif[phraseBar % 2];
-        const int target = centre + kArch[phraseBar];
         int lastStart = 0;
         for (int st = 0; st < 16; ++st)
             if (rhythm[st] == 'x') lastStart = st;
@@ -309,28 +308,31 @@ void Lead(Context& c, const Section& s, const std::vector<Chord>& chords, int64_
             if (rhythm[st] != 'x') continue;
             const Chord& chord = chords[size_t(b * 16 + st)];
             const int len = Length(rhythm, st);
-            const bool closing = rhythm == cadence && st == lastStart;
-            if (closing) {
-                // The phrase's long last note.
-                const int pc = sectionEnd ? c.piece.tonic % 12 : (chord.root + chord.intervals[size_t(1 + rng.Below(2)) % chord.intervals.size()]) % 12;
-                key = Nearest(pc, target);
+            // The line runs up to a high point and down to a low one, each
+            // chosen afresh when the last is reached; every phrase starts rising.
+            if (phraseBar == 0 && st == 0) dir = 1, goal = centre + 5 + rng.Below(5);
+            if (dir > 0 && key >= goal) dir = -1, goal = centre - 2 - rng.Below(4);
+            else if (dir < 0 && key <= goal) dir = 1, goal = centre + 4 + rng.Below(6);
+            if (rhythm == cadence && st == lastStart) {
+                const int pc = sectionEnd ? c.piece.tonic % 12
+                                          : (chord.root + chord.intervals[size_t(1 + rng.Below(2)) % chord.intervals.size()]) % 12;
+                key = Nearest(pc, key);
             } else if (st % 4 == 0) {
+                // The chord tone one or two steps on in the line's direction.
+                const int aim = key + dir * (1 + rng.Below(3));
                 int best = key, bestScore = 1 << 30;
                 for (int k = key - 7; k <= key + 7; ++k) {
                     if (!InChord(chord, k)) continue;
-                    const int score = std::abs(k - (target + rng.Below(5) - 2)) * 2 + std::abs(k - key) + (k == lastKey ? 3 : 0);
+                    const int score = std::abs(k - aim);
                     if (score < bestScore) bestScore = score, best = k;
                 }
                 key = best;
             } else {
-                int dir = key < target ? 1 : key > target ? -1 : (rng.Below(2) ? 1 : -1);
-                if (rng.Below(4) == 0) dir = -dir;
-                key = ScaleStep(c, key, dir);
-                if (rng.Below(5) == 0) key = ScaleStep(c, key, dir);
+                const int roll = rng.Below(10);
+                if (roll < 7) key = ScaleStep(c, key, dir);
+                else if (roll < 9) key = ScaleStep(c, ScaleStep(c, key, dir), dir);
+                // else the note repeats: a little rhythmic push
             }
-            repeats = key == lastKey ? repeats + 1 : 0;
-            if (repeats >= 2) key = ScaleStep(c, key, key < target ? 1 : -1), repeats = 0;
-            lastKey = key;
             const int vel = (st % 4 == 0 ? 104 : 92) + rng.Below(9) - 4;
             const int64_t dur = len * kStep - (len > 1 ? 30 : 20);
             c.lead.Note(start + (b * 16 + st) * kStep, kLead, key, vel, dur);
@@ -338,11 +340,12 @@ void Lead(Context& c, const Section& s, const std::vector<Chord>& chords, int64_
     }
 }
 
-void ChannelSetup(MidiTrack& t, int channel, int program, int volume, int pan, int reverb, int chorus, const char* name) {
+void ChannelSetup(MidiTrack& t, int channel, int program, int volume, int pan, int reverb, int chorus, const char* name,
+                  double level) {
     t.Name(name);
     t.Control(0, channel, 121, 0);  // reset controllers: the loop restarts cleanly
     if (program >= 0) t.Program(0, channel, program);
-    t.Control(0, channel, 7, volume);
+    t.Control(0, channel, 7, int(std::lround(volume * level)));
     t.Control(0, channel, 10, pan);
     t.Control(0, channel, 91, reverb);
     t.Control(0, channel, 93, chorus);
@@ -365,11 +368,14 @@ bool WriteMusic(const std::string& dir) {
         conductor.Tempo(0, piece.bpm);
         conductor.TimeSignature(0, 4, 2);
         const Instruments& in = piece.instruments;
-        ChannelSetup(c.lead, kLead, in.lead, 92, 64, 45, 10, "Lead");
-        ChannelSetup(c.harmony, kHarmony, in.harmony, 76, 46, 60, 40, "Harmony");
-        ChannelSetup(c.bass, kBass, in.bass, 106, 64, 15, 0, "Bass");
-        ChannelSetup(c.arp, kArp, in.arpeggio, 64, 86, 50, 20, "Arpeggio");
-        ChannelSetup(c.drums, kDrumChannel, 0, 108, 64, 30, 0, "Drums");
+        // The synth leads (GM 81-88) sound far louder than the acoustic ones at
+        // the same volume; they are set back so every piece plays at one level.
+        auto synthLead = [](int program) { return program >= 80 && program <= 87; };
+        ChannelSetup(c.lead, kLead, in.lead, synthLead(in.lead) ? 64 : 96, 64, 45, 10, "Lead", piece.level);
+        ChannelSetup(c.harmony, kHarmony, in.harmony, 76, 46, 60, 40, "Harmony", piece.level);
+        ChannelSetup(c.bass, kBass, in.bass, 106, 64, 15, 0, "Bass", piece.level);
+        ChannelSetup(c.arp, kArp, in.arpeggio, synthLead(in.arpeggio) ? 44 : 70, 86, 50, 20, "Arpeggio", piece.level);
+        ChannelSetup(c.drums, kDrumChannel, 0, 108, 64, 30, 0, "Drums", piece.level);
         std::vector<std::vector<Chord>> sectionChords;
         for (const Section& s : piece.sections) sectionChords.push_back(SectionChords(s));
         int64_t at = 0;

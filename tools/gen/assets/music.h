@@ -36,6 +36,7 @@ struct Piece {
     Instruments instruments;
     unsigned seed;        // picks the tunes' rhythms and turns
     std::vector<Section> sections;
+    double level = 1.0;   // scales the channel volumes, to even out the pieces
 };
 
 const std::vector<Piece>& MusicPieces();
