@@ -78,6 +78,18 @@ inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; 
 
 inline int Alpha256(uint32_t a8) { return static_cast<int>(a8 + (a8 >> 7)); }
 
+// Whether the box of a projected triangle holds any pixel centre of the clip
+// rectangle; far down a course most triangles are slivers that hold none.
+inline bool CoversPixelCentre(const CamVert& a, const CamVert& b, const CamVert& c, const Target& t) {
+    constexpr int32_t half = kSub / 2;
+    const int32_t x0 = std::min({a.X, b.X, c.X}) - half, x1 = std::max({a.X, b.X, c.X}) - half;
+    const int32_t y0 = std::min({a.Y, b.Y, c.Y}) - half, y1 = std::max({a.Y, b.Y, c.Y}) - half;
+    // ceil(lo / kSub) <= floor(hi / kSub), both clamped to the rectangle.
+    const int32_t px0 = std::max(-((-x0) >> kSubBits), t.left), px1 = std::min(x1 >> kSubBits, t.right - 1);
+    const int32_t py0 = std::max(-((-y0) >> kSubBits), t.top), py1 = std::min(y1 >> kSubBits, t.bottom - 1);
+    return px0 <= px1 && py0 <= py1;
+}
+
 inline uint32_t PackRgb(float r, float g, float b) {  // 0..255 floats
     auto c = [](float v) { return static_cast<uint32_t>(v > 0.0f ? (v < 255.0f ? v + 0.5f : 255.0f) : 0.0f); };
     return (c(r) << 16) | (c(g) << 8) | c(b);
@@ -270,8 +282,18 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
         if ((a.out | b.out | c.out) & kInvalid) continue;
         if (a.out & b.out & c.out & kRejectMask) continue;
 
-        // One-sided faces: front when clockwise as the camera sees it.
-        {
+        const uint32_t clip = (a.out | b.out | c.out) & kClipMask;
+        if (clip == 0) {
+            // On screen already: the winding of the snapped corners decides,
+            // exactly as the fill will see it (clockwise = front).
+            const int64_t area2 = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(c.X - a.X) * (b.Y - a.Y);
+            if (area2 <= 0) continue;
+            if ((fill & kFillSolid) && !CoversPixelCentre(a, b, c, tgt)) {
+                ++triangles;  // drawn, but between pixel centres
+                continue;
+            }
+        } else {
+            // One-sided faces: front when clockwise as the camera sees it.
             const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
             const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
             const double nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
@@ -342,7 +364,6 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
         }
 
         int n = 3;
-        const uint32_t clip = (a.out | b.out | c.out) & kClipMask;
         if (clip != 0) {
             ClipPoly poly;
             poly.n = 3;
