@@ -4,6 +4,7 @@
 // on this machine and report their failures.
 #include "audio/music.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -17,11 +18,14 @@ namespace {
 constexpr size_t kCommandSize = 600;
 constexpr size_t kReplySize = 32;
 
-int32_t midiOpen = 0, midiPlaying = 0, midiLoop = 0;
-int32_t cdOpen = 0, cdPlaying = 0, cdLoop = 0;
+// The game thread plays and stops, the main thread pauses, resumes and handles
+// the end; they do not meet in practice (the frames stop while the window is
+// inactive), and atomics keep each flag itself whole.
+std::atomic<int32_t> midiOpen{0}, midiPlaying{0}, midiLoop{0};
+std::atomic<int32_t> cdOpen{0}, cdPlaying{0}, cdLoop{0};
 char cdFrom[32] = {}, cdTo[32] = {};
-int32_t movieOpen = 0, moviePlaying = 0;
-int32_t modOpen = 0, modPlaying = 0, modLoop = 0;
+std::atomic<int32_t> movieOpen{0}, moviePlaying{0};
+std::atomic<int32_t> modOpen{0}, modPlaying{0}, modLoop{0};
 
 uint32_t Send(const char* command, char* reply = nullptr, size_t size = 0) {
     return plat::mci::SendString(command, reply, size);

@@ -77,8 +77,11 @@ WaveLoad ReadWaveFile(const char* path, WaveSound& out) {
     const bool readError = std::ferror(f) != 0;
     std::fclose(f);
     if (tooBig || readError) return WaveLoad::Malformed;
-    const uint8_t* p = file.data();
-    const size_t size = file.size();
+    return ParseWaveFile(file.data(), file.size(), out);
+}
+
+WaveLoad ParseWaveFile(const uint8_t* p, size_t size, WaveSound& out) {
+    if (p == nullptr) return WaveLoad::Malformed;
 
     // Find the RIFF chunk of form "WAVE" among the top-level chunks.
     size_t at = 0, riffEnd = 0;
@@ -97,7 +100,7 @@ WaveLoad ReadWaveFile(const char* path, WaveSound& out) {
 
     // The first sub-chunk is the format; its record is read as 18 bytes whatever
     // the chunk declares (a 16-byte "fmt " leaves cbSize to the next bytes).
-    if (riffEnd - at < 8) return WaveLoad::Malformed;
+    if (riffEnd < at + 8) return WaveLoad::Malformed;  // no room for a sub-chunk header
     const uint32_t fmtSize = Le32(p + at + 4);
     const size_t fmtData = at + 8;
     if (size - fmtData < kFormatBytes) return WaveLoad::Malformed;

@@ -34,3 +34,5 @@ struct WaveSound {
 
 WaveLoad ReadWaveImage(const uint8_t* image, size_t size, WaveSound& out);
 WaveLoad ReadWaveFile(const char* path, WaveSound& out);
+// The file reader's rules applied to a file's bytes already in memory.
+WaveLoad ParseWaveFile(const uint8_t* file, size_t size, WaveSound& out);

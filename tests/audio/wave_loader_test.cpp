@@ -148,3 +148,26 @@ TEST(WaveLoader, EveryCutOfAGoodImageIsHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs that once broke a reader (found by the fuzz targets) stay refused.
+TEST(WaveLoader, KnownBadInputsAreRefused) {
+    const std::filesystem::path dir = std::filesystem::path(KORRIN_TEST_DATA_DIR) / "audio";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("wave-", 0) != 0) continue;
+        std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> bytes(size_t(entry.file_size()) + 1);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+        WaveSound a, b;
+        EXPECT_NE(ReadWaveImage(bytes.data(), bytes.size(), a), WaveLoad::Ok) << entry.path();
+        EXPECT_NE(ParseWaveFile(bytes.data(), bytes.size(), b), WaveLoad::Ok) << entry.path();
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+}  // namespace
