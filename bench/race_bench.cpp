@@ -17,6 +17,7 @@
 #include "display/present.h"
 #include "display/text.h"
 #include "game/race/catalogue.h"
+#include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
@@ -170,6 +171,32 @@ void RunFrames(benchmark::State& state, bool real) {
         PresentFrame();
     }
 }
+
+// The parts of a frame on course 1: the render of the chase view alone, and the
+// race display with the overlays alone.
+void BM_RaceFramePart_Render(benchmark::State& state) {
+    Course course(true);
+    if (!course.ok) {
+        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
+        return;
+    }
+    for (auto _ : state) ChaseCamera(*course.car);
+}
+void BM_RaceFramePart_Display(benchmark::State& state) {
+    Course course(true);
+    if (!course.ok) {
+        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
+        return;
+    }
+    for (auto _ : state) {
+        DrawRaceDisplay(*course.car);
+        DrawTriangleCount(0, 12);
+        DrawFrameRate(0, 0);
+        DrawTextF(0, 30, "%d", 20);
+    }
+}
+BENCHMARK(BM_RaceFramePart_Render)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceFramePart_Display)->Unit(benchmark::kMillisecond);
 
 void BM_RaceStep_Terrain25k(benchmark::State& state) { RunSteps(state, false); }
 void BM_RaceStep_Course1(benchmark::State& state) { RunSteps(state, true); }
