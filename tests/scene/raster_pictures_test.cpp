@@ -332,3 +332,87 @@ TEST(RasterPictures, SixteenBitTarget) {
         EXPECT_TRUE(Near(outside, 0x00FF00u, 8));
     }
 }
+
+// Textures of any size repeat: u 0..3 across a 3 x 1 texture of red, green,
+// blue shows the three colours three times.
+TEST(RasterPictures, TexturesRepeatWhateverTheirSize) {
+    const uint32_t texels[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    auto tex = MakeTexture(3, 1, [&](int x, int) { return texels[x]; });
+    Mesh quad;
+    const uint16_t m = AddMaterial(quad, 0xFFFFFFFF, tex);
+    AddQuad(quad, {-1, 1, 4}, {1, 1, 4}, {1, -1, 4}, {-1, -1, 4}, m, 3.0f);
+    quad.quality = 0x80;
+    const Surface s = RenderNew(View(kW, kH), {{&quad, Mat4{}}});
+    // The quad spans x 40..120: nine texels of 80/9 pixels.
+    for (int k = 0; k < 9; ++k) {
+        const int x = static_cast<int>(40 + (k + 0.5f) * 80.0f / 9.0f);
+        EXPECT_EQ(Px(s, x, 60), texels[k % 3] & 0xFFFFFFu) << "texel " << k;
+    }
+}
+
+// Point and spot lights: diffuse falls off with distance and angle; outside
+// the spot's cone only ambient light remains; a specular highlight adds to it.
+TEST(RasterPictures, PointAndSpotLights) {
+    Mesh wall;
+    const uint16_t m = AddMaterial(wall, 0xFFFFFFFF);
+    // A finely divided wall at z = 6 so flat faces sample the light closely.
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i) {
+            const float x0 = -5 + 0.5f * i, y0 = 5 - 0.5f * j;
+            AddQuad(wall, {x0, y0, 6}, {x0 + 0.5f, y0, 6}, {x0 + 0.5f, y0 - 0.5f, 6}, {x0, y0 - 0.5f, 6}, m);
+        }
+    wall.quality = 0x88;
+    const RenderView view = View(kW, kH);
+
+    Light point;
+    point.type = LightType::Point;
+    point.position = {0, 0, 4};
+    point.quadraticAttenuation = 0.25f;  // 1 / (d^2 / 4)
+    point.constantAttenuation = 0.0f;
+    const Surface lit = RenderNew(view, {{&wall, Mat4{}}}, {Ambient(0.1f), point});
+    MaybeWritePng(lit, "point_light");
+    // Face centred at (0.25, 0.25): d ~ 2.03, N.L ~ 0.985, atten ~ 0.97.
+    const int centre = (Px(lit, 81, 58) >> 8) & 0xFF;
+    const int edge = (Px(lit, 20, 58) >> 8) & 0xFF;
+    EXPECT_GT(centre, 240);
+    EXPECT_LT(edge, centre - 100);
+    EXPECT_GT(edge, 26);  // more than ambient alone
+
+    Light spot = point;
+    spot.type = LightType::Spot;
+    spot.direction = {0, 0, 1};
+    spot.umbra = 0.5f;
+    spot.penumbra = 0.7f;  // cone edge at 0.35 rad: x = 2 tan 0.35 = 0.73 on the wall
+    const Surface cone = RenderNew(view, {{&wall, Mat4{}}}, {Ambient(0.1f), spot});
+    MaybeWritePng(cone, "spot_light");
+    EXPECT_GT((Px(cone, 81, 58) >> 8) & 0xFF, 240u);
+    EXPECT_TRUE(Near(Px(cone, 20, 58), Rgb(25.5f, 25.5f, 25.5f), 1));  // ambient only
+
+    wall.materials[m].power = 20.0f;
+    wall.materials[m].specular[0] = wall.materials[m].specular[1] = wall.materials[m].specular[2] = 1.0f;
+    wall.materials[m].faceArgb = 0xFF404040;
+    const Surface shiny = RenderNew(view, {{&wall, Mat4{}}}, {Ambient(0.1f), point});
+    wall.materials[m].power = 0.0f;
+    const Surface matte = RenderNew(view, {{&wall, Mat4{}}}, {Ambient(0.1f), point});
+    EXPECT_GT((Px(shiny, 81, 58) & 0xFF), (Px(matte, 81, 58) & 0xFF) + 100);
+}
+
+// A wall far larger than the view, seen through its guard-band clipping: the
+// whole view is covered, and a small face in front still wins.
+TEST(RasterPictures, HugeFaceClippedToTheView) {
+    auto tex = MakeTexture(2, 2, [](int x, int y) { return ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF808080u; });
+    Mesh huge, small;
+    AddQuad(huge, {-1e5f, 1e5f, 50}, {1e5f, 1e5f, 50}, {1e5f, -1e5f, 50}, {-1e5f, -1e5f, 50},
+            AddMaterial(huge, 0xFFFFFFFF, tex), 1000.0f);
+    huge.perspective = true;
+    AddFacingQuad(small, 0, 0, 10, 1, AddMaterial(small, 0xFFFF0000));
+    huge.quality = small.quality = 0x80;
+    const Surface s = RenderNew(View(kW, kH, 0xFF0000FF), {{&huge, Mat4{}}, {&small, Mat4{}}});
+    MaybeWritePng(s, "huge_face");
+    for (int y = 0; y < kH; y += 13)
+        for (int x = 0; x < kW; x += 13) {
+            const uint32_t c = Px(s, x, y);
+            if (x >= 64 && x < 96 && y >= 44 && y < 76) EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+            else EXPECT_TRUE(c == 0xFFFFFFu || c == 0x808080u) << x << "," << y;
+        }
+}

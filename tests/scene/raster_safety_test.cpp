@@ -266,6 +266,26 @@ TEST(RasterSafety, SharedEdgesFilledExactlyOnce) {
     // The fan covers a disc of radius ~26 px around (80.7, 60.5).
     for (int y = 45; y < 76; ++y)
         for (int x = 65; x < 96; ++x) ASSERT_EQ(Px(f, x, y), once) << x << "," << y;
+
+    // A floor grid from behind the camera into the view: faces crossing the
+    // front plane are cut, and where two cut faces meet they still meet exactly.
+    Mesh floor;
+    const uint16_t flm = AddMaterial(floor, 0x80FFFFFF);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 6; ++i) {
+            const float x0 = -3.0f + i, z0 = -2.0f + j * 1.1f + 0.013f * i;
+            AddQuad(floor, {x0, -1, z0 + 1.1f}, {x0 + 1, -1, z0 + 1.1f}, {x0 + 1, -1, z0}, {x0, -1, z0}, flm);
+        }
+    floor.quality = 0x80;
+    const Surface fl = RenderNew(view, {{&floor, Mat4{}}});
+    MaybeWritePng(fl, "shared_edges_cut");
+    // Rows from the bottom (front plane, z 1) up to z ~ 6.5; columns inside x +-3.
+    for (int y = 86; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const float z = 160.0f / (y + 0.5f - 60.0f);
+            if (std::fabs((x + 0.5f - 80.0f) / 160.0f * z) > 2.9f) continue;
+            ASSERT_EQ(Px(fl, x, y), once) << x << "," << y;
+        }
 }
 
 TEST(RasterSafety, TriangleCountAccumulates) {
