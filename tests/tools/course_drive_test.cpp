@@ -44,6 +44,7 @@ TEST_F(CourseDrive, CarsOneFiveAndNineFinishThreeLapsOfEveryCourse) {
             std::printf("  durability %d, wall contacts %d\n", r.durability, r.wallContacts);
             EXPECT_TRUE(r.finished) << "course " << courseNumber << " car " << car;
             EXPECT_FALSE(r.wrecked) << "course " << courseNumber << " car " << car;
+            EXPECT_GT(r.durability, 0) << "course " << courseNumber << " car " << car;
             ASSERT_EQ(r.lapTimes.size(), 3u);
             for (float t : r.lapTimes) {
                 EXPECT_GT(t, 20.0f);

@@ -48,8 +48,9 @@ TEST(CourseGeometry, NoOtherStretchCrossesTheLapLine) {
             const auto& a = line.samples[i - 1].pos;
             const auto& b = line.samples[i].pos;
             const bool crosses = (a.z < 0) != (b.z < 0);
-            if (crosses && line.samples[i].s > 20 && line.samples[i].s < line.length - 20)
+            if (crosses && line.samples[i].s > 20 && line.samples[i].s < line.length - 20) {
                 EXPECT_FALSE(std::fabs(b.x) < 5 && std::fabs(b.y) < 5) << "at s = " << line.samples[i].s;
+            }
         }
     }
 }
@@ -100,6 +101,26 @@ TEST(CourseGeometry, MeshesStayInBudgetAndLoadBack) {
         }
         EXPECT_EQ(faces, stats.trackTriangles);
         EXPECT_EQ(upward, faces);  // the surface is seen (and probed) from above
+
+        // Every texture either mesh names was written beside it, and every
+        // material looks the same lit (0.4 ambient x colour + emissive) as unlit.
+        Assimp::Importer sceneryImporter;
+        const aiScene* scenery =
+            sceneryImporter.ReadFile(dir + "/" + def.sceneryFile, aiProcess_ConvertToLeftHanded);
+        ASSERT_NE(scenery, nullptr) << sceneryImporter.GetErrorString();
+        for (const aiScene* sc : {track, scenery})
+            for (unsigned i = 0; i < sc->mNumMaterials; ++i) {
+                aiString tex;
+                if (sc->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS) {
+                    EXPECT_EQ(access((dir + "/" + tex.C_Str()).c_str(), R_OK), 0) << tex.C_Str();
+                }
+                aiColor4D diffuse;
+                aiColor3D emissive;
+                ASSERT_EQ(sc->mMaterials[i]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse), AI_SUCCESS);
+                ASSERT_EQ(sc->mMaterials[i]->Get(AI_MATKEY_COLOR_EMISSIVE, emissive), AI_SUCCESS);
+                EXPECT_NEAR(0.4 * diffuse.r + emissive.r, diffuse.r, 3.0 / 255);
+                EXPECT_NEAR(0.4 * diffuse.g + emissive.g, diffuse.g, 3.0 / 255);
+            }
     }
     std::string rm = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(rm.c_str()), 0);
