@@ -264,7 +264,7 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
             s.keyRgb = tex->transparentArgb & 0xFFFFFFu;
         }
         s.fog = view.fogOn;
-        s.smooth = view.fogOn || (lit && gouraud);
+        s.smooth = view.fogOn || (lit && gouraud && lights.HasDirectional());
         s.fogRgb = view.fogArgb & 0xFFFFFFu;
         s.alpha = ms.blended ? Alpha256(ms.alpha8) : 256;
     }
