@@ -20,7 +20,9 @@ inline void Put16(std::vector<uint8_t>& o, uint16_t v) {
     o.push_back(uint8_t(v));
     o.push_back(uint8_t(v >> 8));
 }
-inline void PutId(std::vector<uint8_t>& o, const char* id) { o.insert(o.end(), id, id + 4); }
+inline void PutId(std::vector<uint8_t>& o, const char* id) {
+    for (int i = 0; i < 4; ++i) o.push_back(uint8_t(id[i]));
+}
 
 // A chunk with its true size, or a declared size of our choosing.
 inline void PutChunk(std::vector<uint8_t>& o, const char* id, const std::vector<uint8_t>& body,

@@ -6,6 +6,10 @@
 // so runs repeat exactly). A piece ends after its measured length; without a
 // SoundFont the sequencer keeps the same state and timing, silently.
 //
+// The sequencer is ours: the file is read and its events listed when it opens,
+// and rendering sends each event to the synth on its own frame, so the audio
+// thread never parses, allocates or touches a file.
+//
 // Threads: commands come from the game and main threads, rendering from the
 // audio thread; both take midiLock, commands only briefly. The end of a piece is
 // noticed while rendering and posted to the main window by the worker thread
@@ -34,7 +38,7 @@ namespace plat::audio {
 
 namespace {
 
-constexpr size_t kMaxMidiFile = 16u << 20;
+constexpr size_t kMaxMidiFile = 4u << 20;
 // Background level: about -20 dBFS RMS for a General MIDI piece, leaving room
 // for the effects above it.
 constexpr double kSynthGain = 0.25;
@@ -48,7 +52,7 @@ struct Sequencer {
     bool playing = false;
     bool notifyPending = false;
     uint64_t positionFrames = 0;
-    fluid_player_t* player = nullptr;
+    size_t nextEvent = 0;  // first event not yet sent to the synth
 };
 
 std::mutex midiLock;
@@ -92,8 +96,6 @@ fluid_synth_t* LoadSynth(const std::string& font) {
         fluid_settings_setnum(settings, "synth.sample-rate", kOutputRate);
         fluid_settings_setnum(settings, "synth.gain", kSynthGain);
         fluid_settings_setint(settings, "synth.cpu-cores", 1);
-        // Our own reset at each start keeps the release of the last notes.
-        fluid_settings_setint(settings, "player.reset-synth", 0);
     }
     fluid_synth_t* s = new_fluid_synth(settings);
     if (s != nullptr && fluid_synth_sfload(s, font.c_str(), 1) != FLUID_FAILED) return s;
@@ -112,39 +114,50 @@ void ResetChannels() {
     fluid_synth_program_reset(synth);
 }
 
-void DropPlayer() {
-    if (seq.player == nullptr) return;
-    fluid_player_stop(seq.player);
-    delete_fluid_player(seq.player);
-    seq.player = nullptr;
+uint64_t EventFrame(const SmfEvent& e) { return e.micros * uint64_t(kOutputRate) / 1000000; }
+uint64_t LengthFrames() { return seq.info.lengthMicros * uint64_t(kOutputRate) / 1000000; }
+
+void SendToSynth(const SmfEvent& e) {
+    const int ch = e.status & 0x0F;
+    switch (e.status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, ch, e.data1); break;
+    case 0x90:
+        if (e.data2 == 0) fluid_synth_noteoff(synth, ch, e.data1);
+        else fluid_synth_noteon(synth, ch, e.data1, e.data2);
+        break;
+    case 0xA0: fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
+    case 0xB0: fluid_synth_cc(synth, ch, e.data1, e.data2); break;
+    case 0xC0: fluid_synth_program_change(synth, ch, e.data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, ch, e.data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
+    default: break;
+    }
 }
 
-// A player at the start of the open piece. midiLock held.
-void MakePlayer() {
-    DropPlayer();
-    if (synth == nullptr || !seq.open) return;
-    seq.player = new_fluid_player(synth);
-    if (seq.player != nullptr && fluid_player_add_mem(seq.player, seq.file.data(), seq.file.size()) != FLUID_OK) {
-        delete_fluid_player(seq.player);
-        seq.player = nullptr;
+// Puts the sequencer at positionFrames: the synth gets the programs and
+// controllers that the piece set before that point (no notes). midiLock held.
+void Seek() {
+    const std::vector<SmfEvent>& ev = seq.info.events;
+    seq.nextEvent = 0;
+    ResetChannels();
+    while (seq.nextEvent < ev.size() && EventFrame(ev[seq.nextEvent]) < seq.positionFrames) {
+        const SmfEvent& e = ev[seq.nextEvent++];
+        const uint8_t kind = e.status & 0xF0;
+        if (synth != nullptr && kind != 0x80 && kind != 0x90 && kind != 0xA0) SendToSynth(e);
     }
 }
 
-// Sets the player to the sequencer's position and state. midiLock held.
-void SyncPlayer(bool fromStart) {
-    if (synth == nullptr) return;
-    if (fromStart || seq.player == nullptr) {
-        ResetChannels();
-        MakePlayer();
-        if (seq.player != nullptr && seq.positionFrames > 0)
-            fluid_player_seek(seq.player, int(seq.info.MsToTicks(uint32_t(seq.positionFrames * 1000 / kOutputRate))));
+// Sends the events due up to the current position. midiLock held.
+void SendDueEvents() {
+    const std::vector<SmfEvent>& ev = seq.info.events;
+    while (seq.nextEvent < ev.size() && EventFrame(ev[seq.nextEvent]) <= seq.positionFrames) {
+        if (synth != nullptr) SendToSynth(ev[seq.nextEvent]);
+        ++seq.nextEvent;
     }
-    if (seq.player == nullptr) return;
-    if (seq.playing) fluid_player_play(seq.player);
-    else {
-        fluid_player_stop(seq.player);
-        fluid_synth_all_notes_off(synth, -1);
-    }
+}
+
+void SilenceNotes() {
+    if (synth != nullptr) fluid_synth_all_notes_off(synth, -1);
 }
 
 void RaiseEnd() {
@@ -170,7 +183,7 @@ void WorkerMain(std::string font) {
             synth = s;
             loadedFont = s != nullptr ? font : std::string();
         }
-        if (seq.open) SyncPlayer(true);
+        if (seq.open) Seek();
         ready.store(true);
     }
     ready.notify_all();
@@ -217,7 +230,6 @@ void StopMusicDevice() {
     endsRaised.notify_all();
     if (worker.joinable()) worker.join();
     std::lock_guard<std::mutex> g(midiLock);
-    DropPlayer();
     if (synth != nullptr) fluid_synth_all_sounds_off(synth, -1);
     seq = Sequencer{};
     ready.store(false);
@@ -236,22 +248,34 @@ bool MusicDeviceHasSoundFont() {
 void RenderMusic(float* stereo, int frames) {
     std::lock_guard<std::mutex> g(midiLock);
     if (!ready.load(std::memory_order_relaxed)) return;  // the piece waits for its sounds
-    if (synth != nullptr) {
-        fluid_synth_write_float(synth, frames, musicBlock, 0, 2, musicBlock, 1, 2);
-        for (int k = 0; k < 2 * frames; ++k) stereo[k] += musicBlock[k];
-    }
-    if (!seq.open || !seq.playing) return;
-    seq.positionFrames += uint64_t(frames);
-    // The piece ends after its measured length whether or not it sounds, so that
-    // the timing is the same with and without a SoundFont (the player runs a
-    // little ahead, so its last events are done by then).
-    if (seq.positionFrames < MsToFrames(seq.info.lengthMs)) return;
-    seq.playing = false;
-    if (seq.player != nullptr) fluid_player_stop(seq.player);
-    seq.positionFrames = std::min(seq.positionFrames, MsToFrames(seq.info.lengthMs));
-    if (seq.notifyPending) {
-        seq.notifyPending = false;
-        RaiseEnd();
+    int done = 0;
+    while (done < frames) {
+        int n = frames - done;
+        if (seq.open && seq.playing) {
+            SendDueEvents();
+            const uint64_t end = LengthFrames();
+            if (seq.positionFrames >= end) {
+                // The end of the piece, after its measured length.
+                seq.playing = false;
+                SilenceNotes();
+                if (seq.notifyPending) {
+                    seq.notifyPending = false;
+                    RaiseEnd();
+                }
+                continue;
+            }
+            // Render up to the next event, so that every note starts on its frame.
+            uint64_t until = end;
+            if (seq.nextEvent < seq.info.events.size())
+                until = std::min(until, EventFrame(seq.info.events[seq.nextEvent]));
+            n = int(std::min<uint64_t>(uint64_t(n), until - seq.positionFrames));
+            seq.positionFrames += uint64_t(n);
+        }
+        if (synth != nullptr) {
+            fluid_synth_write_float(synth, n, musicBlock, 0, 2, musicBlock, 1, 2);
+            for (int k = 0; k < 2 * n; ++k) stereo[2 * done + k] += musicBlock[k];
+        }
+        done += n;
     }
 }
 
@@ -386,7 +410,7 @@ uint32_t OpenCommand(const std::vector<std::string>& t) {
     seq.alias = name;
     seq.file = std::move(file);
     seq.info = std::move(info);
-    if (ready.load()) SyncPlayer(true);
+    if (ready.load()) Seek();
     return mci::kOk;
 }
 
@@ -403,22 +427,24 @@ uint32_t SequencerCommand(const std::vector<std::string>& t, char* reply, size_t
             const bool hasFrom = !fromText.empty();
             if (hasFrom && !ParseNumber(fromText, from)) return mci::kErrBadKeyword;
             if (seq.notifyPending) cutShort = mci::kNotifySuperseded;
-            if (hasFrom) seq.positionFrames = std::min(MsToFrames(from), MsToFrames(seq.info.lengthMs));
+            if (hasFrom) {
+                SilenceNotes();
+                seq.positionFrames = std::min(MsToFrames(from), LengthFrames());
+                if (haveSynth) Seek();
+                else seq.nextEvent = 0;
+            }
             seq.playing = true;
             seq.notifyPending = HasWord(t, 2, "notify");
-            if (haveSynth) SyncPlayer(hasFrom);
         } else if (Same(verb, "stop") || Same(verb, "pause")) {
             if (seq.notifyPending) cutShort = mci::kNotifyAborted;
             seq.notifyPending = false;
             seq.playing = false;
-            if (haveSynth) SyncPlayer(false);
+            SilenceNotes();
         } else if (Same(verb, "resume")) {
             seq.playing = true;
-            if (haveSynth) SyncPlayer(false);
         } else if (Same(verb, "close")) {
             if (seq.notifyPending) cutShort = mci::kNotifyAborted;
-            DropPlayer();
-            if (synth != nullptr) fluid_synth_all_notes_off(synth, -1);
+            SilenceNotes();
             seq = Sequencer{};
         } else if (Same(verb, "status")) {
             if (t.size() < 3) return mci::kErrMissingArgument;

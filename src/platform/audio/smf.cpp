@@ -67,6 +67,12 @@ bool ReadTrack(const uint8_t* p, const uint8_t* end, SmfInfo& info) {
             if (end - p < dataBytes) return false;
             for (int i = 0; i < dataBytes; ++i)
                 if (p[i] & 0x80) return false;
+            SmfEvent e;
+            e.tick = tick;
+            e.status = b;
+            e.data1 = p[0];
+            e.data2 = dataBytes == 2 ? p[1] : 0;
+            info.events.push_back(e);
             p += dataBytes;
         }
     }
@@ -76,13 +82,13 @@ bool ReadTrack(const uint8_t* p, const uint8_t* end, SmfInfo& info) {
 
 }  // namespace
 
-uint32_t SmfInfo::TicksToMs(uint32_t ticks) const {
+uint64_t SmfInfo::TicksToMicros(uint32_t ticks) const {
     if (division <= 0) return 0;
     if (division & 0x8000) {
         const int fps = -int8_t(division >> 8);
         const int perFrame = division & 0xFF;
         if (fps <= 0 || perFrame <= 0) return 0;
-        return uint32_t(uint64_t(ticks) * 1000 / uint64_t(fps * perFrame));
+        return uint64_t(ticks) * 1000000 / uint64_t(fps * perFrame);
     }
     uint64_t micros = 0;
     uint32_t at = 0, tempo = kDefaultTempo;
@@ -92,8 +98,11 @@ uint32_t SmfInfo::TicksToMs(uint32_t ticks) const {
         at = t;
         tempo = us;
     }
-    micros += uint64_t(ticks - at) * tempo / uint64_t(division);
-    return uint32_t(std::min<uint64_t>(micros / 1000, 0xFFFFFFFFu));
+    return micros + uint64_t(ticks - at) * tempo / uint64_t(division);
+}
+
+uint32_t SmfInfo::TicksToMs(uint32_t ticks) const {
+    return uint32_t(std::min<uint64_t>(TicksToMicros(ticks) / 1000, 0xFFFFFFFFu));
 }
 
 uint32_t SmfInfo::MsToTicks(uint32_t ms) const {
@@ -135,7 +144,27 @@ bool ReadSmf(const uint8_t* data, size_t size, SmfInfo& out) {
     }
     std::stable_sort(out.tempos.begin(), out.tempos.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.lengthMs = out.TicksToMs(out.lengthTicks);
+    std::stable_sort(out.events.begin(), out.events.end(),
+                     [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
+    // Times in one pass over the events and the tempo map together.
+    if (out.division & 0x8000) {
+        for (SmfEvent& e : out.events) e.micros = out.TicksToMicros(e.tick);
+    } else {
+        uint64_t base = 0;
+        uint32_t at = 0, tempo = kDefaultTempo;
+        size_t next = 0;
+        for (SmfEvent& e : out.events) {
+            while (next < out.tempos.size() && out.tempos[next].first <= e.tick) {
+                base += uint64_t(out.tempos[next].first - at) * tempo / uint64_t(out.division);
+                at = out.tempos[next].first;
+                tempo = out.tempos[next].second;
+                ++next;
+            }
+            e.micros = base + uint64_t(e.tick - at) * tempo / uint64_t(out.division);
+        }
+    }
+    out.lengthMicros = out.TicksToMicros(out.lengthTicks);
+    out.lengthMs = uint32_t(std::min<uint64_t>(out.lengthMicros / 1000, 0xFFFFFFFFu));
     return true;
 }
 
