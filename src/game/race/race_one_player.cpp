@@ -5,7 +5,6 @@
 // same order, so a replay drives the same line again.
 #include "game/race/race_one_player.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -33,7 +32,6 @@ constexpr int kBrakeButton = 0x01;
 // A number line of a replay file, read as atol reads it (not a number gives 0),
 // kept within int.
 int ParseNumberLine(const std::string& line) {
-    errno = 0;
     long value = std::strtol(line.c_str(), nullptr, 10);
     if (value > INT_MAX) value = INT_MAX;
     if (value < INT_MIN) value = INT_MIN;
@@ -50,7 +48,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
         header.SetFileName(replayFile);
         header.Load();
         header.Seek(0);
-        std::string line;
+        std::string line;  // stays empty for a missing line: 0
         header.Get(line);
         courseNumber = ParseNumberLine(line);
         line.clear();
