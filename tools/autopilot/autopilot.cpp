@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -23,6 +22,8 @@ namespace autopilot {
 namespace {
 
 constexpr double kDeg = 180.0 / 3.14159265358979323846;
+FILE* gTrace = nullptr;
+bool gTraceSteps = false;
 
 struct Observer {
     std::vector<Vec3>* trace = nullptr;
@@ -35,9 +36,9 @@ void Observe(const FlyingCar& car, void* ctx) {
     if (o->trace) o->trace->push_back(car.body.GetPosition());
     if (car.durability < o->lastDurability && o->contacts) {
         ++*o->contacts;
-        if (std::getenv("KORRIN_AUTOPILOT_DEBUG")) {
+        if (gTrace) {
             Vec3 p = car.body.GetPosition();
-            std::fprintf(stderr, "contact at step %d (%.1f %.1f %.1f) speed %d\n", car.stepCount, p.x, p.y,
+            std::fprintf(gTrace, "contact at step %d (%.1f %.1f %.1f) speed %d\n", car.stepCount, p.x, p.y,
                          p.z, car.speed);
         }
     }
@@ -127,8 +128,8 @@ public:
         if (car_.speed < target_speed - 4) c.throttle = true;
         else if (car_.speed > target_speed + 12) c.brake = true;
         if (std::fabs(wanted) >= car_.steerLimit * 0.95 && car_.speed > 120) c.throttle = false;
-        if (std::getenv("KORRIN_AUTOPILOT_TRACE"))
-            std::fprintf(stderr, "s %.1f pos %.1f %.1f %.1f spd %d want %.0f steer %d alpha %.3f lat %.2f allowed %.0f %c%c%c%c\n",
+        if (gTrace && gTraceSteps)
+            std::fprintf(gTrace, "s %.1f pos %.1f %.1f %.1f spd %d want %.0f steer %d alpha %.3f lat %.2f allowed %.0f %c%c%c%c\n",
                          here.s, p.x, p.y, p.z, car_.speed, wanted, car_.steer, alpha, lateral, target_speed,
                          c.throttle ? 'T' : '-', c.brake ? 'B' : '-', c.left ? 'L' : '-', c.right ? 'R' : '-');
         return c;
@@ -169,6 +170,11 @@ private:
 };
 
 }  // namespace
+
+void SetTrace(FILE* out, bool everyStep) {
+    gTrace = out;
+    gTraceSteps = everyStep;
+}
 
 DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double caution) {
     DriveResult result;

@@ -4,6 +4,7 @@
 // (19 settling steps, 29 countdown steps, the race, 19 run-out steps). Its drive
 // is written as a replay, so "zdemo.txt" is one of its laps.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ DriveResult DriveWithCaution(int course, int car, int laps, double caution);
 // meshes found in `dataDir`, and writes a plain box mesh for any car mesh that
 // is missing (the mesh does not take part in the driving).
 bool PrepareFolder(const std::string& dir, const std::string& dataDir);
+
+// Developer trace: wall contacts (and with everyStep every decision) go to out;
+// nullptr turns it off.
+void SetTrace(FILE* out, bool everyStep);
 
 // Writes the replay lines as the race's RecordList does (no newline after the last).
 bool WriteReplay(const std::string& path, const std::vector<std::string>& lines);

@@ -2,6 +2,7 @@
 // headless and prints their lap times; with --record, writes the drive of one
 // course and car as a replay file (the build makes "zdemo.txt" so).
 //   autopilot --data DIR [--course N] [--car N] [--laps N] [--record FILE]
+//             [--trace contacts|steps]   (developer trace on standard error)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--car")) car = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--laps")) laps = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--record")) record = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--trace")) autopilot::SetTrace(stderr, !std::strcmp(argv[i + 1], "steps"));
         else {
-            std::fprintf(stderr, "usage: autopilot --data DIR [--course N] [--car N] [--laps N] [--record FILE]\n");
+            std::fprintf(stderr, "usage: autopilot --data DIR [--course N] [--car N] [--laps N] [--record FILE] [--trace contacts|steps]\n");
             return 2;
         }
     }

@@ -37,9 +37,8 @@ std::vector<Poly> Glyph(char c) {
         case 'L': return {Rect(0, 0, 1.25, 7), Rect(0, 0, 5, 1.25)};
         case 'G': return {Rect(0, 0, 1.25, 7), Rect(0, 5.75, 5, 7), Rect(0, 0, 5, 1.25), Rect(3.75, 0, 5, 3.7),
                           Rect(2.6, 2.45, 5, 3.7), Rect(3.75, 5.0, 5, 7)};
-        case 'R': return {Rect(0, 0, 1.25, 7), Rect(0, 5.75, 4.0, 7), {{3.6, 5.75}, {5, 5.75}, {5, 6.1}, {3.95, 7}, {3.6, 7}},
-                          Rect(3.75, 3.9, 5, 6.0), Rect(0, 2.9, 4.0, 4.15), {{3.6, 2.9}, {3.95, 2.9}, {5, 3.75}, {5, 4.15}, {3.6, 4.15}},
-                          {{3.5, 0}, {5, 0}, {3.6, 3.0}, {2.2, 3.0}}};
+        case 'R': return {Rect(0, 0, 1.25, 7), Rect(0, 5.75, 5, 7), Rect(3.75, 2.9, 5, 7), Rect(0, 2.9, 5, 4.15),
+                          {{3.5, 0}, {5, 0}, {3.6, 2.9}, {2.2, 2.9}}};
         case 'A': return {{{0, 0}, {1.35, 0}, {3.0, 7}, {2.0, 7}}, {{3.65, 0}, {5, 0}, {3.0, 7}, {2.0, 7}}, Rect(1.05, 1.9, 3.95, 3.1)};
         case 'N': return {Rect(0, 0, 1.25, 7), Rect(3.75, 0, 5, 7), {{0, 7}, {3.6, 0}, {5, 0}, {1.4, 7}}};
     }
@@ -87,12 +86,12 @@ gen::MeshBuilder TitleMesh() {
     // On-screen axes: file +y faces the camera (screen -z), file +z is up.
     cv.toView = [](V3 n) { return V3{n.x, n.z, -n.y}; };
     cv.sun.toSun = gen::Normalize(V3{-0.35, 0.75, -0.6});
-    cv.sun.ambient = 0.42;
-    cv.sun.direct = 0.7;
+    cv.sun.ambient = 0.3;  // low fill and a strong sun: the bevels read as light and shade
+    cv.sun.direct = 0.85;
     const std::string word = "VELGRANE";
     const double advance = 6.2, slant = 0.3;           // cell units; an italic lean for speed
     const double unit = 2.9 / (advance * 8 - 1.2);     // file units per cell unit: ~2.9 wide
-    const double depth = 0.1, bevel = 0.02;            // extrusion toward the camera, bevel width
+    const double depth = 0.1, bevel = 0.028;           // extrusion toward the camera, bevel width
     const double lift = 0.5;                           // raise the word above the menu text
     const double base = -1.6;                          // see the anchor above
     const Rgb face = Hex(0xFFC23A), side = Hex(0xC8501E);
@@ -147,24 +146,24 @@ constexpr const char* kShellTexture = "pc-bk-01.bmp";
 // Glowing grid lines and stars on black; black is the transparent colour, so
 // the inner shell shows the outer one between its lines. Tiles across u.
 gen::Image ShellTexture() {
-    const int size = 256;
-    gen::Image img(size, size, {0, 0, 0});
+    const int width = 512, height = 256;  // once round the sphere, pole to pole
+    gen::Image img(width, height, {0, 0, 0});
     auto glowAt = [&](int x, int y, Rgb c, double a) {
-        x = (x % size + size) % size;
-        if (y < 0 || y >= size) return;
+        x = (x % width + width) % width;
+        if (y < 0 || y >= height) return;
         Rgb& p = img.At(x, y);
         p = {std::min(1.0, p.r + c.r * a), std::min(1.0, p.g + c.g * a), std::min(1.0, p.b + c.b * a)};
     };
     const Rgb line = Hex(0x1C4FB8), halo = Hex(0x0A1E58);
-    for (int x = 0; x < size; ++x)
-        for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
             const int gx = x % 32, gy = y % 32;
             if (gx == 0 || gy == 0) glowAt(x, y, line, 1.0);
             else if (gx == 1 || gy == 1) glowAt(x, y, halo, 1.0);
         }
     uint32_t seed = 0xB0A7D;
-    for (int s = 0; s < 180; ++s) {
-        const int x = int(gen::Hash01(s, 1, seed) * size), y = int(gen::Hash01(s, 2, seed) * size);
+    for (int s = 0; s < 360; ++s) {
+        const int x = int(gen::Hash01(s, 1, seed) * width), y = int(gen::Hash01(s, 2, seed) * height);
         const double b = 0.35 + 0.6 * gen::Hash01(s, 3, seed);
         const Rgb c = gen::Hash01(s, 4, seed) < 0.3 ? Hex(0xFFD8A0) : Hex(0xD8E8FF);
         glowAt(x, y, c, b);

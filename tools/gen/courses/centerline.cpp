@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace course {
@@ -205,7 +203,6 @@ CenterLine BuildCenterLine(const CourseDef& def) {
     };
     for (int iter = 0; iter < 12; ++iter) {
         V3 e = endError(lengths);
-        if (std::getenv("KORRIN_COURSE_DEBUG")) std::fprintf(stderr, "%s iter %d err %g %g\n", def.title.c_str(), iter, e.x, e.z);
         if (std::hypot(e.x, e.z) < 1e-6) break;
         const double h = 1.0;
         std::vector<double> l1 = lengths, l2 = lengths;
