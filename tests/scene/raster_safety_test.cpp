@@ -303,3 +303,32 @@ TEST(RasterSafety, TriangleCountAccumulates) {
     Render(r, s, View(160, 120), {{&cube, Translate(0, 0, -10)}});  // behind the camera
     EXPECT_EQ(r.TrianglesDrawn(), 12u);
 }
+
+// The projection the renderer and ProjectToScreen share: x right, y up, z
+// forward; field 0.5 is half the view's width at depth 1; square pixels.
+TEST(RasterSafety, ProjectPoint) {
+    RenderView v = View(640, 480);
+    struct Case {
+        Vec3 p;
+        bool ok;
+        float x, y;
+    };
+    const Case cases[] = {
+        {{0, 0, 5}, true, 320, 240},
+        {{1, 1, 2}, true, 640, -80},       // 320 + (1/2) * 640, 240 - (1/2) * 640
+        {{-0.5f, 0, 1}, true, 0, 240},     // left edge at the front plane
+        {{0, 0, 0}, false, 0, 0},          // in the eye plane
+        {{0, 1, -3}, false, 0, 0},         // behind
+        {{std::numeric_limits<float>::quiet_NaN(), 0, 1}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        float x = -1, y = -1;
+        EXPECT_EQ(plat::r3d::ProjectPoint(v, c.p, &x, &y), c.ok);
+        EXPECT_FLOAT_EQ(x, c.x);
+        EXPECT_FLOAT_EQ(y, c.y);
+    }
+    v.view = Translate(0, 0, -4);  // camera at z = 4
+    float x, y;
+    EXPECT_TRUE(plat::r3d::ProjectPoint(v, {1, 0, 6}, &x, &y));
+    EXPECT_FLOAT_EQ(x, 640.0f);  // depth 2: x / z = 0.5
+}
