@@ -20,10 +20,11 @@ inline float PlaneDistance(const Frustum& f, uint32_t plane, float x, float y, f
     case kOutRight: return (f.width - f.cx) * z - f.scale * x;
     case kOutTop: return f.cy * z - f.scale * y;
     case kOutBottom: return (f.height - f.cy) * z + f.scale * y;
-    case kGuardLeft: return (f.cx + kGuardBand) * z + f.scale * x;
-    case kGuardRight: return (f.width + kGuardBand - f.cx) * z - f.scale * x;
-    case kGuardTop: return (f.cy + kGuardBand) * z - f.scale * y;
-    case kGuardBottom: return (f.height + kGuardBand - f.cy) * z + f.scale * y;
+    // The guard planes as Outcode writes them, so both agree to the last bit.
+    case kGuardLeft: return (f.cx * z + f.scale * x) + kGuardBand * z;
+    case kGuardRight: return ((f.width - f.cx) * z - f.scale * x) + kGuardBand * z;
+    case kGuardTop: return (f.cy * z - f.scale * y) + kGuardBand * z;
+    case kGuardBottom: return ((f.height - f.cy) * z + f.scale * y) + kGuardBand * z;
     }
     return 0.0f;
 }
