@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <time.h>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,6 +86,14 @@ struct Setup {
     }
 };
 
+// Processor time of this thread (the headless mix runs on it, FluidSynth too),
+// so that a busy machine does not inflate the share.
+double ThreadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void Run(benchmark::State& state, bool withSlots, bool withMusic) {
     Setup setup(withSlots, withMusic);
     if (withMusic && !pa::MusicHasSoundFont()) {
@@ -95,12 +103,12 @@ void Run(benchmark::State& state, bool withSlots, bool withMusic) {
     uint64_t frame = 0;
     double seconds = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         // Each slot's frequency follows its own "speed", as the cars' engines do.
         for (size_t i = 0; i < setup.slots.size(); ++i)
             pa::SetSoundFrequency(setup.slots[i], uint32_t(8000 + (frame * 97 + i * 1300) % 30000));
         pa::headless::MixFrames(kBlock);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += ThreadSeconds() - t0;
         ++frame;
         // Keep the piece going however long the measurement runs (it lasts 90 s).
         if (withMusic && frame % 1200 == 0) plat::mci::SendString("play MIDI from 0");
