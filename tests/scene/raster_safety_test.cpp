@@ -151,6 +151,9 @@ TEST(RasterSafety, ViewLargerThanTargetOrEmpty) {
     none.Fill(0x123456u);
     RenderWild(r, none, View(0, 0), 9);
     EXPECT_EQ(none.GetPixel(5, 5), 0x123456u);
+    RenderWild(r, none, View(-5, 10), 9);
+    RenderWild(r, none, View(2000000000, 2000000000), 9);  // beyond any sane view: nothing
+    EXPECT_EQ(none.GetPixel(5, 5), 0x123456u);
 }
 
 TEST(RasterSafety, SameSceneSameBytes) {

@@ -137,8 +137,10 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     if (!(v.front > 1e-4f) || !std::isfinite(v.front)) v.front = 1e-4f;
     if (!(v.back > v.front) || !std::isfinite(v.back)) v.back = std::max(v.front * 2.0f, 1000.0f);
     if (!(v.field > 1e-6f) || !std::isfinite(v.field)) v.field = 0.5f;
+    // Past this size the 1/256-pixel grid would leave 32-bit range.
+    constexpr int kMaxViewSide = 16384;
     const int w = std::min(v.width, target.Width()), h = std::min(v.height, target.Height());
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0 || v.width > kMaxViewSide || v.height > kMaxViewSide) return;
 
     m.fr.cx = v.width * 0.5f;
     m.fr.cy = v.height * 0.5f;
