@@ -18,6 +18,21 @@ std::string CurrentDirectory();
 // of the letters is case-insensitive, as on the system the game was made for.
 std::vector<std::string> FindFiles(const char* pattern);
 
+// One match of a directory search with what the search reports of it.
+struct FoundFile {
+    std::string name;        // without the folder
+    bool directory = false;  // a folder whose name matches is a match too
+    bool readOnly = false;   // no write permission for the owner
+    bool hidden = false;     // a name starting with '.'
+    bool system = false;     // no such attribute here: always false
+    bool archive = false;    // no such attribute here: always false
+    long long writeTime = 0; // last write, seconds since 1970 (a time_t)
+    long long size = 0;      // bytes
+};
+// Like FindFiles (same pattern, same order), with attributes, and with matching
+// folders as well as plain files.
+std::vector<FoundFile> FindFileEntries(const char* pattern);
+
 // Resources of the program: data compiled in, found by name (names without a '.').
 struct Resource {
     const void* data = nullptr;

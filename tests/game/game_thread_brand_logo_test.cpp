@@ -4,7 +4,7 @@
 
 #include "app/test_host.h"
 #include "display/display.h"
-#include "game/flow/brand_logo.h"
+#include "game/flow/title_sequence.h"
 #include "platform/input.h"
 #include "platform/surface.h"
 #include "platform/vkeys.h"

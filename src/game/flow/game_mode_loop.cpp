@@ -1,20 +1,156 @@
-// game_mode_loop.cpp - the mode loop, for now the brand logo screen over and over
-// (30 frames, or until a skip key) until the program closes. The title, the menu
-// and the races take their places here as they arrive.
+// game_mode_loop.cpp - the top of the game thread: logo and title, main menu, then
+// the chosen mode (or the attract demo), and back to the logo, until the program
+// closes. Every screen's objects live only for its call, so each one loads its own
+// models and sounds and releases them on return.
+//
+// The loop tests quitRequested only at its head: a screen left because the
+// program is closing returns its quit result, and the steps after it in the same
+// pass are still entered and leave at their first test.
 #include "game/flow/game_mode_loop.h"
 
-#include "display/present.h"
-#include "game/flow/brand_logo.h"
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "game/flow/car_select.h"
+#include "game/flow/course_select.h"
+#include "game/flow/flow_trace.h"
 #include "game/flow/game_thread.h"
+#include "game/flow/main_menu.h"
+#include "game/flow/menu_controls.h"
+#include "game/flow/music_select.h"
+#include "game/flow/title_scene.h"
+#include "game/flow/title_sequence.h"
+#include "game/race/catalogue.h"
+#include "game/race/race_one_player.h"
+#include "game/race/race_two_player.h"
+
+namespace {
+
+constexpr const char* kDemoMusic = "midi\\BGM-612.mid";
+constexpr const char* kDemoReplay = "zdemo.txt";
+constexpr const char* kRecordedRace = "zzz.txt";
+constexpr int kRecord = 1;
+constexpr int kPlayBack = 2;
+
+int TitleSequence() {
+    TitleScene scene;
+    const int mode = RunTitleSequence(scene);
+    NoteFlow("title", std::to_string(mode));
+    return mode;
+}
+
+int MainMenu() {
+    MenuSounds sounds;
+    const int mode = RunMainMenu(sounds);
+    NoteFlow("menu", std::to_string(mode));
+    return mode;
+}
+
+int CourseSelect() {
+    MenuSounds sounds;
+    const int course = RunCourseSelect(sounds);
+    NoteFlow("course", std::to_string(course));
+    return course;
+}
+
+int CarSelect(int player) {
+    MenuSounds sounds;
+    const int car = RunCarSelect(sounds, player);
+    NoteFlow(player == 2 ? "car2" : "car1", std::to_string(car));
+    return car;
+}
+
+std::string MusicSelect() {
+    MenuSounds sounds;
+    std::string music = RunMusicSelect(sounds);
+    NoteFlow("music", music);
+    return music;
+}
+
+// The numbers as the races will use them: 0 or less is the last entry, past the
+// last is the first.
+void BringIntoRange(int& course, int& car) {
+    CarCatalogue cars;
+    cars.SelectCar(car);
+    CourseCatalogue courses;
+    courses.SelectCourse(course);
+}
+
+void ReplayRace(const std::string& music, int course, int car, int laps, int replayMode,
+                const std::string& file) {
+    NoteFlow(replayMode == kRecord ? "race-record" : "race-replay",
+             file + " course " + std::to_string(course) + " car " + std::to_string(car) + " laps " +
+                 std::to_string(laps));
+    RunReplayRace(music, course, car, laps, replayMode, file);
+}
+
+// Course, player 1's car and music, as modes 1 and 2 ask them; false when the
+// player cancelled one of the screens.
+bool SelectOnePlayerRace(int& course, int& car, std::string& music) {
+    course = CourseSelect();
+    if (course == -1) return false;
+    car = CarSelect(1);
+    if (car == -1) return false;
+    music = MusicSelect();
+    return true;
+}
+
+void RunMode(int mode) {
+    int course = 0, car = 0, car2 = 0;
+    std::string music;
+    switch (mode) {
+    case 0:
+        // Course and car come from the replay file.
+        ReplayRace(kDemoMusic, 0, 0, 3, kPlayBack, kDemoReplay);
+        break;
+    case 1:
+        if (!SelectOnePlayerRace(course, car, music)) break;
+        BringIntoRange(course, car);
+        NoteFlow("race-one-player", "course " + std::to_string(course) + " car " + std::to_string(car));
+        RunOnePlayerRace(music, course, car);
+        break;
+    case 2:
+        if (!SelectOnePlayerRace(course, car, music)) break;
+        ReplayRace(music, course, car, 3, kRecord, kRecordedRace);
+        // The race just driven, at once.
+        ReplayRace(music, course, car, 3, kPlayBack, kRecordedRace);
+        break;
+    case 3:
+        music = MusicSelect();
+        // 99 laps: the replay ends when its records do.
+        ReplayRace(music, 1, 1, 99, kPlayBack, kRecordedRace);
+        break;
+    case 4: {
+        course = CourseSelect();
+        if (course == -1) break;
+        car = CarSelect(1);
+        if (car == -1) break;
+        car2 = CarSelect(2);
+        if (car2 == -1) break;
+        music = MusicSelect();
+        CarCatalogue cars1, cars2;
+        cars1.SelectCar(car);
+        cars2.SelectCar(car2);
+        CourseCatalogue courses;
+        courses.SelectCourse(course);
+        NoteFlow("race-two-player", "course " + std::to_string(course) + " car " + std::to_string(car) +
+                                        " car2 " + std::to_string(car2));
+        RunTwoPlayerRace(music, course, car, car2);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace
 
 void GameModeLoop() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     while (!quitRequested.load()) {
-        bool skipRequested = false;
-        for (int i = 1; !quitRequested.load() && i <= 30; ++i) {
-            WaitNextFrame();
-            DrawBrandLogo(skipRequested);
-            PresentFrame();
-            if (skipRequested) break;
-        }
+        int mode = TitleSequence();
+        if (mode == 1) mode = MainMenu();
+        RunMode(mode);
     }
 }

@@ -75,6 +75,39 @@ std::vector<std::string> FindFiles(const char* pattern) {
     return names;
 }
 
+std::vector<FoundFile> FindFileEntries(const char* pattern) {
+    std::string p = NativePath(pattern);
+    std::string dir = ".", mask = p;
+    size_t slash = p.rfind('/');
+    if (slash != std::string::npos) {
+        dir = slash == 0 ? "/" : p.substr(0, slash);
+        mask = p.substr(slash + 1);
+    }
+    std::vector<FoundFile> found;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return found;
+    while (dirent* e = readdir(d)) {
+        if (!WildMatch(mask.c_str(), e->d_name)) continue;
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (stat((dir + "/" + name).c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        FoundFile f;
+        f.name = name;
+        f.directory = S_ISDIR(st.st_mode);
+        f.readOnly = (st.st_mode & S_IWUSR) == 0;
+        f.hidden = name[0] == '.';
+        f.writeTime = static_cast<long long>(st.st_mtime);
+        f.size = static_cast<long long>(st.st_size);
+        found.push_back(f);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end(),
+              [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+    return found;
+}
+
 namespace {
 struct Registry {
     std::mutex lock;

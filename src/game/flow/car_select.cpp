@@ -1,0 +1,65 @@
+// car_select.cpp - the car screen (see car_select.h).
+#include "game/flow/car_select.h"
+
+#include <string>
+#include <vector>
+
+#include "display/present.h"
+#include "display/text.h"
+#include "game/flow/flow_trace.h"
+#include "game/flow/game_thread.h"
+#include "game/flow/menu_controls.h"
+#include "game/flow/selection_preview.h"
+#include "game/flow/text_label.h"
+#include "game/race/catalogue.h"
+
+namespace {
+
+int ListY(int number) { return 20 * number + 20; }
+
+}  // namespace
+
+int RunCarSelect(MenuSounds&, int player) {
+    CarCatalogue cars;
+    std::vector<TextLabel> names;
+    for (int n = 1; n <= cars.carCount; ++n) {
+        int entry = n;
+        cars.SelectCar(entry);
+        TextLabel label;
+        label.Place(10, ListY(n), cars.displayName);
+        names.push_back(label);
+    }
+
+    int number = 1;
+    std::string command;
+    while (!quitRequested.load()) {
+        if (command == kMenuUp) --number;
+        if (command == kMenuDown) ++number;
+        if (command == kMenuConfirm) {
+            ShowNowWait();
+            return number;
+        }
+        if (command == kMenuCancel) {
+            ShowNowWait();
+            return -1;
+        }
+        cars.SelectCar(number);
+        NoteFlow(player == 2 ? "car2-shown" : "car1-shown", std::to_string(number));
+        SelectionPreview preview(cars.modelFile, 1, "Garage-s2.x", 2);
+        command.clear();
+        TextLabel heading;
+        while (command.empty() && !quitRequested.load()) {
+            preview.DrawCarFrame();
+            heading.DrawBright(0, 0, "CarSelect　▲▼で選択");
+            heading.DrawBright(500, 0, player == 2 ? "2Player" : "1Player");
+            DrawTextF(0, ListY(number), "%s", "■");
+            for (size_t i = 0; i < names.size(); ++i)
+                names[i].Draw(static_cast<int>(i) + 1 == number);
+            PresentFrame();
+            if (player == 2) ReadMenuInputPlayer2(command);
+            else ReadMenuInput(command);
+            WaitNextFrame();
+        }
+    }
+    return 0;
+}

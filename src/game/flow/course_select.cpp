@@ -1,0 +1,43 @@
+// course_select.cpp - the course screen (see course_select.h).
+#include "game/flow/course_select.h"
+
+#include <string>
+
+#include "display/present.h"
+#include "display/text.h"
+#include "game/flow/flow_trace.h"
+#include "game/flow/game_thread.h"
+#include "game/flow/menu_controls.h"
+#include "game/flow/selection_preview.h"
+#include "game/race/catalogue.h"
+
+int RunCourseSelect(MenuSounds&) {
+    CourseCatalogue courses;
+    int number = 1;
+    std::string command;
+    while (!quitRequested.load()) {
+        if (command == kMenuUp) --number;
+        if (command == kMenuDown) ++number;
+        if (command == kMenuConfirm) {
+            ShowNowWait();
+            return number;
+        }
+        if (command == kMenuCancel) {
+            ShowNowWait();
+            return -1;
+        }
+        // Any other command (none yet, or left and right) shows the entry afresh.
+        courses.SelectCourse(number);
+        NoteFlow("course-shown", std::to_string(number));
+        SelectionPreview preview(courses.trackModelFile, 1, courses.sceneryModelFile, 2);
+        command.clear();
+        while (command.empty() && !quitRequested.load()) {
+            preview.DrawCourseFrame();
+            DrawTextF(20, 0, "%s", "コース選択▲▼");
+            PresentFrame();
+            ReadMenuInput(command);
+            WaitNextFrame();
+        }
+    }
+    return 0;
+}

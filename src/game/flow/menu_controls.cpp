@@ -1,0 +1,86 @@
+// menu_controls.cpp - menu sounds, the two players' menu controls and the
+// "NOW WAIT" transition.
+#include "game/flow/menu_controls.h"
+
+#include "app/input.h"
+#include "audio/sound_table.h"
+#include "display/present.h"
+#include "display/text.h"
+#include "game/flow/game_thread.h"
+#include "game/flow/text_label.h"
+#include "platform/vkeys.h"
+
+namespace {
+
+constexpr int kConfirmButton = 0x04;  // button 3
+constexpr int kCancelButton = 0x01;   // button 1
+
+struct ControlRow {
+    const char* command;
+    int key[2];  // player 1, player 2
+    int joystickControl;
+};
+
+// Read in this order, keyboard first, then the joystick; the last press wins.
+const ControlRow kRows[] = {
+    {kMenuUp, {vk::Up, '2'}, JoyDirUp},
+    {kMenuDown, {vk::Down, 'Q'}, JoyDirDown},
+    {kMenuLeft, {vk::Left, '1'}, JoyDirLeft},
+    {kMenuRight, {vk::Right, 'W'}, JoyDirRight},
+    {kMenuConfirm, {vk::Space, 'Z'}, kConfirmButton},
+    {kMenuCancel, {'B', 'X'}, kCancelButton},
+};
+
+}  // namespace
+
+MenuSounds::MenuSounds() {
+    LoadWave(1, "se_menu1.wav");
+    LoadWave(2, "se_menu2.wav");
+    LoadWave(3, "se_menu3.wav");
+    SetWaveVolume(1, 100);
+    SetWaveVolume(2, 100);
+    SetWaveVolume(3, 100);
+}
+
+std::string ReadMenuCommand(int player) {
+    const int p = player == 2 ? 1 : 0;
+    std::string command;
+    // Every control is polled every frame, so that each one's code advances.
+    for (const ControlRow& row : kRows)
+        if (KeyState(row.key[p]) == 2) command = row.command;
+    for (const ControlRow& row : kRows)
+        if (JoystickState(p, row.joystickControl) == 2) command = row.command;
+    return command;
+}
+
+void ReadMenuInput(std::string& command) {
+    command = ReadMenuCommand(1);
+    PlayMenuSound(command);
+}
+
+void ReadMenuInputPlayer2(std::string& command) {
+    command = ReadMenuCommand(2);
+    PlayMenuSound(command);
+}
+
+void PlayMenuSound(const std::string& command) {
+    if (command.empty()) return;
+    if (command == kMenuConfirm) PlayWave(2, 0);
+    else if (command == kMenuCancel) PlayWave(3, 0);
+    else PlayWave(1, 0);
+}
+
+void ShowNowWait() {
+    TextLabel label;
+    for (int n = 1; n <= 5 && !quitRequested.load(); ++n) {
+        ClearBackBuffer(0);
+        label.DrawShaken(20, 50, "ＮＯＷ　ＷＡＩＴ");
+        const int d = 40 * n;
+        for (int y = d; y <= 480; y += 20) DrawLine(0, y, 640, y, 0xC80000);
+        for (int x = d; x <= 640; x += 20) DrawLine(x, 0, x, 480, 0xC80000);
+        PresentFrame();
+        WaitNextFrame();
+    }
+    ClearBackBuffer(0);
+    PresentFrame();
+}
