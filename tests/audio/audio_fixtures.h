@@ -91,17 +91,21 @@ inline void PutVlq(std::vector<uint8_t>& o, uint32_t v) {
     for (int i = n - 1; i >= 0; --i) o.push_back(uint8_t(b[i] | (i > 0 ? 0x80 : 0)));
 }
 
-// Format 0, 480 ticks per quarter, 120 bpm unless a tempo is given: notes of the
-// given ticks one after another on channel 0 (program 0), then end of track.
-inline std::vector<uint8_t> Smf(const std::vector<uint32_t>& noteTicks, uint32_t tempo = 500000) {
+// Format 0, 480 ticks per quarter, 120 bpm unless a tempo is given: after a rest
+// of restTicks, notes of the given ticks one after another on channel 0
+// (program 0), then end of track.
+inline std::vector<uint8_t> Smf(const std::vector<uint32_t>& noteTicks, uint32_t tempo = 500000,
+                                uint32_t restTicks = 0) {
     std::vector<uint8_t> t;
     PutVlq(t, 0);
     t.insert(t.end(), {0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)});
     PutVlq(t, 0);
     t.insert(t.end(), {0xC0, 0x00});
     uint8_t note = 60;
+    uint32_t rest = restTicks;
     for (uint32_t ticks : noteTicks) {
-        PutVlq(t, 0);
+        PutVlq(t, rest);
+        rest = 0;
         t.insert(t.end(), {0x90, note, 100});
         PutVlq(t, ticks);
         t.insert(t.end(), {0x80, note, 0});

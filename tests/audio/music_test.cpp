@@ -241,4 +241,15 @@ TEST_F(MusicWithSoundFont, RendersThePieceAndEndsIt) {
     EXPECT_EQ(IsMidiPlaying(), 0);
 }
 
+TEST_F(MusicWithSoundFont, NotesStartOnTheirFrame) {
+    if (!pa::MusicHasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont on this machine";
+    ASSERT_TRUE(WriteFile("midi/late.mid", Smf({480}, 500000, 480)));  // silent 500 ms, then a note
+    ASSERT_EQ(PlayMidi("midi/late.mid", 0), 1);
+    const std::vector<int16_t> out = Mix(48000);
+    size_t first = 0;  // the first frame of the note (what an earlier test left rings far below)
+    while (first < out.size() / 2 && std::abs(int(out[2 * first])) < 200) ++first;
+    EXPECT_GE(first, 24000u) << "nothing before the note's time";
+    EXPECT_LT(first, 24480u) << "the note within 10 ms of its time";
+}
+
 }  // namespace
