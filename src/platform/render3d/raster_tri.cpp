@@ -60,6 +60,7 @@ struct TexInfo {
 // all three at once (lanes in memory order: blue, green, red, unused).
 typedef uint8_t Bytes4 __attribute__((vector_size(4)));
 typedef uint16_t Words4 __attribute__((vector_size(8)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
 
 struct Setup {
     int py0 = 0, py1 = -1;
@@ -71,6 +72,7 @@ struct Setup {
     uint32_t constRgb = 0;
     uint32_t mulR = 256, mulG = 256, mulB = 256;  // constant modulation, 0..256
     Words4 mul = {256, 256, 256, 0};
+    Words4 fog = {0, 0, 0, 0};  // fog colour, lanes in memory order
     TexInfo tex;
 };
 
@@ -111,14 +113,25 @@ inline uint32_t TexelAt(const TexInfo& ti, uint32_t u, uint32_t v) {
     return ti.texels[ty * ti.w + tx];
 }
 
-inline uint32_t LerpRgb(uint32_t a, uint32_t b, uint32_t f) {
-    const uint32_t nf = 256u - f;
-    const uint32_t rb = (((a & 0xFF00FFu) * nf + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
-    const uint32_t g = (((a & 0x00FF00u) * nf + (b & 0x00FF00u) * f) >> 8) & 0x00FF00u;
-    return rb | g;
+inline Words4 Widen(uint32_t rgb) {
+    Bytes4 t;
+    std::memcpy(&t, &rgb, 4);
+    return __builtin_convertvector(t, Words4);
 }
 
-// Bilinear sample at 16.16 texel coordinates. With the colour key, a sample
+inline uint32_t Narrow(Words4 w) {  // lanes 0..255
+    const Bytes4 b = __builtin_convertvector(w, Bytes4);
+    uint32_t r;
+    std::memcpy(&r, &b, 4);
+    return r;
+}
+
+// a + (b - a) x f / 256 per channel, f 0..256; sums stay within 16 bits.
+inline Words4 LerpWords(Words4 a, Words4 b, uint16_t f) {
+    return (a * static_cast<uint16_t>(256 - f) + b * f) >> 8;
+}
+
+// Bilinear sample at 0.32 texture coordinates. With the colour key, a sample
 // whose nearest texel is keyed is dropped (false), and keyed neighbours take
 // the nearest texel's colour so the cut-out edge keeps no dark fringe.
 template <bool Key>
@@ -140,7 +153,8 @@ inline bool SampleLinear(const TexInfo& ti, uint32_t u, uint32_t v, uint32_t& ou
         if (c01 == ti.keyRgb) c01 = nearest;
         if (c11 == ti.keyRgb) c11 = nearest;
     }
-    out = LerpRgb(LerpRgb(c00, c10, fx), LerpRgb(c01, c11, fx), fy);
+    const uint16_t wx = static_cast<uint16_t>(fx), wy = static_cast<uint16_t>(fy);
+    out = Narrow(LerpWords(LerpWords(Widen(c00), Widen(c10), wx), LerpWords(Widen(c01), Widen(c11), wx), wy));
     return true;
 }
 
@@ -149,13 +163,7 @@ inline Words4 Multipliers(uint32_t mr, uint32_t mg, uint32_t mb) {
 }
 
 inline uint32_t Modulate(uint32_t texel, Words4 mul) {  // multipliers 0..256
-    Bytes4 t;
-    std::memcpy(&t, &texel, 4);
-    const Words4 prod = (__builtin_convertvector(t, Words4) * mul) >> 8;
-    const Bytes4 out = __builtin_convertvector(prod, Bytes4);
-    uint32_t r;
-    std::memcpy(&r, &out, 4);
-    return r;
+    return Narrow((Widen(texel) * mul) >> 8);
 }
 
 inline uint32_t Mul256(int32_t channelFix) {  // 16.16 channel 0..255 -> multiplier 0..256
@@ -163,11 +171,12 @@ inline uint32_t Mul256(int32_t channelFix) {  // 16.16 channel 0..255 -> multipl
     return c + (c >> 7);
 }
 
-inline uint32_t AddFog(uint32_t rgb, uint32_t fogRgb, uint32_t weight) {  // weight 0..256
-    const uint32_t r = std::min(255u, ((rgb >> 16) & 0xFFu) + ((((fogRgb >> 16) & 0xFFu) * weight) >> 8));
-    const uint32_t g = std::min(255u, ((rgb >> 8) & 0xFFu) + ((((fogRgb >> 8) & 0xFFu) * weight) >> 8));
-    const uint32_t b = std::min(255u, (rgb & 0xFFu) + (((fogRgb & 0xFFu) * weight) >> 8));
-    return (r << 16) | (g << 8) | b;
+// rgb + fog x weight / 256 per channel, weight 0..256, saturated.
+inline uint32_t AddFog(uint32_t rgb, Words4 fog, uint16_t weight) {
+    Words4 sum = Widen(rgb) + ((fog * weight) >> 8);
+    const Words4 top = {255, 255, 255, 255};
+    sum = sum > top ? top : sum;
+    return Narrow(sum);
 }
 
 // Colour modes of the span loop.
@@ -199,19 +208,16 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         float w = at(su.w, fx0);
         const float dw = su.w.dx;
 
-        int32_t r = 0, g = 0, b = 0, f = 0, dr = 0, dg = 0, db = 0, df = 0;
+        // Colour in 16.16, lanes in memory order (blue, green, red) and the fog
+        // weight in the fourth.
+        Int4 col = {0, 0, 0, 0}, dcol = {0, 0, 0, 0};
         if constexpr (Col == kColSmooth || Col == kColSmoothFog) {
-            r = ChannelFix(at(su.r, fx0));
-            g = ChannelFix(at(su.g, fx0));
-            b = ChannelFix(at(su.b, fx0));
+            col = Int4{ChannelFix(at(su.b, fx0)), ChannelFix(at(su.g, fx0)), ChannelFix(at(su.r, fx0)), 0};
+            if constexpr (Col == kColSmoothFog) col[3] = WeightFix(at(su.f, fx0));
             if (n > 0) {
-                dr = static_cast<int32_t>((int64_t(ChannelFix(at(su.r, fx1))) - r) / n);
-                dg = static_cast<int32_t>((int64_t(ChannelFix(at(su.g, fx1))) - g) / n);
-                db = static_cast<int32_t>((int64_t(ChannelFix(at(su.b, fx1))) - b) / n);
-            }
-            if constexpr (Col == kColSmoothFog) {
-                f = WeightFix(at(su.f, fx0));
-                if (n > 0) df = static_cast<int32_t>((int64_t(WeightFix(at(su.f, fx1))) - f) / n);
+                Int4 end = {ChannelFix(at(su.b, fx1)), ChannelFix(at(su.g, fx1)), ChannelFix(at(su.r, fx1)), 0};
+                if constexpr (Col == kColSmoothFog) end[3] = WeightFix(at(su.f, fx1));
+                dcol = (end - col) / n;  // |end - col| < 2^24: no overflow
             }
         }
 
@@ -233,14 +239,16 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             out = kTex ? texel : su.constRgb;
                         } else if constexpr (Col == kColConst) {
                             out = kTex ? Modulate(texel, su.mul) : su.constRgb;
-                        } else if constexpr (kTex) {
-                            out = Modulate(texel, Multipliers(Mul256(r), Mul256(g), Mul256(b)));
                         } else {
-                            out = ((static_cast<uint32_t>(r) >> 16) << 16) |
-                                  ((static_cast<uint32_t>(g) >> 16) << 8) | (static_cast<uint32_t>(b) >> 16);
-                        }
-                        if constexpr (Col == kColSmoothFog) {
-                            out = AddFog(out, s.fogRgb, static_cast<uint32_t>(f) >> 16);
+                            const Int4 c8 = col >> 16;  // colour 0..255, fog weight 0..256
+                            if constexpr (kTex) {
+                                out = Modulate(texel, __builtin_convertvector(c8 + (c8 >> 7), Words4));
+                            } else {
+                                out = Narrow(__builtin_convertvector(c8, Words4)) & 0xFFFFFFu;
+                            }
+                            if constexpr (Col == kColSmoothFog) {
+                                out = AddFog(out, su.fog, static_cast<uint16_t>(c8[3]));
+                            }
                         }
                         if constexpr (Blend) {
                             crow[x] = BlendRgb(out, crow[x], s.alpha);
@@ -251,12 +259,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     }
                 }
                 w += dw;
-                if constexpr (Col == kColSmooth || Col == kColSmoothFog) {
-                    r += dr;
-                    g += dg;
-                    b += db;
-                    if constexpr (Col == kColSmoothFog) f += df;
-                }
+                if constexpr (Col == kColSmooth || Col == kColSmoothFog) col += dcol;
                 if constexpr (kTex) {
                     u += static_cast<uint32_t>(du);
                     v += static_cast<uint32_t>(dv);
@@ -438,7 +441,10 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         su.r = MakePlane(a.r, b.r, c.r, x1, y1, x2, y2, invArea);
         su.g = MakePlane(a.g, b.g, c.g, x1, y1, x2, y2, invArea);
         su.b = MakePlane(a.b, b.b, c.b, x1, y1, x2, y2, invArea);
-        if (col == kColSmoothFog) su.f = MakePlane(a.fog, b.fog, c.fog, x1, y1, x2, y2, invArea);
+        if (col == kColSmoothFog) {
+            su.f = MakePlane(a.fog, b.fog, c.fog, x1, y1, x2, y2, invArea);
+            su.fog = Widen(s.fogRgb & 0xFFFFFFu);
+        }
     }
 
     const int tex = textured ? static_cast<int>(s.texMode) : 0;
