@@ -99,13 +99,14 @@ void AddTunnel(gen::MeshBuilder& mb, const SceneryContext& cx) {
                     mb.AddQuad(c0, c1, c2, c3, lm);
                 else
                     mb.AddQuad(c0, c3, c2, c1, lm);
-                // Rock cover.
+                // The hillside over the tube: grass like the land it joins, rock on its crown.
                 for (size_t j = 0; j + 1 < cur.size(); ++j) {
-                    V3 n = kUp;
-                    gen::Rgb col = j == 3 ? th.rock : gen::Mix(th.rock, th.grass, 0.35 + 0.2 * (j % 2));
-                    AddFacing(mb, {prev[j], prev[j].x / 12, prev[j].z / 12}, {cur[j], cur[j].x / 12, cur[j].z / 12},
-                              {cur[j + 1], cur[j + 1].x / 12, cur[j + 1].z / 12},
-                              {prev[j + 1], prev[j + 1].x / 12, prev[j + 1].z / 12}, n, col, kTexRock);
+                    const bool crown = j >= 2 && j <= 4;
+                    gen::Rgb col = crown ? gen::Mix(th.rock, th.grass, 0.3) : th.grass;
+                    const std::string& tex = crown ? kTexRock : kTexGrass;
+                    const double sc = crown ? 12.0 : 24.0;
+                    auto C = [&](const V3& q) { return Corner{q, q.x / sc, q.z / sc}; };
+                    AddFacing(mb, C(prev[j]), C(cur[j]), C(cur[j + 1]), C(prev[j + 1]), kUp, col, tex);
                 }
             }
             // Portal faces at both mouths.
@@ -122,8 +123,11 @@ void AddTunnel(gen::MeshBuilder& mb, const SceneryContext& cx) {
                     };
                     V3 b0 = bottom(t0), b1 = bottom(t1);
                     gen::Rgb col = (j >= 2 && j <= 4) ? Hex(0xc8c0b0) : th.rock;
-                    AddFacing(mb, {b0, t0.x / 10, t0.y / 10}, {b1, t1.x / 10, b1.y / 10}, {t1, t1.x / 10, t1.y / 10},
-                              {t0, t0.x / 10, b0.y / 10}, out, col, j >= 2 && j <= 4 ? kTexTunnel : kTexRock);
+                    // Texture laid across the face: u along it, v down it.
+                    auto C = [&](const V3& q) {
+                        return Corner{q, gen::Dot(q - s.pos, s.RightFlat()) / 8.0, -q.y / 8.0};
+                    };
+                    AddFacing(mb, C(b0), C(b1), C(t1), C(t0), out, col, j >= 2 && j <= 4 ? kTexTunnel : kTexRock);
                 }
             }
             prev = cur;
