@@ -243,6 +243,7 @@ TEST_F(MusicWithSoundFont, RendersThePieceAndEndsIt) {
 
 TEST_F(MusicWithSoundFont, NotesStartOnTheirFrame) {
     if (!pa::MusicHasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont on this machine";
+    MixMs(3000);  // what earlier tests left in the reverb dies away
     ASSERT_TRUE(WriteFile("midi/late.mid", Smf({480}, 500000, 480)));  // silent 500 ms, then a note
     ASSERT_EQ(PlayMidi("midi/late.mid", 0), 1);
     const std::vector<int16_t> out = Mix(48000);
