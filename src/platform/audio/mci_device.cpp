@@ -60,6 +60,7 @@ Sequencer seq;                       // guarded by midiLock
 fluid_settings_t* settings = nullptr;
 fluid_synth_t* synth = nullptr;      // with a SoundFont, else null (timing only)
 std::string loadedFont;              // what synth holds; kept across restarts
+std::string deferredFont;            // headless: loaded when music is first needed
 std::atomic<bool> ready{false};
 std::atomic<bool> running{false};
 bool realTimeNotify = false;
@@ -160,6 +161,22 @@ void SilenceNotes() {
     if (synth != nullptr) fluid_synth_all_notes_off(synth, -1);
 }
 
+// Loads a SoundFont whose loading was put off (headless), on the calling thread.
+void EnsureSynth() {
+    std::string font;
+    {
+        std::lock_guard<std::mutex> g(midiLock);
+        if (deferredFont.empty()) return;
+        font.swap(deferredFont);
+    }
+    fluid_synth_t* s = LoadSynth(font);
+    std::lock_guard<std::mutex> g(midiLock);
+    if (synth != nullptr) delete_fluid_synth(synth);
+    synth = s;
+    loadedFont = s != nullptr ? font : std::string();
+    if (seq.open) Seek();
+}
+
 void RaiseEnd() {
     endsRaised.fetch_add(1);
     endsRaised.notify_all();
@@ -211,7 +228,16 @@ void StartMusicDevice(const char* soundFontPath, bool synchronous, bool realTime
     endsPosted = 0;
     std::string font = soundFontPath != nullptr ? soundFontPath : "";
     if (synchronous && !realTime) {
-        WorkerMain(font);
+        // Headless: the SoundFont is loaded at the first piece (or WaitMusicReady),
+        // at the same point of every run, and runs that play no music never pay
+        // for it.
+        bool cached;
+        {
+            std::lock_guard<std::mutex> g(midiLock);
+            cached = synth != nullptr && font == loadedFont;
+            deferredFont = font.empty() || cached ? std::string() : font;
+        }
+        WorkerMain(cached ? font : std::string());
         return;
     }
     if (synchronous) {
@@ -232,15 +258,18 @@ void StopMusicDevice() {
     std::lock_guard<std::mutex> g(midiLock);
     if (synth != nullptr) fluid_synth_all_sounds_off(synth, -1);
     seq = Sequencer{};
+    deferredFont.clear();
     ready.store(false);
 }
 
 void WaitMusicDeviceReady() {
     if (!running.load()) return;
     ready.wait(false);
+    EnsureSynth();
 }
 
 bool MusicDeviceHasSoundFont() {
+    EnsureSynth();
     std::lock_guard<std::mutex> g(midiLock);
     return synth != nullptr && ready.load();
 }
@@ -401,6 +430,7 @@ uint32_t OpenCommand(const std::vector<std::string>& t) {
     std::vector<uint8_t> file;
     uint32_t error = mci::kOk;
     if (!ReadFile(element, file, error)) return error;
+    EnsureSynth();
     SmfInfo info;
     if (!ReadSmf(file.data(), file.size(), info)) return mci::kErrBadFile;
     std::lock_guard<std::mutex> g(midiLock);

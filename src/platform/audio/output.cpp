@@ -50,7 +50,12 @@ std::string DefaultSoundFont() {
     return {};
 }
 
-std::string ChosenSoundFont() { return soundFontChosen ? soundFontPath : DefaultSoundFont(); }
+std::string ChosenSoundFont() {
+    if (soundFontChosen) return soundFontPath;
+    std::string font = DefaultSoundFont();
+    if (font.empty()) plat::DebugOut("General MIDI の SoundFont が見つかりません。音楽は鳴りません。\n");
+    return font;
+}
 
 void AudioCallback(void*, Uint8* stream, int len) {
     detail::RenderMix(reinterpret_cast<int16_t*>(stream), len / 4);
