@@ -16,7 +16,7 @@ Theme Meadow() {
             Hex(0xd8d8d8), Hex(0x2a62c8), Hex(0xd02020), Hex(0xf0f0f0),
             Hex(0x2f7a2a), Hex(0x6a4a2a), 1.6, 14, 150, 11};
 }
-Theme Harbour() {
+Theme Town() {
     return {Hex(0x6a9a44), Hex(0x7aa056), Hex(0x9a9288), Hex(0x9a8060),
             Hex(0xf0c020), Hex(0x303030), Hex(0x2050d0), Hex(0xf0f0f0),
             Hex(0x3a8a34), Hex(0x5a402a), 0.9, 8, 120, 23};
@@ -57,7 +57,7 @@ std::vector<CourseDef> Build() {
                  Meadow()});
 
     // 2: a tight town circuit: hairpins, S-bends and a chicane.
-    c.push_back({2, "Harbour Town", "Case-07-1.x", "Case-07-2.x", 10.0,
+    c.push_back({2, "Market Town", "Case-07-1.x", "Case-07-2.x", 10.0,
                  {
                      {40, 0, 0, 0, 10, P::Smooth, kGrandstand},
                      {32, 90, 0, 3},
@@ -77,7 +77,7 @@ std::vector<CourseDef> Build() {
                      {34, 90, 0, 3},
                      {40, 0, 0, 0, 10, P::Smooth, kGrandstand},
                  },
-                 Harbour()});
+                 Town()});
 
     // 3: a fast speedway: long straights, two banked hairpins and a crest.
     c.push_back({3, "Sunset Speedway", "Case-08-1.x", "Case-08-2.x", 10.0,
