@@ -1,7 +1,10 @@
 // mesh_builder.cpp - .x files through assimp into built meshes and frame
-// hierarchies. Read with ConvertToLeftHanded, which keeps the file's
-// coordinates, face winding and texture coordinates as written, plus
-// triangulation; vertex normals the file lacks are averaged from its faces.
+// hierarchies. assimp's .x reader turns the file right-handed (z mirrored,
+// winding reversed, v flipped); we take its data without post-processing and
+// undo those three ourselves, which is what its ConvertToLeftHanded step would
+// do, so coordinates, winding and texture coordinates come out as written.
+// Polygons are fanned into triangles here too: assimp's own triangulation
+// asserts on malformed faces, which a broken file must never reach.
 #include "platform/render3d/mesh_builder.h"
 
 #include <assimp/Importer.hpp>
@@ -12,10 +15,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/files.h"
+#include "platform/render3d/alloc_budget.h"
 #include "platform/render3d/math3d.h"
 
 namespace plat::r3d {
@@ -24,10 +30,6 @@ namespace {
 // Larger files than this are no mesh of ours.
 constexpr size_t kMaxXFileBytes = 256u << 20;
 
-constexpr unsigned kImportFlags =
-    aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-    aiProcess_ValidateDataStructure;
-
 Mat4 FromAssimp(const aiMatrix4x4& a) {
     // assimp keeps column vectors (translation in a4, b4, c4); ours are rows.
     Mat4 m;
@@ -35,6 +37,11 @@ Mat4 FromAssimp(const aiMatrix4x4& a) {
                              {a.c1, a.c2, a.c3, a.c4}, {a.d1, a.d2, a.d3, a.d4}};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) m.m[i][j] = src[j][i];
+    // Back to the file's left-handed axes: mirror z on both sides (S M S).
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i < 3 && j < 3 && (i == 2) != (j == 2)) m.m[i][j] = -m.m[i][j];
+    m.m[3][2] = -m.m[3][2];
     return m;
 }
 
@@ -103,10 +110,26 @@ private:
     std::map<std::string, std::shared_ptr<Texture>> texCache_;
 };
 
-// Appends one assimp mesh, placed by toMesh, to out.
+// One corner as the file wrote it, for merging identical corners.
+struct CornerKey {
+    float v[8];
+    bool operator==(const CornerKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+};
+struct CornerHash {
+    size_t operator()(const CornerKey& k) const {
+        uint32_t w[8];
+        std::memcpy(w, k.v, sizeof w);
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t x : w) h = (h ^ x) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+// Appends one assimp mesh, placed by toMesh, to out: corners back in the file's
+// axes, identical corners merged, polygons fanned in the file's winding.
 void AppendMesh(const aiMesh* am, const Mat4& toMesh, MaterialConverter& mats, Mesh& out,
                 std::map<unsigned, uint16_t>& materialSlots) {
-    if (am->mNumVertices == 0 || am->mVertices == nullptr) return;
+    if (am->mNumVertices == 0 || am->mVertices == nullptr || am->mFaces == nullptr) return;
     uint16_t slot;
     auto ms = materialSlots.find(am->mMaterialIndex);
     if (ms != materialSlots.end()) {
@@ -117,56 +140,68 @@ void AppendMesh(const aiMesh* am, const Mat4& toMesh, MaterialConverter& mats, M
         out.materials.push_back(mats.Convert(am->mMaterialIndex));
         materialSlots.emplace(am->mMaterialIndex, slot);
     }
-    const uint32_t base = static_cast<uint32_t>(out.positions.size());
     // Normals go through the inverse transpose, so that a scaled frame keeps them true.
     Mat4 inv = InverseAffine(toMesh);
     Mat4 normalMat;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) normalMat.m[i][j] = inv.m[j][i];
-    const bool hasNormals = am->HasNormals();
-    const bool hasUv = am->HasTextureCoords(0);
-    const bool meshHadUvs = !out.uvs.empty() || base == 0;
-    if (hasUv && !meshHadUvs) out.uvs.assign(size_t(base) * 2, 0.0f);
-    for (unsigned v = 0; v < am->mNumVertices; ++v) {
+    const bool hasNormals = am->mNormals != nullptr;
+    const bool hasUv = am->mTextureCoords[0] != nullptr;
+    if (hasUv && out.uvs.empty() && !out.positions.empty()) out.uvs.assign(out.positions.size() * 2, 0.0f);
+    const bool writeUv = hasUv || !out.uvs.empty();
+
+    const uint32_t base = static_cast<uint32_t>(out.positions.size());
+    std::vector<uint32_t> remap(am->mNumVertices, UINT32_MAX);
+    std::unordered_map<CornerKey, uint32_t, CornerHash> seen;
+    auto corner = [&](unsigned v) {
+        if (remap[v] != UINT32_MAX) return remap[v];
+        CornerKey k{};
         const aiVector3D& p = am->mVertices[v];
-        out.positions.push_back(TransformPoint({p.x, p.y, p.z}, toMesh));
-        if (hasNormals) {
-            const aiVector3D& n = am->mNormals[v];
-            out.normals.push_back(Normalize(TransformVector({n.x, n.y, n.z}, normalMat)));
-        } else {
-            out.normals.push_back({});  // filled from the faces below
+        k.v[0] = p.x, k.v[1] = p.y, k.v[2] = -p.z;
+        if (hasNormals) k.v[3] = am->mNormals[v].x, k.v[4] = am->mNormals[v].y, k.v[5] = -am->mNormals[v].z;
+        if (hasUv) k.v[6] = am->mTextureCoords[0][v].x, k.v[7] = 1.0f - am->mTextureCoords[0][v].y;
+        auto it = seen.find(k);
+        if (it != seen.end()) return remap[v] = it->second;
+        const uint32_t index = static_cast<uint32_t>(out.positions.size());
+        out.positions.push_back(TransformPoint({k.v[0], k.v[1], k.v[2]}, toMesh));
+        out.normals.push_back(hasNormals ? Normalize(TransformVector({k.v[3], k.v[4], k.v[5]}, normalMat)) : Vec3{});
+        if (writeUv) {
+            out.uvs.push_back(k.v[6]);
+            out.uvs.push_back(k.v[7]);
         }
-        if (hasUv || !out.uvs.empty()) {
-            float u = hasUv ? am->mTextureCoords[0][v].x : 0.0f;
-            float w = hasUv ? am->mTextureCoords[0][v].y : 0.0f;
-            out.uvs.push_back(u);
-            out.uvs.push_back(w);
-        }
-    }
+        seen.emplace(k, index);
+        return remap[v] = index;
+    };
     std::vector<Vec3> accum;
-    if (!hasNormals) accum.assign(am->mNumVertices, Vec3{});
     for (unsigned f = 0; f < am->mNumFaces; ++f) {
         const aiFace& af = am->mFaces[f];
-        if (af.mNumIndices != 3) continue;  // points and lines are not drawn
-        Face face;
+        if (af.mNumIndices < 3 || af.mIndices == nullptr) continue;  // points and lines are not drawn
         bool ok = true;
-        for (int k = 0; k < 3; ++k) {
+        for (unsigned k = 0; k < af.mNumIndices; ++k)
             if (af.mIndices[k] >= am->mNumVertices) ok = false;
-            face.v[k] = base + af.mIndices[k];
-        }
         if (!ok) continue;
-        face.material = slot;
-        const Vec3& a = out.positions[face.v[0]];
-        const Vec3& b = out.positions[face.v[1]];
-        const Vec3& c = out.positions[face.v[2]];
-        Vec3 n = Cross(Sub(b, a), Sub(c, a));  // clockwise front faces: this points out
-        face.normal = Normalize(n);
-        if (!hasNormals)
-            for (int k = 0; k < 3; ++k) accum[af.mIndices[k]] = Add(accum[af.mIndices[k]], n);
-        out.faces.push_back(face);
+        // assimp reversed the corners; the file's order is the reverse of its order.
+        const unsigned n = af.mNumIndices;
+        auto fileCorner = [&](unsigned k) { return corner(af.mIndices[n - 1 - k]); };
+        const uint32_t first = fileCorner(0);
+        for (unsigned k = 1; k + 1 < n; ++k) {
+            Face face;
+            face.v[0] = first;
+            face.v[1] = fileCorner(k);
+            face.v[2] = fileCorner(k + 1);
+            face.material = slot;
+            const Vec3& a = out.positions[face.v[0]];
+            Vec3 cross = Cross(Sub(out.positions[face.v[1]], a), Sub(out.positions[face.v[2]], a));
+            face.normal = Normalize(cross);  // clockwise front faces: this points out
+            if (!hasNormals) {
+                if (accum.size() < out.positions.size() - base) accum.resize(out.positions.size() - base);
+                for (uint32_t c : face.v) accum[c - base] = Add(accum[c - base], cross);
+            }
+            out.faces.push_back(face);
+        }
     }
     if (!hasNormals)
-        for (unsigned v = 0; v < am->mNumVertices; ++v) out.normals[base + v] = Normalize(accum[v]);
+        for (size_t v = 0; v < accum.size(); ++v) out.normals[base + v] = Normalize(accum[v]);
 }
 
 void FlattenNode(const aiScene* s, const aiNode* node, const Mat4& parentToMesh, MaterialConverter& mats,
@@ -260,6 +295,117 @@ bool BinaryCountsFit(const unsigned char* p, size_t size, size_t floatBytes) {
     return true;
 }
 
+// assimp's reader crashes on a material list that names no material at all (it
+// indexes a material that is not there), so such a file is refused first. The
+// structure is followed on the level of names and braces: a block's template is
+// the first name since the last brace or separator; a brace with no name before
+// it opens a reference ("{Red}").
+class MaterialListCheck {
+public:
+    void Name(const std::string& n) {
+        if (!haveName_) first_ = n;
+        haveName_ = true;
+    }
+    void Separator() { haveName_ = false; }
+    void Open() {
+        const bool reference = !haveName_;
+        if (!stack_.empty() && stack_.back().isList && (reference || first_ == "Material")) stack_.back().hasMaterial = true;
+        stack_.push_back({!reference && first_ == "MeshMaterialList", false});
+        haveName_ = false;
+    }
+    bool Close() {  // false: a material list without material
+        haveName_ = false;
+        if (stack_.empty()) return true;
+        Block b = stack_.back();
+        stack_.pop_back();
+        return !b.isList || b.hasMaterial;
+    }
+    bool Finish() const {
+        for (const Block& b : stack_)
+            if (b.isList && !b.hasMaterial) return false;
+        return true;
+    }
+
+private:
+    struct Block {
+        bool isList, hasMaterial;
+    };
+    std::vector<Block> stack_;
+    std::string first_;
+    bool haveName_ = false;
+};
+
+bool TextMaterialListsFit(const char* p, size_t size) {
+    MaterialListCheck check;
+    size_t i = 16;
+    while (i < size) {
+        const char c = p[i];
+        if (c == '"') {
+            ++i;
+            while (i < size && p[i] != '"') ++i;
+            ++i;
+            check.Separator();
+        } else if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) {
+            while (i < size && p[i] != '\n') ++i;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t j = i;
+            while (j < size && (std::isalnum(static_cast<unsigned char>(p[j])) || p[j] == '_' || p[j] == '-')) ++j;
+            check.Name(std::string(p + i, j - i));
+            i = j;
+        } else if (c == '{') {
+            check.Open();
+            ++i;
+        } else if (c == '}') {
+            if (!check.Close()) return false;
+            ++i;
+        } else if (c == ';' || c == ',' || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.') {
+            check.Separator();
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return check.Finish();
+}
+
+bool BinaryMaterialListsFit(const unsigned char* p, size_t size, size_t floatBytes) {
+    auto u32 = [&](size_t at) { return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24; };
+    MaterialListCheck check;
+    size_t i = 16;
+    while (i + 2 <= size) {
+        const unsigned token = p[i] | p[i + 1] << 8;
+        i += 2;
+        if (token == 1 || token == 2) {
+            if (i + 4 > size) break;
+            const uint32_t n = u32(i);
+            if (n > size - i - 4) break;
+            if (token == 1) check.Name(std::string(reinterpret_cast<const char*>(p + i + 4), n));
+            else check.Separator();
+            i += 4 + n + (token == 2 ? 2 : 0);
+        } else if (token == 3) {
+            i += 4;
+            check.Separator();
+        } else if (token == 5) {
+            i += 16;
+        } else if (token == 6 || token == 7) {
+            if (i + 4 > size) break;
+            const uint64_t n = u32(i);
+            i += 4;
+            const uint64_t bytes = n * (token == 6 ? 4 : floatBytes);
+            if (bytes > size - i) break;
+            i += bytes;
+            check.Separator();
+        } else if (token == 10) {
+            check.Open();
+        } else if (token == 11) {
+            if (!check.Close()) return false;
+        } else if (token == 19 || token == 20) {
+            check.Separator();
+        }
+    }
+    return check.Finish();
+}
+
 bool CountsFit(const char* p, size_t size) {
     const size_t floatBytes = std::memcmp(p + 12, "0064", 4) == 0 ? 8 : 4;
     if (std::memcmp(p + 8, "txt ", 4) == 0) return TextCountsFit(p, size);
@@ -277,7 +423,21 @@ const aiScene* Import(Assimp::Importer& imp, const void* data, size_t size, std:
         *error = "a count in the file exceeds its size";
         return nullptr;
     }
-    const aiScene* s = imp.ReadFileFromMemory(data, size, kImportFlags, "x");
+    const bool text = std::memcmp(static_cast<const char*>(data) + 8, "txt ", 4) == 0;
+    const bool binary = std::memcmp(static_cast<const char*>(data) + 8, "bin ", 4) == 0;
+    const size_t floatBytes = std::memcmp(static_cast<const char*>(data) + 12, "0064", 4) == 0 ? 8 : 4;
+    if ((text && !TextMaterialListsFit(static_cast<const char*>(data), size)) ||
+        (binary && !BinaryMaterialListsFit(static_cast<const unsigned char*>(data), size, floatBytes))) {
+        *error = "a material list without material";
+        return nullptr;
+    }
+    const aiScene* s;
+    {
+        // Reading our game's files takes 10 to 15 times their size in all; this
+        // is generous for any real file, far below what a hostile count asks for.
+        AllocationBudget budget(64 * size + (16u << 20), 512 * size + (64u << 20));
+        s = imp.ReadFileFromMemory(data, size, 0, "x");
+    }
     if (s == nullptr || s->mRootNode == nullptr) {
         *error = imp.GetErrorString();
         return nullptr;
