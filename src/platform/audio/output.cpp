@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -127,6 +128,11 @@ uint64_t ElapsedVirtualFrames() {
 }  // namespace
 
 OutputKind OpenOutput() {
+    // A program that ends without CloseOutput must still stop the audio threads
+    // before the objects they use are destroyed: registered after every static
+    // object of the program exists, this runs before any of them goes.
+    static const bool closeAtExit = std::atexit([] { CloseOutput(); }) == 0;
+    (void)closeAtExit;
     std::lock_guard<std::mutex> g(outputLock);
     if (output != OutputKind::Closed) return output;
     const std::string font = ChosenSoundFont();
