@@ -24,6 +24,7 @@ extern const char* const kTexWindows;
 extern const char* const kTexCrowd;
 extern const char* const kTexTunnel;
 extern const char* const kTexBarrier;
+extern const char* const kTexBoards;  // four advertising boards, one above the other
 
 bool WriteCourseTextures(const std::string& dir);
 

@@ -53,6 +53,7 @@ gen::MeshBuilder BuildScenery(const CourseDef& def, const CenterLine& line) {
     AddStartGate(mb, cx);
     AddStandsAndTown(mb, cx);
     AddTrees(mb, cx);
+    AddBoards(mb, cx);
     return mb;
 }
 

@@ -19,6 +19,7 @@ void AddTunnel(gen::MeshBuilder& mb, const SceneryContext& cx);
 void AddStartGate(gen::MeshBuilder& mb, const SceneryContext& cx);
 void AddStandsAndTown(gen::MeshBuilder& mb, const SceneryContext& cx);
 void AddTrees(gen::MeshBuilder& mb, const SceneryContext& cx);
+void AddBoards(gen::MeshBuilder& mb, const SceneryContext& cx);
 
 // A quad whose front is turned toward `facing` whatever order the corners come in.
 void AddFacing(gen::MeshBuilder& mb, gen::Corner a, gen::Corner b, gen::Corner c, gen::Corner d,

@@ -302,4 +302,39 @@ void AddTrees(gen::MeshBuilder& mb, const SceneryContext& cx) {
         }
 }
 
+// Advertising boards behind the barriers of the straights, facing the road.
+void AddBoards(gen::MeshBuilder& mb, const SceneryContext& cx) {
+    int n = 0;
+    for (size_t k = 0; k < cx.def.segments.size(); ++k) {
+        const Segment& g = cx.def.segments[k];
+        const double from = cx.line.segmentStart[k];
+        const double len = (k + 1 < cx.line.segmentStart.size() ? cx.line.segmentStart[k + 1] : cx.line.length) - from;
+        if (g.turn != 0 || len < 24 || (g.flags & (kTunnel | kBridge | kGrandstand | kTown))) continue;
+        for (double s0 = from + 10; s0 + 8 < from + len; s0 += 32, ++n) {
+            const Sample s = cx.line.At(s0);
+            const int side = (n % 2) ? 1 : -1;
+            V3 c = s.pos + s.RightFlat() * (side * (s.halfWidth + 3.2));
+            double ry;
+            if (cx.ground.RoadDistance(c.x, c.z, &ry) < s.halfWidth + 2.5) continue;  // another road
+            const double gy = cx.ground.Height(c.x, c.z);
+            const double base = std::max(gy, s.pos.y - 0.4) + 1.4, top = base + 1.9;
+            // Turned 35 degrees toward the oncoming cars, lettering left to right as they see it.
+            const V3 fwd{std::sin(s.heading), 0, std::cos(s.heading)};
+            const V3 toRoad = gen::Normalize(s.RightFlat() * (double(-side) * 0.82) + fwd * -0.57);
+            const V3 view = toRoad * -1.0;
+            const V3 right{view.z, 0, -view.x};
+            const V3 l = c - right * 4.0, r = c + right * 4.0;
+            const V3 along = right;
+            const double v0 = (n % 4) * 0.25, v1 = v0 + 0.25;
+            AddFacing(mb, {l + kUp * (base - l.y), 0, v1}, {r + kUp * (base - r.y), 1, v1},
+                      {r + kUp * (top - r.y), 1, v0}, {l + kUp * (top - l.y), 0, v0}, toRoad, Hex(0xffffff),
+                      kTexBoards);
+            AddFacing(mb, {l + kUp * (base - l.y)}, {r + kUp * (base - r.y)}, {r + kUp * (top - r.y)},
+                      {l + kUp * (top - l.y)}, view, Hex(0x6a6a6a));
+            for (const V3& p : {l + along * 0.6, r - along * 0.6})
+                AddBox(mb, {p.x, gy - 0.3, p.z}, s.heading, 0.25, 0.25, base - gy + 0.3, Hex(0x9a9a9a), Hex(0x9a9a9a));
+        }
+    }
+}
+
 }  // namespace course

@@ -2,6 +2,7 @@
 // colours tint (asphalt, grass, rock, tunnel tiles, barrier panels) and a few
 // with colours of their own (chequers, windows, crowd).
 #include <cmath>
+#include <string>
 
 #include "course_mesh.h"
 #include "texture.h"
@@ -16,6 +17,7 @@ const char* const kTexWindows = "crs_windows.bmp";
 const char* const kTexCrowd = "crs_crowd.bmp";
 const char* const kTexTunnel = "crs_tunnel.bmp";
 const char* const kTexBarrier = "crs_barrier.bmp";
+const char* const kTexBoards = "crs_boards.bmp";
 
 namespace {
 
@@ -129,13 +131,68 @@ Image Barrier() {
     return img;
 }
 
+// Trackside advertising: four boards of 128 x 16 texels, one above the other,
+// lettered with a small 5 x 7 pixel font.
+const char* const kGlyphs[][8] = {
+    {"K", "X...X", "X..X.", "X.X..", "XX...", "X.X..", "X..X.", "X...X"},
+    {"O", ".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."},
+    {"R", "XXXX.", "X...X", "X...X", "XXXX.", "X.X..", "X..X.", "X...X"},
+    {"I", ".XXX.", "..X..", "..X..", "..X..", "..X..", "..X..", ".XXX."},
+    {"N", "X...X", "XX..X", "X.X.X", "X.X.X", "X..XX", "X...X", "X...X"},
+    {"T", "XXXXX", "..X..", "..X..", "..X..", "..X..", "..X..", "..X.."},
+    {"U", "X...X", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."},
+    {"B", "XXXX.", "X...X", "X...X", "XXXX.", "X...X", "X...X", "XXXX."},
+    {"S", ".XXXX", "X....", "X....", ".XXX.", "....X", "....X", "XXXX."},
+    {"P", "XXXX.", "X...X", "X...X", "XXXX.", "X....", "X....", "X...."},
+    {"E", "XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "XXXXX"},
+    {"D", "XXXX.", "X...X", "X...X", "X...X", "X...X", "X...X", "XXXX."},
+    {"A", ".XXX.", "X...X", "X...X", "XXXXX", "X...X", "X...X", "X...X"},
+    {"G", ".XXXX", "X....", "X....", "X..XX", "X...X", "X...X", ".XXXX"},
+    {"L", "X....", "X....", "X....", "X....", "X....", "X....", "XXXXX"},
+    {"F", "XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "X...."},
+};
+
+void Letter(Image& img, char c, int x0, int y0, Rgb ink) {
+    for (const auto& g : kGlyphs) {
+        if (g[0][0] != c) continue;
+        for (int row = 0; row < 7; ++row)
+            for (int col = 0; col < 5; ++col)
+                if (g[row + 1][col] == 'X')
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) img.At(x0 + col * 2 + dx, y0 + row * 2 + dy) = ink;
+    }
+}
+
+Image Boards() {
+    struct Board {
+        const char* text;
+        Rgb ground, ink;
+    };
+    const Board boards[4] = {{"KORRIN", {0.85, 0.1, 0.1}, {1, 1, 1}},
+                             {"TURBO", {0.1, 0.2, 0.7}, {1, 0.85, 0.1}},
+                             {"SPEED", {1, 0.8, 0.1}, {0.1, 0.1, 0.1}},
+                             {"GRIP", {0.1, 0.55, 0.2}, {1, 1, 1}}};
+    Image img(128, 64);
+    for (int b = 0; b < 4; ++b) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 128; ++x) {
+                bool frame = y == 0 || y == 15 || x == 0 || x == 127;
+                img.At(x, b * 16 + y) = frame ? Rgb{0.92, 0.92, 0.92} : boards[b].ground;
+            }
+        const int n = int(std::string(boards[b].text).size());
+        int x = (128 - n * 12 + 2) / 2;
+        for (int i = 0; i < n; ++i, x += 12) Letter(img, boards[b].text[i], x, b * 16 + 1, boards[b].ink);
+    }
+    return img;
+}
+
 }  // namespace
 
 bool WriteCourseTextures(const std::string& dir) {
     auto w = [&](const char* name, const Image& img) { return gen::WriteBmp24(dir + "/" + name, img); };
     return w(kTexAsphalt, Asphalt()) && w(kTexGrass, Grass()) && w(kTexRock, Rock()) &&
            w(kTexChecker, Checker()) && w(kTexWindows, Windows()) && w(kTexCrowd, Crowd()) &&
-           w(kTexTunnel, Tunnel()) && w(kTexBarrier, Barrier());
+           w(kTexTunnel, Tunnel()) && w(kTexBarrier, Barrier()) && w(kTexBoards, Boards());
 }
 
 }  // namespace course
