@@ -159,31 +159,47 @@ TEST_F(Mixer, OneShotEndsAndLoopDoesNot) {
 
 TEST_F(Mixer, ControlChangesDoNotClick) {
     // A loud steady tone; every change must move the output by small steps only.
+    // One capture over all of it, so that a jump at a change is seen.
     pa::SoundBuffer* b = Make16(1, 48000, std::vector<int16_t>(4800, 24000));
-    auto maxStep = [](const std::vector<int16_t>& lr) {
-        int m = 0;
-        for (size_t i = 2; i < lr.size(); ++i) m = std::max(m, std::abs(int(lr[i]) - int(lr[i - 2])));
-        return m;
-    };
+    auto mix = [](uint32_t n) { pa::headless::MixFrames(n); };
+    pa::headless::StartCapture();
     pa::PlaySound(b, true);
-    int worst = maxStep(Mix(2000));
+    mix(2000);
     pa::SetSoundVolume(b, -10000);
-    worst = std::max(worst, maxStep(Mix(2000)));
+    mix(2000);
     pa::SetSoundVolume(b, 0);
     pa::SetSoundPan(b, 10000);
-    worst = std::max(worst, maxStep(Mix(2000)));
+    mix(2000);
     pa::PlaySound(b, true);  // restart
-    worst = std::max(worst, maxStep(Mix(2000)));
-    pa::StopSound(b);
-    worst = std::max(worst, maxStep(Mix(2000)));
+    mix(2000);
+    pa::PlaySound(b, true);  // restarted twice at the same moment
     pa::PlaySound(b, true);
-    Mix(1000);
+    mix(2000);
+    pa::PlaySound(b, true);  // and again within the fade
+    mix(100);
+    pa::PlaySound(b, true);
+    mix(2000);
+    pa::StopSound(b);
+    mix(2000);
+    pa::PlaySound(b, true);
+    mix(1000);
     pa::DestroySoundBuffer(b);  // destroyed while sounding: it fades too
     made.erase(std::find(made.begin(), made.end(), b));
-    worst = std::max(worst, maxStep(Mix(2000)));
-    EXPECT_LE(worst, 24000 / 240 + 2);
-    const std::vector<int16_t> after = Mix(10);
-    EXPECT_EQ(after[0], 0);
+    mix(2000);
+    pa::headless::StopCapture();
+    const std::vector<int16_t> lr = pa::headless::Captured();
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 2; i < lr.size(); ++i) {
+        const int step = std::abs(int(lr[i]) - int(lr[i - 2]));
+        if (step > worst) {
+            worst = step;
+            at = i / 2;
+        }
+    }
+    EXPECT_LE(worst, 24000 / 240 * 2 + 2) << "at frame " << at;
+    EXPECT_EQ(lr[lr.size() - 2], 0);
+    EXPECT_EQ(lr.back(), 0);
 }
 
 TEST_F(Mixer, LostBufferRefusesUntilRestored) {

@@ -21,7 +21,7 @@ namespace plat::audio {
 namespace {
 
 constexpr int kGainRampFrames = 240;   // 5 ms: volume, pan, start and stop
-constexpr int kPitchGlideFrames = 960; // 20 ms: frequency changes while playing
+constexpr int kPitchGlideFrames = 2400; // 50 ms, one frame: the pitch follows the car's speed as a line
 constexpr uint64_t kOne = uint64_t(1) << 32;
 
 // One playback cursor over a buffer's frames.
@@ -75,7 +75,17 @@ public:
     int32_t pan = 0;
     uint32_t frequency = 0;  // 0 = own rate
     bool lost = false;
-    Cursor main, tail;
+    // Cursors that fade out after a stop or restart; several, so that quick
+    // restarts never cut one that is still loud.
+    static constexpr int kTails = 4;
+    Cursor main;
+    Cursor tails[kTails];
+
+    bool Fading() const {
+        for (const Cursor& t : tails)
+            if (t.gainRamp > 0) return true;
+        return false;
+    }
 
     uint32_t Rate() const { return frequency == 0 ? format.sampleRate : frequency; }
     float LeftGain() const { return GainOf(volume + std::min(0, -pan)); }
@@ -159,9 +169,10 @@ void MixCursor(const SoundBuffer& b, Cursor& c, float* out, int n) {
 
 template <int Bits, int Channels>
 void MixBuffer(SoundBuffer& b, float* out, int n) {
-    if (b.tail.gainRamp > 0) {
-        b.tail.active = false;  // a fading tail ends when its ramp does
-        MixCursor<Bits, Channels>(b, b.tail, out, n);
+    for (Cursor& t : b.tails) {
+        if (t.gainRamp == 0) continue;
+        t.active = false;  // a fading cursor ends when its ramp does
+        MixCursor<Bits, Channels>(b, t, out, n);
     }
     if (b.main.active) MixCursor<Bits, Channels>(b, b.main, out, n);
 }
@@ -184,12 +195,21 @@ bool ValidFormat(const PcmFormat& f) {
     return f.blockAlign == f.channels * f.bitsPerSample / 8;
 }
 
-// Moves a playing cursor to the tail, which fades it out.
+// Moves a playing cursor to a free fading slot (or over the quietest), which
+// fades it out.
 void FadeOutMain(SoundBuffer& b) {
     if (!b.main.active) return;
-    b.tail = b.main;
-    b.tail.active = false;
-    b.tail.AimGains(0.0f, 0.0f, kGainRampFrames);
+    Cursor* slot = &b.tails[0];
+    for (Cursor& t : b.tails) {
+        if (t.gainRamp == 0) {
+            slot = &t;
+            break;
+        }
+        if (t.gl + t.gr < slot->gl + slot->gr) slot = &t;
+    }
+    *slot = b.main;
+    slot->active = false;
+    slot->AimGains(0.0f, 0.0f, kGainRampFrames);
     b.main.active = false;
 }
 
@@ -201,7 +221,7 @@ void ApplyGains(SoundBuffer& b) {
 void TakeFinished(std::vector<SoundBuffer*>& done) {
     for (size_t i = 0; i < dyingBuffers.size();) {
         SoundBuffer* b = dyingBuffers[i];
-        if (b->tail.gainRamp == 0 || b->lost) {
+        if (!b->Fading() || b->lost) {
             done.push_back(b);
             dyingBuffers[i] = dyingBuffers.back();
             dyingBuffers.pop_back();
@@ -374,7 +394,7 @@ Result RestoreSoundBuffer(SoundBuffer* buffer) {
         buffer->lost = false;
         std::fill(buffer->data.begin(), buffer->data.end(), buffer->format.bitsPerSample == 8 ? 0x80 : 0);
         buffer->main = Cursor{};
-        buffer->tail = Cursor{};
+        for (Cursor& t : buffer->tails) t = Cursor{};
         buffer->main.step = buffer->main.stepTarget = StepFor(buffer->Rate());
     }
     return Result::Ok;
@@ -411,7 +431,7 @@ void MarkAllBuffersLost() {
     for (SoundBuffer* b : liveBuffers) {
         b->lost = true;
         b->main.active = false;
-        b->tail.gainRamp = 0;
+        for (Cursor& t : b->tails) t.gainRamp = 0;
     }
 }
 
