@@ -21,7 +21,7 @@ using flowfix::FlowTest;
 using flowfix::Held;
 
 // The game data without its music: each test puts its own files into "midi".
-class Music : public FlowTest {
+class MusicSelect : public FlowTest {
 protected:
     std::set<std::string> LeaveOut() const override { return {"midi"}; }
     void SetUp() override {
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(Music, FileListCursor) {
+TEST_F(MusicSelect, FileListCursor) {
     AddFiles({"b.mid", "a.mid", "c.MID", "notes.txt"});
     mkdir("midi/folder.mid", 0755);
     FileList list("midi\\", "*.mid");
@@ -69,7 +69,7 @@ TEST_F(Music, FileListCursor) {
     EXPECT_EQ(none.index, 0);
 }
 
-TEST_F(Music, TheListingGoesToStandardOutput) {
+TEST_F(MusicSelect, TheListingGoesToStandardOutput) {
     AddFiles({"song.mid"});
     chmod("midi/song.mid", 0444);
     mkdir("midi/dir.mid", 0755);
@@ -97,7 +97,7 @@ TEST_F(Music, TheListingGoesToStandardOutput) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(Music, TheRandomStartStaysBelowTheCount) {
+TEST_F(MusicSelect, TheRandomStartStaysBelowTheCount) {
     for (int count : {1, 2, 3, 7, 10, 100, 1000})
         for (int r : {0, 1, 16383, 32766, 32767, 32768, 65535, RAND_MAX, RAND_MAX - 1}) {
             const int n = MusicStartIndex(r, count);
@@ -109,7 +109,7 @@ TEST_F(Music, TheRandomStartStaysBelowTheCount) {
     EXPECT_EQ(MusicStartIndex(0x10000 + 5, 7), 0);  // only the low 15 bits count
 }
 
-TEST_F(Music, LeftAloneItTakesTheRandomStartAfter99Frames) {
+TEST_F(MusicSelect, LeftAloneItTakesTheRandomStartAfter99Frames) {
     AddFiles({"a.mid", "b.mid", "c.mid", "d.mid", "e.mid"});
     const char* names[] = {"a.mid", "b.mid", "c.mid", "d.mid", "e.mid"};
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
@@ -125,7 +125,7 @@ TEST_F(Music, LeftAloneItTakesTheRandomStartAfter99Frames) {
     }
 }
 
-TEST_F(Music, KeysMoveTheChoiceAndCancelChoosesLikeConfirm) {
+TEST_F(MusicSelect, KeysMoveTheChoiceAndCancelChoosesLikeConfirm) {
     AddFiles({"a.mid", "b.mid", "c.mid"});
     struct Case {
         const char* what;
@@ -157,7 +157,7 @@ TEST_F(Music, KeysMoveTheChoiceAndCancelChoosesLikeConfirm) {
     }
 }
 
-TEST_F(Music, ANameWithAPercentSignIsShownAsItIs) {
+TEST_F(MusicSelect, ANameWithAPercentSignIsShownAsItIs) {
     const std::string name = "100%s %d %n.mid";
     AddFiles({name});
     // The name's row as the default font draws it, literally.
@@ -184,7 +184,7 @@ TEST_F(Music, ANameWithAPercentSignIsShownAsItIs) {
     EXPECT_TRUE(shown == expected);
 }
 
-TEST_F(Music, AnEmptyFolderShowsAndReturnsTheDemoMusic) {
+TEST_F(MusicSelect, AnEmptyFolderShowsAndReturnsTheDemoMusic) {
     AddFiles({"readme.txt"});
     bool nameShown = false;
     testing::internal::CaptureStdout();
