@@ -4,6 +4,7 @@
 // replay race on exactly the same line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 #include "autopilot.h"
 #include "centerline.h"
 #include "course_mesh.h"
+#include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
 #include "game/race_fixture.h"
+#include "scene/object3d.h"
+#include "scene/scene3d.h"
 
 namespace {
 
@@ -51,6 +55,42 @@ TEST_F(CourseDrive, CarsOneFiveAndNineFinishThreeLapsOfEveryCourse) {
                 EXPECT_LT(t, 95.0f);
             }
         }
+}
+
+// The car is created 0.6 above the start; the 19 silent steps must land it on the
+// road, where the front and side probes hold it within a fraction of a degree of level.
+TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
+    CourseCatalogue courses;
+    for (int courseNumber = 1; courseNumber <= 5; ++courseNumber) {
+        int n = courseNumber;
+        courses.SelectCourse(n);
+        ASSERT_EQ(LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1), 1);
+        Object3D track;
+        ASSERT_EQ(track.Create(1, 0, 0, 0, nullptr), 1);
+        {
+            FlyingCar car(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, "CarModel_02.x", 0);
+            CarCatalogue cars;
+            int one = 1;
+            cars.SelectCar(one);
+            cars.CopyParametersTo(car);
+            for (int i = 0; i < 19; ++i) car.CoastStep(track);
+            for (int i = 0; i < 40; ++i) {
+                car.CoastStep(track);
+                Vec3 dir, up;
+                car.body.GetOrientation(&dir, &up);
+                const Vec3 p = car.body.GetPosition();
+                EXPECT_NEAR(p.y, 0.0f, 0.01f) << "course " << courseNumber;
+                EXPECT_NEAR(p.z, 3.0f, 0.01f) << "course " << courseNumber;
+                EXPECT_LT(std::fabs(dir.y), std::sin(1.0f * 3.14159265f / 180)) << "course " << courseNumber;
+                EXPECT_LT(std::fabs(up.x), std::sin(1.0f * 3.14159265f / 180)) << "course " << courseNumber;
+            }
+            EXPECT_EQ(car.durability, 500);
+            car.RemoveFromScene();
+        }
+        track.Hide();
+        track.Release();
+        LoadMesh(1, "", 1.0f, -2, 1);
+    }
 }
 
 struct TraceSink {
