@@ -47,8 +47,7 @@ constexpr intptr_t kSequencerDeviceId = 1;
 struct Sequencer {
     bool open = false;
     std::string alias;
-    std::vector<uint8_t> file;
-    SmfInfo info;
+    SmfInfo info;  // the piece as read when it opened: its events and length
     bool playing = false;
     bool notifyPending = false;
     uint64_t positionFrames = 0;
@@ -205,8 +204,11 @@ void WorkerMain(std::string font) {
     }
     ready.notify_all();
     if (!realTimeNotify) return;
-    while (running.load()) {
+    for (;;) {
         const uint32_t raised = endsRaised.load();
+        // Stop clears running before it bumps the count to wake us, so a count
+        // read here after a stop is never posted.
+        if (!running.load()) break;
         if (raised == endsPosted) {
             endsRaised.wait(raised);
             continue;
@@ -252,7 +254,7 @@ void StopMusicDevice() {
     if (!running.load()) return;
     WaitMusicDeviceReady();
     running.store(false);
-    endsRaised.fetch_add(0x80000000u);  // wakes the worker
+    endsRaised.fetch_add(1);  // wakes the worker, which sees running cleared
     endsRaised.notify_all();
     if (worker.joinable()) worker.join();
     std::lock_guard<std::mutex> g(midiLock);
@@ -438,7 +440,6 @@ uint32_t OpenCommand(const std::vector<std::string>& t) {
     seq = Sequencer{};
     seq.open = true;
     seq.alias = name;
-    seq.file = std::move(file);
     seq.info = std::move(info);
     if (ready.load()) Seek();
     return mci::kOk;
