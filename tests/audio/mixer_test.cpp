@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "audio/wave_loader.h"
 #include "audio_fixtures.h"
 
 namespace {
@@ -219,10 +222,40 @@ TEST_F(Mixer, LostBufferRefusesUntilRestored) {
 }
 
 TEST_F(Mixer, AdvancesWithTheVirtualClock) {
-    const uint64_t before = pa::headless::FramesMixed();
-    plat::SleepMs(50);
-    pa::headless::Advance();
-    EXPECT_EQ(pa::headless::FramesMixed() - before, 2400u);
+    const struct {
+        int32_t clockStep;  // what the virtual clock does before the pump
+        uint64_t frames;    // what the pump mixes
+    } cases[] = {
+        {50, 2400},     // one frame pass
+        {0, 0},         // nothing passed
+        {1, 48},
+        {-5000, 0},     // clock set back: no time
+        {200, 9600},
+        {60000, 12000}, // a spinning wait: cut to a quarter second
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = pa::headless::FramesMixed();
+        plat::headless::SetVirtualClock(plat::NowMs() + uint32_t(c.clockStep));
+        pa::headless::Advance();
+        EXPECT_EQ(pa::headless::FramesMixed() - before, c.frames) << c.clockStep;
+    }
+}
+
+TEST_F(Mixer, CaptureIsWrittenAsAWaveFile) {
+    pa::SoundBuffer* b = Make16(1, 48000, Saw(480));
+    pa::PlaySound(b, true);
+    const std::vector<int16_t> mixed = Mix(4800);
+    const std::string path = ::testing::TempDir() + "capture.wav";
+    ASSERT_TRUE(pa::headless::WriteCaptureWav(path, 4000));
+    WaveSound back;
+    ASSERT_EQ(ReadWaveFile(path.c_str(), back), WaveLoad::Ok);
+    EXPECT_EQ(back.format.channels, 2);
+    EXPECT_EQ(back.format.samplesPerSec, 48000u);
+    EXPECT_EQ(back.format.bitsPerSample, 16);
+    ASSERT_EQ(back.data.size(), 4000u * 4) << "cut to the frames asked for";
+    EXPECT_EQ(0, std::memcmp(back.data.data(), mixed.data(), back.data.size()));
+    std::remove(path.c_str());
+    EXPECT_FALSE(pa::headless::WriteCaptureWav("/nonexistent-dir/x.wav"));
 }
 
 }  // namespace
