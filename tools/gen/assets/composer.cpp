@@ -287,7 +287,8 @@ void Arpeggio(Context& c, const Section& s, const std::vector<Chord>& chords, in
 // direction, rising toward the phrase's high point and falling back, turning
 // when it overshoots; beats land on chord tones, the steps between walk the
 // scale; each phrase closes on a long note: the third or fifth mid-section, the
-// tonic at the section's end. The same melody number replays the same tune.
+// tonic (or the root of a turnaround chord) at the section's end. The same
+// melody number replays the same tune.
 void Lead(Context& c, const Section& s, const std::vector<Chord>& chords, int64_t start) {
     if (s.melody == 0) return;
     Rng rng(c.piece.seed * 131u + unsigned(s.melody) * 7919u);
@@ -314,8 +315,10 @@ void Lead(Context& c, const Section& s, const std::vector<Chord>& chords, int64_
             if (dir > 0 && key >= goal) dir = -1, goal = centre - 2 - rng.Below(4);
             else if (dir < 0 && key <= goal) dir = 1, goal = centre + 4 + rng.Below(6);
             if (rhythm == cadence && st == lastStart) {
-                const int pc = sectionEnd ? c.piece.tonic % 12
-                                          : (chord.root + chord.intervals[size_t(1 + rng.Below(2)) % chord.intervals.size()]) % 12;
+                // A section ends at home on the tonic when its chord holds it;
+                // otherwise (a turnaround on the dominant) on the chord's root.
+                const int third = (chord.root + chord.intervals[size_t(1 + rng.Below(2)) % chord.intervals.size()]) % 12;
+                const int pc = !sectionEnd ? third : InChord(chord, c.piece.tonic) ? c.piece.tonic % 12 : chord.root;
                 key = Nearest(pc, key);
             } else if (st % 4 == 0) {
                 // The chord tone one or two steps on in the line's direction.

@@ -187,7 +187,6 @@ gen::MeshBuilder ShellMesh() {
                            double(k) / around, 1.0 - double(r) / rings};
     };
     const Rgb white{1, 1, 1};
-    const V3 outside{0, 0, 0};
     for (int r = 0; r < rings; ++r)
         for (int k = 0; k < around; ++k) {
             const gen::Corner a = at(k, r), b = at(k + 1, r), c = at(k + 1, r + 1), d = at(k, r + 1);
@@ -198,7 +197,6 @@ gen::MeshBuilder ShellMesh() {
             TexTri(cv, a, b, c, beyond, white, kShellTexture);
             TexTri(cv, a, c, d, beyond, white, kShellTexture);
         }
-    (void)outside;
     return mesh;
 }
 
@@ -211,7 +209,5 @@ bool WriteTitle(const std::string& dir) {
     ok &= gen::WriteBmp24(dir + "/" + kShellTexture, ShellTexture());
     return ok;
 }
-
-size_t TitleTriangles() { return TitleMesh().TriangleCount(); }
 
 }  // namespace assets

@@ -1,12 +1,10 @@
 // titles.h - the title scene's meshes and the car selection's garage stage.
 #pragma once
-#include <cstddef>
 #include <string>
 
 namespace assets {
 
 bool WriteTitle(const std::string& dir);   // taitol3.x, pc-bk-01.x and its texture
-bool WriteGarage(const std::string& dir);  // Garage-s2.x and its textures
-size_t TitleTriangles();
+bool WriteGarage(const std::string& dir);  // Garage-s2.x (per-face colours, no texture)
 
 }  // namespace assets
