@@ -20,12 +20,15 @@ protected:
     void SetUp() override {
         OpenHeadless();
         pa::CloseOutput();  // Create opens it
+        ASSERT_TRUE(plat::CreateMainWindow("Class Tessel", "test", 640, 480,
+                                           [](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; }));
         ASSERT_EQ(soundTable.Create(), 1);
         dir = std::filesystem::temp_directory_path() / ("korrin-slots-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
         soundTable.Destroy();
+        plat::headless::ResetWindow();
         std::filesystem::remove_all(dir);
     }
     std::string File(const char* name, const std::vector<uint8_t>& bytes) {
@@ -38,6 +41,19 @@ protected:
 
 std::vector<uint8_t> Tone(int frames, int16_t level = 8000) {
     return PcmWave(1, 22050, 16, Samples16(std::vector<int16_t>(size_t(frames), level)));
+}
+
+TEST_F(Slots, CreateNeedsTheMainWindow) {
+    soundTable.Destroy();
+    plat::headless::ResetWindow();
+    plat::headless::ClearMessageBoxLog();
+    EXPECT_EQ(soundTable.Create(), 0);
+    const auto boxes = plat::headless::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "メッセージ");
+    EXPECT_EQ(boxes[0].text, "DirectSoundの協調レベル設定が拒否されました。");
+    EXPECT_FALSE(soundTable.IsCreated());
+    EXPECT_EQ(LoadWave(0, File("x.wav", Tone(10)).c_str()), 0) << "no sound without the device";
 }
 
 TEST_F(Slots, LoadsAFileAndPlaysIt) {
