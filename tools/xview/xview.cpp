@@ -32,11 +32,18 @@ const char* kUsage =
     "  --camera   eye position; default: placed to frame every model\n"
     "  --look     point looked at; default: the centre of the models\n";
 
+// A bad command line: exit code 2.
 int Fail(const char* fmt, const char* arg = "") {
     std::fprintf(stderr, "xview: ");
     std::fprintf(stderr, fmt, arg);
     std::fprintf(stderr, "\n");
     return 2;
+}
+
+// A failure of the run itself (a file, the scene): exit code 1.
+int FailRun(const char* fmt, const char* arg = "") {
+    Fail(fmt, arg);
+    return 1;
 }
 
 bool ParseFloat(const char* s, float* out) {
@@ -150,17 +157,17 @@ int main(int argc, char** argv) {
     std::vector<fs::path> abs;
     for (const std::string& f : files) {
         fs::path p = fs::absolute(f, ec);
-        if (ec || !fs::is_regular_file(p, ec)) return Fail("cannot read '%s'", f.c_str()), 1;
+        if (ec || !fs::is_regular_file(p, ec)) return FailRun("cannot read '%s'", f.c_str());
         abs.push_back(p);
     }
     const fs::path folder = abs[0].parent_path();
     fs::current_path(folder, ec);
-    if (ec) return Fail("cannot enter the folder of '%s'", files[0].c_str()), 1;
+    if (ec) return FailRun("cannot enter the folder of '%s'", files[0].c_str());
 
     plat::UseHeadlessBackend();
     appState.Reset();
     appState.sceneEnabled = 1;
-    if (!display.Setup() || !scene3D.Create()) return Fail("the 3D scene could not be set up"), 1;
+    if (!display.Setup() || !scene3D.Create()) return FailRun("the 3D scene could not be set up");
 
     std::vector<std::unique_ptr<Object3D>> objects;
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -168,9 +175,9 @@ int main(int argc, char** argv) {
         std::string rel = fs::relative(abs[i], folder, ec).string();
         if (ec || rel.empty()) rel = abs[i].string();
         if (!LoadMesh(static_cast<int>(i), rel.c_str(), scale, quality, 1))
-            return Fail("'%s' did not load (see the log above)", files[i].c_str()), 1;
+            return FailRun("'%s' did not load (see the log above)", files[i].c_str());
         auto o = std::make_unique<Object3D>();
-        if (!o->Create(static_cast<int>(i), 0, 0, 0, nullptr)) return Fail("cannot show '%s'", files[i].c_str()), 1;
+        if (!o->Create(static_cast<int>(i), 0, 0, 0, nullptr)) return FailRun("cannot show '%s'", files[i].c_str());
         for (int k = 0; k < 3; ++k) {
             lo[k] = std::fmin(lo[k], o->box[k]);
             hi[k] = std::fmax(hi[k], o->box[k + 3]);
@@ -213,7 +220,7 @@ int main(int argc, char** argv) {
         o->Release();
     }
     scene3D.Destroy();
-    if (!written) return Fail("cannot write '%s'", outPath.c_str()), 1;
+    if (!written) return FailRun("cannot write '%s'", outPath.c_str());
     std::printf("wrote %s\n", outPath.c_str());
     return 0;
 }
