@@ -93,6 +93,11 @@ int StartRace() {
         recordInode = before.st_ino;
     }
     const RaceSettings s = settings;
+    // Another option (--race2) already chose what the game runs.
+    if ((s.race || !s.replayFile.empty()) && gameThreadBody) {
+        std::fprintf(stderr, "playtest: --race2 cannot be combined with --race or --replay\n");
+        return 2;
+    }
     if (s.race && !s.recordFile.empty()) {
         gameThreadBody = [s] { RunReplayRace("", s.course, s.car, 3, 1, s.recordFile); };
     } else if (s.race) {

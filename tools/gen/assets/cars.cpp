@@ -141,7 +141,10 @@ gen::MeshBuilder BuildCar(const CarDesign& car) {
     cv.sun.ambient = 0.46;
     cv.sun.direct = 0.62;
     Loft(cv, car.hull, 18, LiveryPaint(car.livery));
-    if (!car.canopy.empty()) Loft(cv, car.canopy, 14, Solid(car.livery.glass));
+    // Glass with a sky reflection on the faces that look up and forward.
+    const Rgb glass = car.livery.glass, sheen = Mix(car.livery.glass, Hex(0xCFE4FF), 0.45);
+    const Paint canopy = [glass, sheen](V3, V3 n) { return n.y > 0.55 && n.z > 0.15 ? sheen : glass; };
+    if (!car.canopy.empty()) Loft(cv, car.canopy, 14, canopy);
     for (const Part& p : car.parts) {
         BuildPart(cv, car, p, false);
         if (p.mirrored) BuildPart(cv, car, p, true);

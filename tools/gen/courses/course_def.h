@@ -54,6 +54,12 @@ struct Theme {
     uint32_t seed;
 };
 
+// A pond set into the land away from the road; its level is found from the
+// ground around it.
+struct Lake {
+    double x, z, radius;
+};
+
 struct CourseDef {
     int number;                   // 1..5, as in the course catalogue
     std::string title;            // for the docs and tools
@@ -62,6 +68,7 @@ struct CourseDef {
     double startWidth;            // road width at the lap line (at most 10)
     std::vector<Segment> segments;  // from the lap line round to it
     Theme theme;
+    std::vector<Lake> lakes = {};
 };
 
 // The five courses, in catalogue order.

@@ -54,7 +54,8 @@ std::vector<CourseDef> Build() {
                      {25, 30, 0, 2},
                      {35, 0, 0, 0, 10, P::Smooth, kGrandstand},
                  },
-                 Meadow()});
+                 Meadow(),
+                 {{78, 2, 22}}});
 
     // 2: a tight town circuit: hairpins, S-bends and a chicane.
     c.push_back({2, "Market Town", "Case-07-1.x", "Case-07-2.x", 10.0,
@@ -114,7 +115,8 @@ std::vector<CourseDef> Build() {
                      {38, -90, 0, -4},
                      {40, 0, 0, 0, 10, P::Smooth, kGrandstand},
                  },
-                 Park()});
+                 Park(),
+                 {{62, -22, 20}}});
 
     // 5: a mountain pass: two climbing hairpins, a crest at the summit, a
     // descent through the tunnel under the ridge.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "course_mesh.h"
 #include "shading.h"
@@ -55,6 +56,18 @@ Ground::Ground(const CourseDef& def, const CenterLine& line) : def_(def), line_(
         }
         return a;
     };
+    // Each lake's water stands just below the lowest land around its rim.
+    for (const Lake& lk : def.lakes) {
+        for (const Sample& sm : line.samples)
+            if (std::hypot(sm.pos.x - lk.x, sm.pos.z - lk.z) < lk.radius * 1.3 + sm.halfWidth + 12)
+                throw std::runtime_error(def.title + ": a lake comes too close to the road");
+        double level = 1e9;
+        for (int k = 0; k < 32; ++k) {
+            double a = k * 2 * 3.14159265358979 / 32;
+            level = std::min(level, Land(lk.x + std::cos(a) * lk.radius * 1.3, lk.z + std::sin(a) * lk.radius * 1.3));
+        }
+        lakeLevel_.push_back(level - 0.4);
+    }
     xs_ = axis(minX, maxX);
     zs_ = axis(minZ, maxZ);
     h_.resize(xs_.size() * zs_.size());
@@ -63,6 +76,26 @@ Ground::Ground(const CourseDef& def, const CenterLine& line) : def_(def), line_(
 }
 
 double Ground::Natural(double x, double z) const {
+    double h = Land(x, z);
+    for (size_t k = 0; k < def_.lakes.size(); ++k) {
+        const Lake& lk = def_.lakes[k];
+        double d = std::hypot(x - lk.x, z - lk.z);
+        if (d >= lk.radius * 1.3) continue;
+        double t = SmoothStep(lk.radius * 0.5, lk.radius * 1.3, d);
+        h = std::min(h, (lakeLevel_[k] - 2.5) * (1 - t) + h * t);
+    }
+    return h;
+}
+
+bool Ground::InWater(double x, double z) const {
+    for (size_t k = 0; k < def_.lakes.size(); ++k) {
+        const Lake& lk = def_.lakes[k];
+        if (std::hypot(x - lk.x, z - lk.z) < lk.radius * 1.3 && Height(x, z) < lakeLevel_[k] + 0.3) return true;
+    }
+    return false;
+}
+
+double Ground::Land(double x, double z) const {
     const Theme& th = def_.theme;
     // Land that follows the road's own heights, so climbs run along hillsides.
     double wsum = 0, ysum = 0;
@@ -178,6 +211,22 @@ void Ground::AddMesh(gen::MeshBuilder& mb) const {
             tri(P(i, j), P(i, j + 1), P(i + 1, j + 1));
             tri(P(i, j), P(i + 1, j + 1), P(i + 1, j));
         }
+    // Water: a flat disc at the lake's level, darker toward the middle.
+    for (size_t k = 0; k < def_.lakes.size(); ++k) {
+        const Lake& lk = def_.lakes[k];
+        const int sides = 28;
+        const double y = lakeLevel_[k];
+        const gen::V3 c{lk.x, y, lk.z};
+        for (int q = 0; q < sides; ++q) {
+            double a0 = q * 2 * gen::kPi / sides, a1 = (q + 1) * 2 * gen::kPi / sides;
+            gen::V3 p0{lk.x + std::sin(a0) * lk.radius * 1.3, y, lk.z + std::cos(a0) * lk.radius * 1.3};
+            gen::V3 p1{lk.x + std::sin(a1) * lk.radius * 1.3, y, lk.z + std::cos(a1) * lk.radius * 1.3};
+            gen::V3 m0 = gen::Lerp(c, p0, 0.55), m1 = gen::Lerp(c, p1, 0.55);
+            const gen::Rgb deep = gen::Hex(0x2f5f96), shallow = gen::Hex(0x4a80b4);
+            mb.AddTriangle({c}, {m0}, {m1}, mb.AddMaterial(gen::LitMaterial(deep)));
+            mb.AddQuad({m0}, {p0}, {p1}, {m1}, mb.AddMaterial(gen::LitMaterial(shallow)));
+        }
+    }
 }
 
 }  // namespace course

@@ -19,11 +19,14 @@ public:
     // Distance in the plane to the nearest road centre sample and its height.
     double RoadDistance(double x, double z, double* roadY = nullptr, uint32_t* flags = nullptr) const;
     void AddMesh(gen::MeshBuilder& mb) const;
+    // True where a lake's water covers the ground.
+    bool InWater(double x, double z) const;
 
     double centreX = 0, centreZ = 0, courseRadius = 0;
 
 private:
     double Natural(double x, double z) const;
+    double Land(double x, double z) const;  // Natural without the lake basins
     double Shaped(double x, double z) const;
     int Cell(const std::vector<double>& axis, double v) const;
 
@@ -31,6 +34,7 @@ private:
     const CenterLine& line_;
     std::vector<const Sample*> conform_;  // road samples the ground fits under
     std::vector<const Sample*> tunnel_;
+    std::vector<double> lakeLevel_;
     std::vector<double> xs_, zs_;
     std::vector<double> h_;  // xs_.size() x zs_.size()
     double fine_ = 9.0;

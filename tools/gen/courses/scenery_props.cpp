@@ -259,7 +259,7 @@ void AddTrees(gen::MeshBuilder& mb, const SceneryContext& cx) {
             double p = th.treeDensity * cell * cell / 1000.0 * (0.3 + 1.6 * clump) * (d < 40 ? 1.0 : 0.6);
             if (gen::Hash01(ix, iz, th.seed + 3) > p) continue;
             double gy = g.Height(px, pz);
-            if (gy > 140) continue;
+            if (gy > 140 || g.InWater(px, pz)) continue;
             double size = 0.8 + 0.6 * gen::Hash01(ix, iz, th.seed + 4);
             double trunkH = (pines ? 1.2 : 1.8) * size, crownH = (pines ? 8.0 : 5.5) * size;
             double crownR = (pines ? 2.2 : 2.8) * size;

@@ -1,0 +1,62 @@
+// race2_options.cpp - playtest's --race2 COURSE,CAR1,CAR2: one two-player race on
+// the split screen instead of the mode loop; the program ends after the race.
+// Combined with --trace (race_options.cpp) the steps of both cars are written,
+// player 1's and player 2's in turn.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "game/flow/game_thread.h"
+#include "game/race/race_two_player.h"
+#include "playtest_options.h"
+
+namespace {
+
+struct Race2 {
+    int course = 0, car1 = 0, car2 = 0;
+};
+Race2 race2;
+
+// Runs after the whole command line has been read: another option that chose
+// what the game runs (--race, --replay) cannot be combined with this one.
+int StartRace2() {
+    if (gameThreadBody) {
+        std::fprintf(stderr, "playtest: --race2 cannot be combined with --race or --replay\n");
+        return 2;
+    }
+    const Race2 r = race2;
+    gameThreadBody = [r] {
+        int course = r.course, car1 = r.car1, car2 = r.car2;
+        RunTwoPlayerRace("", course, car1, car2);
+    };
+    return 0;
+}
+
+bool ParseNumber(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 9) return false;
+    const size_t start = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (start == text.size() || text.find_first_not_of("0123456789", start) != std::string::npos) return false;
+    out = std::atoi(text.c_str());
+    return true;
+}
+
+PlaytestOptionRegistrar race2Option({
+    "--race2", true, "COURSE,CAR1,CAR2  drive one two-player race (two laps) instead of the mode loop",
+    [](const std::string& value, std::string& error) {
+        int course = 0, car1 = 0, car2 = 0;
+        const size_t first = value.find(',');
+        const size_t second = first == std::string::npos ? std::string::npos : value.find(',', first + 1);
+        if (second == std::string::npos || !ParseNumber(value.substr(0, first), course) ||
+            !ParseNumber(value.substr(first + 1, second - first - 1), car1) ||
+            !ParseNumber(value.substr(second + 1), car2)) {
+            error = "expected COURSE,CAR1,CAR2, e.g. 1,3,5";
+            return false;
+        }
+        static bool hookAdded = false;
+        if (!hookAdded) AddPlaytestStartHook(StartRace2);
+        hookAdded = true;
+        race2 = Race2{course, car1, car2};
+        return true;
+    }});
+
+}  // namespace
