@@ -98,11 +98,13 @@ int Scene3D::Create() {
     }
     // A new frame looks along +z with +y up; the game aims the camera before use.
     st.camera->SetPosition(st.scene, {0, 0, 0});
-    auto ambient = std::make_shared<LightObject>();
-    ambient->type = LightType::Ambient;
-    ambient->argb = 0xFF666666u;
-    st.lightTable[31] = ambient;
-    st.scene->AddLight(ambient);
+    if (!st.lightTable[31]) {  // a second Create keeps the scene's one ambient light
+        auto ambient = std::make_shared<LightObject>();
+        ambient->type = LightType::Ambient;
+        ambient->argb = 0xFF666666u;
+        st.lightTable[31] = ambient;
+        st.scene->AddLight(ambient);
+    }
     // One device: our own rasterizer, on any depth the display runs.
     std::snprintf(st.deviceDescription, sizeof st.deviceDescription, "%s", kDeviceName);
     DebugLog("[%s]を使用します\n", st.deviceDescription);
