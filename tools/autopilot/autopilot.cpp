@@ -124,13 +124,13 @@ public:
         // Keep some steering in hand when the car is already off line.
         const double lateral = LateralOffset(p, here);
         if (std::fabs(lateral) > here.halfWidth * 0.55) allowed *= 0.8;
-        const double target_speed = allowed / 0.002;
-        if (car_.speed < target_speed - 4) c.throttle = true;
-        else if (car_.speed > target_speed + 12) c.brake = true;
+        const double targetSpeed = allowed / 0.002;
+        if (car_.speed < targetSpeed - 4) c.throttle = true;
+        else if (car_.speed > targetSpeed + 12) c.brake = true;
         if (std::fabs(wanted) >= car_.steerLimit * 0.95 && car_.speed > 120) c.throttle = false;
         if (gTrace && gTraceSteps)
             std::fprintf(gTrace, "s %.1f pos %.1f %.1f %.1f spd %d want %.0f steer %d alpha %.3f lat %.2f allowed %.0f %c%c%c%c\n",
-                         here.s, p.x, p.y, p.z, car_.speed, wanted, car_.steer, alpha, lateral, target_speed,
+                         here.s, p.x, p.y, p.z, car_.speed, wanted, car_.steer, alpha, lateral, targetSpeed,
                          c.throttle ? 'T' : '-', c.brake ? 'B' : '-', c.left ? 'L' : '-', c.right ? 'R' : '-');
         return c;
     }
