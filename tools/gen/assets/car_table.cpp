@@ -143,7 +143,7 @@ const std::vector<CarDesign>& CarDesigns() {
          {Wing(Role::Accent, 0.78, {{-0.55, -1.0}, {0.55, -1.0}, {0.5, -0.78}, {-0.5, -0.78}}, 0.04),
           Fin(Role::Trim, true, 0.32, {{-0.92, 0.45}, {-0.75, 0.45}, {-0.85, 0.78}, {-0.97, 0.78}}, 0.04),
           BoxP(Role::Trim, true, {0.49, 0.28, -0.1}, {0.03, 0.1, 0.35}), Thruster(true, {0.22, 0.36, -1.02}, 0.1, 0.25),
-          Lamp(true, {0.3, 0.27, 0.9}, {0.1, 0.015, 0.02}), BoxP(Role::Glow, true, {0.32, 0.1, -0.7}, {0.06, 0.08, 1.3})}},
+          Lamp(true, {0.3, 0.27, 0.9}, {0.1, 0.015, 0.02}), BoxP(Role::Glow, true, {0.32, 0.1, -0.7}, {0.05, 0.03, 1.3})}},
 
         // 9 レーシングカー: a red-and-white open-cockpit formula car on four hover pods.
         {"CarModel_16e.x", "red and white formula car: needle nose, front and rear wings, four hover pods",
