@@ -252,7 +252,7 @@ void StartMusicDevice(const char* soundFontPath, bool synchronous, bool realTime
 
 void StopMusicDevice() {
     if (!running.load()) return;
-    WaitMusicDeviceReady();
+    ready.wait(false);  // a SoundFont still loading finishes first (a deferred one is dropped)
     running.store(false);
     endsRaised.fetch_add(1);  // wakes the worker, which sees running cleared
     endsRaised.notify_all();
