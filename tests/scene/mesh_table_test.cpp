@@ -371,3 +371,29 @@ TEST_F(MeshTableTest, BinaryXFileReadsAsTheTextOne) {
     WriteFile("bad.x", bad);
     EXPECT_FALSE(b.LoadFile("bad.x", nullptr));
 }
+
+TEST_F(MeshTableTest, FrameRotationsApplyAsTheFileWritesThem) {
+    // Row-vector matrices as .x files store them: this one takes +x to -z, +z to +x,
+    // then moves by (0, 5, 0); the inner frame's own matrix scales by 2 first.
+    WriteFile("rot.x",
+              "xof 0302txt 0064\n"
+              "Frame Outer { FrameTransformMatrix { 0.0,0.0,-1.0,0.0, 0.0,1.0,0.0,0.0, 1.0,0.0,0.0,0.0, 0.0,5.0,0.0,1.0;; }\n"
+              " Frame Inner { FrameTransformMatrix { 2.0,0.0,0.0,0.0, 0.0,2.0,0.0,0.0, 0.0,0.0,2.0,0.0, 0.0,0.0,0.0,1.0;; }\n"
+              "  Mesh { 3; 1.0;0.0;0.0;, 0.0;1.0;0.0;, 0.0;0.0;1.0;; 1; 3;0,1,2;; } } }\n");
+    plat::r3d::MeshBuilder b;
+    ASSERT_TRUE(b.LoadFile("rot.x", nullptr)) << b.LastError();
+    const auto& m = b.Peek();
+    ASSERT_EQ(m.faces.size(), 1u);
+    const auto& f = m.faces[0];
+    ExpectVec(m.positions[f.v[0]], 0, 5, -2);
+    ExpectVec(m.positions[f.v[1]], 0, 7, 0);
+    ExpectVec(m.positions[f.v[2]], 2, 5, 0);
+    // The animation loader keeps the same matrices on its frames.
+    Object3D a;
+    ASSERT_EQ(a.CreateAnimated("rot.x", 0, 0, 0, nullptr), 1);
+    Ray ray{{0, -1, 0}, {0.6f, 10, -0.6f}};
+    Vec3 hit;
+    ASSERT_EQ(a.RayPick(&ray, &hit), 1);
+    // The face's plane through (0,5,-2), (0,7,0), (2,5,0) is x + y - z = 7: y = 5.8 there.
+    EXPECT_NEAR(hit.y, 5.8f, 1e-4f);
+}
