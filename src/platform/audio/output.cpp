@@ -140,7 +140,8 @@ OutputKind OpenOutput() {
         output = OutputKind::Memory;
         lastVirtualMs = plat::NowMs();
         framesMixed = 0;
-        // Loaded before returning, so that a headless run sounds the same every time.
+        // The SoundFont is loaded on the calling thread when the first piece
+        // opens, so that a headless run sounds the same every time.
         detail::StartMusicDevice(font.c_str(), true, false);
         return output;
     }
