@@ -122,6 +122,7 @@ bool TextMaterialListsFit(const char* p, size_t size) {
     size_t i = 16;
     while (i < size) {
         const char c = p[i];
+        if (c == '\0') break;  // the reader takes the text to its first zero byte
         if (c == '"') {
             ++i;
             while (i < size && p[i] != '"') ++i;
