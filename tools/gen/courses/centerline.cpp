@@ -159,6 +159,7 @@ Integrated Integrate(const CourseDef& def, const std::vector<double>& lengths, i
         sm.halfWidth = ww * 0.5;
         sm.flags = flags[k];
         sm.segment = seg[k];
+        sm.profile = def.segments[size_t(seg[k])].profile;
         if (i < n) {
             // midpoint rule keeps the heading integral exact
             double hmid = heading + curv[k] * ds * 0.5;

@@ -20,6 +20,7 @@ struct Sample {
     double halfWidth = 0;
     uint32_t flags = 0;     // of the segment this sample lies in
     int segment = 0;
+    Profile profile = Profile::Smooth;  // of that segment
 
     V3 Forward() const;     // unit tangent including the slope
     V3 RightFlat() const;   // horizontal unit vector to the right

@@ -27,7 +27,9 @@ std::vector<double> RoadRows(const CenterLine& line) {
         double slope = std::fabs(sm[i].slope - sm[lastI].slope);
         double bank = std::fabs(sm[i].bank - sm[lastI].bank);
         bool boundary = sm[i].flags != sm[i - 1].flags;
-        if (ds >= 3.0 || turn >= 0.045 || slope >= 0.035 || bank >= 0.03 || boundary) {
+        // The jump gets short rows: its stripes and its curve up to the lip.
+        const double longest = sm[i].profile == Profile::Smooth ? 3.0 : 1.5;
+        if (ds >= longest || turn >= 0.045 || slope >= 0.035 || bank >= 0.03 || boundary) {
             rows.push_back(sm[i].s);
             lastI = i;
         }
@@ -91,6 +93,11 @@ gen::MeshBuilder BuildTrack(const CourseDef& def, const CenterLine& line) {
                     if (int(std::floor(mid / 5.0)) % 2 == 0) col = white, tex.clear();
                     break;
                 default: break;
+            }
+            // The jump's ramp is painted in warning stripes.
+            if (m.profile == Profile::Kicker && sa[k].kind != 0) {
+                col = (int(std::floor(mid / 1.5)) % 2) ? Hex(0xf0c020) : Hex(0x303030);
+                tex.clear();
             }
             if (startBand && sa[k].kind != 0) {
                 col = white;
