@@ -3,6 +3,7 @@
 // writes, and a clean end when the window is closed on any screen.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -212,20 +213,23 @@ TEST_F(FlowProgram, CancellingACourseOrCarGoesBackToTheLogoWithoutARace) {
 TEST_F(FlowProgram, ClosingTheWindowOnAnyScreenEndsTheProgramCleanly) {
     const std::string twoPlayers = Press(10, "SPACE") + Press(20, "UP") + Press(30, "SPACE") + Press(50, "SPACE") +
                                    Press(70, "SPACE");
+    // Each screen left because the window closed returns its quit result, and
+    // the steps after it are entered and left at once.
     struct Case {
         const char* screen;
         std::string script;
         int frames;
+        const char* quitResult;  // an event the run must hold
     } cases[] = {
-        {"logo", "", 5},
-        {"title", "", 100},
-        {"menu", kRecordScript, 25},
-        {"course", kRecordScript, 45},
-        {"car", kRecordScript, 65},
-        {"player 2's car", twoPlayers, 85},
-        {"music", kRecordScript, 93},
-        {"recording race", kRecordScript, 160},
-        {"demo", "", 260},
+        {"logo", "", 5, "title 1"},
+        {"title", "", 100, "title 1"},
+        {"menu", kRecordScript, 25, "menu 0"},
+        {"course", kRecordScript, 45, "course 0"},
+        {"car", kRecordScript, 65, "car1 0"},
+        {"player 2's car", twoPlayers, 85, "car2 0"},
+        {"music", kRecordScript, 85, "music "},
+        {"recording race", kRecordScript, 160, "race-replay zzz.txt course 1 car 1 laps 3"},
+        {"demo", "", 260, "race-replay zdemo.txt course 0 car 0 laps 3"},
     };
     std::vector<std::future<RunResult>> runs;
     for (const Case& c : cases) runs.push_back(std::async(std::launch::async, Playtest, c.script, c.frames));
@@ -235,7 +239,12 @@ TEST_F(FlowProgram, ClosingTheWindowOnAnyScreenEndsTheProgramCleanly) {
         EXPECT_EQ(r.exitCode, 0) << cases[i].screen;
         const std::string log = Slurp(r.dir + "/log.txt");
         EXPECT_NE(log.find("サブスレッド終了"), std::string::npos) << cases[i].screen;
-        EXPECT_EQ(log.find("did not end cleanly"), std::string::npos) << cases[i].screen;
+        const std::vector<std::string> events = r.Events();
+        EXPECT_NE(std::find(events.begin(), events.end(), cases[i].quitResult), events.end())
+            << cases[i].screen << ": " << testing::PrintToString(events);
+        // Nothing runs after the close: the logo does not come back.
+        EXPECT_EQ(std::count_if(r.trace.begin(), r.trace.end(), [](const TraceLine& l) { return l.event == "title"; }), 1)
+            << cases[i].screen;
     }
     // The race being recorded when the window closed still saved its drive.
     const RunResult& recorded = Playtest(kRecordScript, 160);
