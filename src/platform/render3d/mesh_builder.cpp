@@ -238,9 +238,11 @@ const aiScene* Import(Assimp::Importer& imp, const void* data, size_t size, std:
     if (!XFileFitsTheReader(data, size, error)) return nullptr;
     const aiScene* s;
     {
-        // Reading our game's files takes 10 to 15 times their size in all; this
-        // is generous for any real file, far below what a hostile count asks for.
-        AllocationBudget budget(64 * size + (16u << 20), 512 * size + (64u << 20));
+        // No array of a real file outgrows the file many times over, and reading
+        // our game's files takes 10 to 15 times their size in all: generous for
+        // any real file, far below what a hostile count asks for. (assimp leaks
+        // what it built when it gives up on a broken file; this bounds that too.)
+        AllocationBudget budget(16 * size + (1u << 20), 256 * size + (32u << 20));
         s = imp.ReadFileFromMemory(data, size, 0, "x");
     }
     if (s == nullptr || s->mRootNode == nullptr) {
