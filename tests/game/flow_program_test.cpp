@@ -169,8 +169,8 @@ TEST_F(FlowProgram, TwoPlayersChooseOneAfterTheOtherEachWithTheirOwnKeys) {
     // Up from "1P Game" wraps to "Sumple VS"; player 2's screen ignores Space.
     const std::string script = Press(10, "SPACE") + Press(20, "UP") + Press(30, "SPACE") + Press(50, "SPACE") +
                                Press(70, "DOWN") + Press(75, "SPACE") + Press(85, "SPACE") + Press(88, "Q") +
-                               Press(91, "Q") + Press(95, "Z") + Press(110, "SPACE");
-    const RunResult r = Run(script, 400);
+                               Press(91, "Q") + Press(95, "Z") + Press(110, "SPACE") + Press(200, "A");
+    const RunResult r = Run(script, 560);
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.Find("menu").value, "4");
     EXPECT_EQ(r.Find("car1").value, "2");
