@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "display/present.h"
 #include "platform/messages.h"
+#include "platform/net/child_windows.h"
 #include "platform/vkeys.h"
 #include "platform/window.h"
 #include "scene/scene3d.h"
@@ -106,8 +107,9 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
             display.ToggleScreenMode();
         return 0;
     case msg::Command:
-        // The list box of the session chooser is not part of this platform; a
-        // double click can never arrive, so listSelection stays as it is.
+        // A double click in the list box of the session chooser (control 1).
+        if ((wParam & 0xFFFF) == 1 && ((wParam >> 16) & 0xFFFF) == plat::kListBoxDoubleClick)
+            appState.listSelection.store(plat::ListBoxCurrentSelection(1));
         return 0;
     case msg::SysCommand:
         return wParam == msg::ScScreenSave ? 1 : 0;  // no screen saver over the game

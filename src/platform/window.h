@@ -107,6 +107,8 @@ struct LoggedBox {
 // Every message box shown so far (and clears the log when asked).
 std::vector<LoggedBox> MessageBoxLog();
 void ClearMessageBoxLog();
+// Answers for the next Yes/No boxes (true = Yes), in order; after them, Yes again.
+void AnswerNextYesNoBoxes(const std::vector<bool>& answers);
 // Pretends that another copy of the program runs (for the second-instance path).
 void SetAnotherInstanceRunning(bool running);
 void SetDesktopBitsPerPixel(int bits);

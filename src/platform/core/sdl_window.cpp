@@ -161,6 +161,22 @@ void SdlPumpEvents() {
         case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: TranslateKey(e.key); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            // As the system does: the second press of a double click comes as its own message.
+            const intptr_t l = (static_cast<intptr_t>(e.button.y & 0xFFFF) << 16) | (e.button.x & 0xFFFF);
+            const uint32_t m = e.type == SDL_MOUSEBUTTONUP ? msg::LButtonUp
+                               : e.button.clicks >= 2  ? msg::LButtonDblClk
+                                                       : msg::LButtonDown;
+            PostFromEvents(m, 0, l);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+            PostFromEvents(msg::MouseWheel, static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16, 0);
+            break;
+        }
         case SDL_MOUSEMOTION: {
             // The renderer's logical size turns window positions into picture ones.
             intptr_t l = (static_cast<intptr_t>(e.motion.y & 0xFFFF) << 16) | (e.motion.x & 0xFFFF);

@@ -45,6 +45,7 @@ struct WindowState {
     bool failNextCreation = false;
     int desktopBits = 32;
     std::vector<headless::LoggedBox> boxes;
+    std::deque<bool> boxAnswers;  // scripted answers of Yes/No boxes, in order
 };
 
 WindowState& W() {
@@ -347,6 +348,11 @@ bool ShowMessageBox(const char* title, const char* text, BoxKind kind) {
     std::fflush(stderr);
     std::lock_guard<std::mutex> g(W().lock);
     W().boxes.push_back({title, text, kind});
+    if (kind == BoxKind::YesNo && !W().boxAnswers.empty()) {
+        const bool yes = W().boxAnswers.front();
+        W().boxAnswers.pop_front();
+        return yes;
+    }
     return true;
 }
 
@@ -358,6 +364,10 @@ std::vector<LoggedBox> MessageBoxLog() {
 void ClearMessageBoxLog() {
     std::lock_guard<std::mutex> g(W().lock);
     W().boxes.clear();
+}
+void AnswerNextYesNoBoxes(const std::vector<bool>& answers) {
+    std::lock_guard<std::mutex> g(W().lock);
+    W().boxAnswers.insert(W().boxAnswers.end(), answers.begin(), answers.end());
 }
 void SetDesktopBitsPerPixel(int bits) {
     std::lock_guard<std::mutex> g(W().lock);
@@ -401,6 +411,7 @@ void ResetWindow() {
     w.failNextCreation = false;
     w.desktopBits = 32;
     w.boxes.clear();
+    w.boxAnswers.clear();
     w.changed.notify_all();
 }
 }  // namespace headless

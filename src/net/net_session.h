@@ -1,0 +1,57 @@
+// net_session.h - the library's network session object: the connection, start
+// mode and session choosers laid over the main window, session creation, the
+// local player and the player list, over the platform's session transport.
+// The game itself never opens a session; the netsession tool does.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/net/session_transport.h"
+
+class NetSession {
+public:
+    static constexpr int kMaxConnections = 16;
+    static constexpr int kMaxSessions = 100;
+    static constexpr int kMaxPlayers = 32;
+
+    NetSession();
+    ~NetSession();
+    NetSession(const NetSession&) = delete;
+    NetSession& operator=(const NetSession&) = delete;
+
+    // 1 = connection initialised, 0 = failed or cancelled.
+    int ChooseConnection();
+    // 0 = join, 1 = create, 2 = cancel, -1 = ended by the quit message.
+    int ChooseStartMode();
+    // 1 = joined, 0 = failed or cancelled.
+    int JoinSession();
+    int CreateSession(const char* name, int maxPlayers);
+    int CreatePlayer(const char* name);
+    int EnumPlayers();
+
+    // The game's own application identifier, the same in every copy.
+    static const plat::net::Guid kApplicationId;
+
+    // Fields, as the choosers fill them.
+    std::unique_ptr<plat::net::Transport> dp;
+    int sessionOpen = 0;
+    std::array<std::unique_ptr<plat::net::ConnectionData>, kMaxConnections> connections;
+    std::array<std::string, kMaxConnections> connectionNames;
+    int connectionCount = 0;
+    std::array<std::unique_ptr<plat::net::SessionDesc>, kMaxSessions> sessions;
+    std::array<std::string, kMaxSessions> sessionLabels;
+    int sessionCount = 0;
+    uint32_t localPlayer = 0;
+    uint32_t playerIds[kMaxPlayers] = {};
+    char playerNames[kMaxPlayers][32] = {};
+    int playerCount = 0;
+
+private:
+    void CloseSession();
+    void ClearConnections();
+    void ClearSessions();
+};
+
+extern NetSession netSession;

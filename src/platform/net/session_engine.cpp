@@ -1,0 +1,487 @@
+// session_engine.cpp - an open session over ENet with its service thread: the
+// host's player table, join and player requests, answers to enumerations; the
+// member's requests to its host (see session_engine.h).
+#include "platform/net/session_engine.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "platform/backend.h"
+
+namespace plat::net {
+namespace {
+
+uint32_t SteadyMs() {
+    // Network waits are real time, also under the headless backend's virtual clock.
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+ENetAddress Address(uint32_t hostNetworkOrder, uint16_t port) {
+    ENetAddress a{};
+    a.host = hostNetworkOrder;
+    a.port = port;
+    return a;
+}
+
+uint32_t Ipv4(const char* text) {
+    in_addr a{};
+    return inet_pton(AF_INET, text, &a) == 1 ? a.s_addr : 0;
+}
+
+constexpr uint8_t kRefusedOtherSession = 1;
+constexpr uint8_t kRefusedFull = 2;
+
+}  // namespace
+
+void NetLog(const std::string& line) { plat::DebugOut(("net: " + line + "\n").c_str()); }
+
+std::string AddressText(const ENetAddress& a) {
+    char ip[INET_ADDRSTRLEN] = "?";
+    in_addr in{};
+    in.s_addr = a.host;
+    inet_ntop(AF_INET, &in, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+bool ResolveServiceAddresses(ServiceKind kind, const TransportSettings& settings,
+                             ServiceAddresses& out) {
+    out = ServiceAddresses{};
+    if (kind == ServiceKind::ThisComputer) {
+        // Loopback only: nothing of it can be reached from another machine.
+        out.sessionBind = Address(Ipv4("127.0.0.1"), settings.sessionPort);
+        out.discoveryBind = Address(Ipv4("127.255.255.255"), settings.discoveryPort);
+        out.clientBind = Address(Ipv4("127.0.0.1"), 0);
+        out.broadcastTargets = {Ipv4("127.255.255.255")};
+        return true;
+    }
+    const uint32_t wanted = settings.lanAddress.empty() ? 0 : Ipv4(settings.lanAddress.c_str());
+    if (!settings.lanAddress.empty() && wanted == 0) {
+        NetLog("not an IPv4 address: " + settings.lanAddress);
+        return false;
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+        if (!(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr) continue;
+        const uint32_t addr = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+        const uint32_t bcast = reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
+        if (wanted != 0 && addr != wanted) continue;
+        out.broadcastTargets.push_back(bcast);
+        if (wanted != 0) {
+            out.sessionBind = Address(addr, settings.sessionPort);
+            out.discoveryBind = Address(bcast, settings.discoveryPort);
+            out.clientBind = Address(addr, 0);
+            found = true;
+            break;
+        }
+    }
+    freeifaddrs(list);
+    if (wanted != 0) {
+        if (!found) NetLog("no broadcast interface has the address " + settings.lanAddress);
+        return found;
+    }
+    out.sessionBind = Address(ENET_HOST_ANY, settings.sessionPort);
+    out.discoveryBind = Address(ENET_HOST_ANY, settings.discoveryPort);
+    out.clientBind = Address(ENET_HOST_ANY, 0);
+    out.clientBindAny = true;
+    return true;
+}
+
+std::unique_ptr<SessionEngine> SessionEngine::Host(const ServiceAddresses& where,
+                                                   const TransportSettings& settings,
+                                                   const SessionDesc& desc) {
+    std::unique_ptr<SessionEngine> s(new SessionEngine);
+    s->hosting = true;
+    s->settings = settings;
+    s->desc = desc;
+    // Room for every member and a few more, so that a join can still be refused in words.
+    s->host = enet_host_create(&where.sessionBind, desc.maxPlayers + 4, 1, 0, 0);
+    if (!s->host) {
+        NetLog("cannot listen on " + AddressText(where.sessionBind));
+        return nullptr;
+    }
+    s->host->maximumPacketSize = wire::kMaxPacket;
+    ENetAddress actual{};
+    enet_socket_get_address(s->host->socket, &actual);
+    s->hostAddress = AddressText(actual);
+
+    // Every host of the machine shares the discovery port, so it is bound for reuse;
+    // a broadcast reaches each of them.
+    s->discovery = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (s->discovery == ENET_SOCKET_NULL ||
+        enet_socket_set_option(s->discovery, ENET_SOCKOPT_REUSEADDR, 1) != 0 ||
+        enet_socket_set_option(s->discovery, ENET_SOCKOPT_NONBLOCK, 1) != 0 ||
+        enet_socket_bind(s->discovery, &where.discoveryBind) != 0) {
+        NetLog("cannot listen for enumerations on " + AddressText(where.discoveryBind));
+        return nullptr;
+    }
+    s->Start();
+    return s;
+}
+
+std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where,
+                                                   const TransportSettings& settings,
+                                                   const ENetAddress& hostAddr,
+                                                   const SessionDesc& desc) {
+    std::unique_ptr<SessionEngine> s(new SessionEngine);
+    s->settings = settings;
+    s->desc = desc;
+    s->hostAddress = AddressText(hostAddr);
+    s->host = enet_host_create(where.clientBindAny ? nullptr : &where.clientBind, 1, 1, 0, 0);
+    if (!s->host) {
+        NetLog("cannot open a socket to join " + s->hostAddress);
+        return nullptr;
+    }
+    s->host->maximumPacketSize = wire::kMaxPacket;
+    s->server = enet_host_connect(s->host, &hostAddr, 1, wire::kConnectData);
+    if (!s->server) return nullptr;
+    enet_host_flush(s->host);
+    s->Start();
+
+    std::unique_lock<std::mutex> g(s->lock);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(settings.connectTimeoutMs + settings.replyTimeoutMs);
+    s->changed.wait_until(g, deadline, [&] { return s->joinAnswered || s->lost.load(); });
+    const bool joined = s->joinAnswered && s->joinAccepted && !s->lost.load();
+    if (!s->connected) NetLog("no answer from " + s->hostAddress);
+    else if (!s->joinAnswered) NetLog("the host at " + s->hostAddress + " did not answer the join");
+    g.unlock();
+    if (!joined) return nullptr;  // the destructor stops the thread and lets go of the host
+    return s;
+}
+
+SessionEngine::~SessionEngine() { Stop(); }
+
+void SessionEngine::Start() {
+    thread = std::thread([this] { Run(); });
+}
+
+void SessionEngine::Stop() {
+    stop.store(true);
+    if (thread.joinable()) thread.join();
+    if (host) {
+        // Say goodbye, so that the others drop our players at once rather than
+        // after a time-out.
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer* p = &host->peers[i];
+            if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(p, 0);
+        }
+        enet_host_flush(host);
+        enet_host_destroy(host);
+        host = nullptr;
+    }
+    if (discovery != ENET_SOCKET_NULL) {
+        enet_socket_destroy(discovery);
+        discovery = ENET_SOCKET_NULL;
+    }
+}
+
+void SessionEngine::Run() {
+    while (!stop.load()) {
+        ENetSocketSet set;
+        ENET_SOCKETSET_EMPTY(set);
+        ENET_SOCKETSET_ADD(set, host->socket);
+        ENetSocket highest = host->socket;
+        if (discovery != ENET_SOCKET_NULL) {
+            ENET_SOCKETSET_ADD(set, discovery);
+            highest = std::max(highest, discovery);
+        }
+        // Short enough for ENet's own timers (resends, keep-alive pings).
+        enet_socketset_select(highest, &set, nullptr, 10);
+        ServiceOnce();
+    }
+}
+
+void SessionEngine::ServiceOnce() {
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ENetEvent e;
+        int guard = 0;
+        while (guard++ < 256 && enet_host_service(host, &e, 0) > 0) HandleEvent(e);
+        if (hosting) {
+            DrainDiscovery();
+            Housekeeping();
+        }
+    }
+    changed.notify_all();
+}
+
+void SessionEngine::Send(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (!p) return;
+    if (enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
+    enet_host_flush(host);
+}
+
+void SessionEngine::HandleEvent(ENetEvent& e) {
+    const std::string from = AddressText(e.peer->address);
+    switch (e.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (hosting) {
+            if (e.data != wire::kConnectData) {
+                NetLog("refused a connection from " + from + ": not of this program");
+                enet_peer_disconnect_now(e.peer, 0);
+                break;
+            }
+            peers[e.peer] = PeerState{false, SteadyMs()};
+        } else if (e.peer == server) {
+            connected = true;
+            Send(server, wire::EncodeJoinRequest(desc.application, desc.instance));
+        }
+        break;
+    case ENET_EVENT_TYPE_RECEIVE: {
+        wire::Message m;
+        std::string why;
+        if (!wire::Decode(e.packet->data, e.packet->dataLength, m, why)) {
+            NetLog("dropped a packet from " + from + ": " + why);
+        } else if (hosting) {
+            HandleHostPacket(e.peer, m);
+        } else if (e.peer == server) {
+            HandleMemberPacket(m);
+        } else {
+            NetLog("ignored a packet from " + from + ": not the session's host");
+        }
+        enet_packet_destroy(e.packet);
+        break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (hosting) {
+            const auto it = peers.find(e.peer);
+            if (it == peers.end()) break;
+            peers.erase(it);
+            // The members' players go with them.
+            for (auto o = owner.begin(); o != owner.end();) {
+                if (o->second == e.peer) {
+                    players.erase(std::remove_if(players.begin(), players.end(),
+                                                 [&](const PlayerInfo& p) { return p.id == o->first; }),
+                                  players.end());
+                    o = owner.erase(o);
+                } else {
+                    ++o;
+                }
+            }
+            NetLog("member " + from + " left the session");
+        } else if (e.peer == server) {
+            lost.store(true);
+            server = nullptr;
+            NetLog("the session's host " + from + " is gone");
+        }
+        break;
+    default: break;
+    }
+}
+
+void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
+    const std::string from = AddressText(peer->address);
+    const auto it = peers.find(peer);
+    if (it == peers.end()) {
+        NetLog("ignored a packet from " + from + ": not in the session");
+        return;
+    }
+    PeerState& state = it->second;
+    if (!state.admitted) {
+        if (m.type != wire::Type::JoinRequest) {
+            NetLog("ignored a packet from " + from + ": not in the session");
+            return;
+        }
+        if (!(m.application == desc.application) || !(m.instance == desc.instance)) {
+            NetLog("refused a join from " + from + ": another session");
+            Send(peer, wire::EncodeJoinRefused(kRefusedOtherSession));
+            return;
+        }
+        const auto members = std::count_if(peers.begin(), peers.end(),
+                                           [](const auto& p) { return p.second.admitted; });
+        if (players.size() >= desc.maxPlayers || members >= static_cast<long>(desc.maxPlayers)) {
+            NetLog("refused a join from " + from + ": the session is full");
+            Send(peer, wire::EncodeJoinRefused(kRefusedFull));
+            return;
+        }
+        state.admitted = true;
+        Send(peer, wire::EncodeJoinAccept(CurrentDesc()));
+        NetLog("member " + from + " joined the session");
+        return;
+    }
+    switch (m.type) {
+    case wire::Type::CreatePlayerRequest: {
+        if (players.size() >= desc.maxPlayers) {
+            Send(peer, wire::EncodeCreatePlayerReply(m.requestId, false, 0));
+            return;
+        }
+        const uint32_t id = NewPlayerId();
+        players.push_back({id, m.player.shortName, m.player.longName});
+        owner[id] = peer;
+        Send(peer, wire::EncodeCreatePlayerReply(m.requestId, true, id));
+        return;
+    }
+    case wire::Type::PlayerListRequest:
+        Send(peer, wire::EncodePlayerListReply(m.requestId, players));
+        return;
+    default:
+        NetLog("ignored a packet from " + from + ": not a request to the host");
+        return;
+    }
+}
+
+void SessionEngine::HandleMemberPacket(const wire::Message& m) {
+    switch (m.type) {
+    case wire::Type::JoinAccept:
+        if (joinAnswered) break;
+        if (!(m.desc.application == desc.application) || !(m.desc.instance == desc.instance)) {
+            NetLog("the host answered for another session");
+            joinAnswered = true;
+            return;
+        }
+        desc = m.desc;
+        joinAnswered = joinAccepted = true;
+        return;
+    case wire::Type::JoinRefused:
+        if (joinAnswered) break;
+        NetLog(m.reason == kRefusedFull ? "the host refused the join: the session is full"
+                                        : "the host refused the join");
+        joinAnswered = true;
+        return;
+    case wire::Type::CreatePlayerReply:
+    case wire::Type::PlayerListReply: {
+        const auto r = replies.find(m.requestId);
+        if (r == replies.end() || r->second.arrived) break;
+        r->second.arrived = true;
+        r->second.message = m;
+        return;
+    }
+    default: break;
+    }
+    NetLog("ignored an unexpected packet from the host");
+}
+
+void SessionEngine::DrainDiscovery() {
+    uint8_t buffer[wire::kMaxPacket];
+    for (int n = 0; n < 64; ++n) {
+        ENetAddress from{};
+        ENetBuffer b{};
+        b.data = buffer;
+        b.dataLength = sizeof buffer;
+        const int got = enet_socket_receive(discovery, &from, &b, 1);
+        if (got == 0) return;  // nothing waits
+        if (got < 0) continue;  // an error or an oversized datagram: it is gone
+        wire::Message m;
+        std::string why;
+        if (!wire::Decode(buffer, static_cast<size_t>(got), m, why)) {
+            NetLog("dropped an enumeration packet from " + AddressText(from) + ": " + why);
+            continue;
+        }
+        if (m.type != wire::Type::EnumRequest) {
+            NetLog("dropped an enumeration packet from " + AddressText(from) + ": not a request");
+            continue;
+        }
+        if (!(m.application == desc.application)) continue;  // another program's enumeration
+        // Answered from the session socket, so that the answer names where to join.
+        const std::vector<uint8_t> reply = wire::EncodeEnumReply(m.requestId, CurrentDesc());
+        ENetBuffer rb{};
+        rb.data = const_cast<uint8_t*>(reply.data());
+        rb.dataLength = reply.size();
+        enet_socket_send(host->socket, &from, &rb, 1);
+    }
+}
+
+void SessionEngine::Housekeeping() {
+    const uint32_t now = SteadyMs();
+    for (auto it = peers.begin(); it != peers.end();) {
+        if (!it->second.admitted && now - it->second.connectedAt > settings.connectTimeoutMs) {
+            NetLog("disconnected " + AddressText(it->first->address) + ": it did not join in time");
+            enet_peer_disconnect_now(it->first, 0);
+            it = peers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+uint32_t SessionEngine::NewPlayerId() {
+    static std::mt19937 random{std::random_device{}()};
+    for (;;) {
+        const uint32_t id = random();
+        if (id != 0 && owner.find(id) == owner.end()) return id;
+    }
+}
+
+SessionDesc SessionEngine::Description() {
+    std::lock_guard<std::mutex> g(lock);
+    return CurrentDesc();
+}
+
+SessionDesc SessionEngine::CurrentDesc() const {
+    SessionDesc d = desc;
+    if (hosting) d.currentPlayers = static_cast<uint32_t>(players.size());
+    return d;
+}
+
+bool SessionEngine::Request(const std::vector<uint8_t>& bytes, uint32_t requestId,
+                            wire::Message& reply) {
+    std::unique_lock<std::mutex> g(lock);
+    if (!server || lost.load()) return false;
+    replies[requestId] = Reply{};
+    Send(server, bytes);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.replyTimeoutMs);
+    changed.wait_until(g, deadline, [&] { return replies[requestId].arrived || lost.load(); });
+    const Reply r = replies[requestId];
+    replies.erase(requestId);
+    if (!r.arrived) NetLog("no answer from the session's host");
+    reply = r.message;
+    return r.arrived;
+}
+
+bool SessionEngine::CreatePlayer(uint32_t* id, const std::string& shortName,
+                                 const std::string& longName) {
+    if (hosting) {
+        std::lock_guard<std::mutex> g(lock);
+        if (players.size() >= desc.maxPlayers) return false;
+        const uint32_t newId = NewPlayerId();
+        players.push_back({newId, shortName, longName});
+        owner[newId] = nullptr;
+        if (id) *id = newId;
+        return true;
+    }
+    uint32_t requestId;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        requestId = nextRequest++;
+    }
+    wire::Message reply;
+    if (!Request(wire::EncodeCreatePlayerRequest(requestId, shortName, longName), requestId, reply))
+        return false;
+    if (reply.type != wire::Type::CreatePlayerReply || !reply.ok) return false;
+    if (id) *id = reply.playerId;
+    return true;
+}
+
+bool SessionEngine::ListPlayers(std::vector<PlayerInfo>& out) {
+    if (hosting) {
+        std::lock_guard<std::mutex> g(lock);
+        out = players;
+        return true;
+    }
+    uint32_t requestId;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        requestId = nextRequest++;
+    }
+    wire::Message reply;
+    if (!Request(wire::EncodePlayerListRequest(requestId), requestId, reply)) return false;
+    if (reply.type != wire::Type::PlayerListReply) return false;
+    out = reply.players;
+    return true;
+}
+
+}  // namespace plat::net

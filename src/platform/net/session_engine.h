@@ -1,0 +1,107 @@
+// session_engine.h - one open session over ENet, as host or as a joined member,
+// with its service thread. Local to platform/net: Transport owns one while a
+// session is open.
+//
+// The host keeps the player table and answers enumerations on the discovery
+// socket; a member asks the host for everything (create a player, the list). A
+// peer that has not joined may only send its join request; anything else it
+// sends is dropped, and a peer that does not join in time is disconnected.
+#pragma once
+#include <enet/enet.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/session_transport.h"
+#include "platform/net/wire.h"
+
+namespace plat::net {
+
+// Addresses of a service: where a host's session socket, its discovery socket
+// and an enumerator's socket are bound, and where enumerations are sent.
+struct ServiceAddresses {
+    ENetAddress sessionBind{};    // host: its session socket
+    ENetAddress discoveryBind{};  // host: the broadcast address of the interface
+    ENetAddress clientBind{};     // enumerator and member: their own socket
+    bool clientBindAny = false;   // member: let ENet choose (no fixed interface)
+    std::vector<uint32_t> broadcastTargets;  // network byte order
+};
+// False when the LAN interface asked for is none of this machine's.
+bool ResolveServiceAddresses(ServiceKind kind, const TransportSettings& settings,
+                             ServiceAddresses& out);
+std::string AddressText(const ENetAddress& a);
+void NetLog(const std::string& line);
+
+class SessionEngine {
+public:
+    // A new session hosted here; null (after a log line) when a socket cannot be bound.
+    static std::unique_ptr<SessionEngine> Host(const ServiceAddresses& where,
+                                               const TransportSettings& settings,
+                                               const SessionDesc& desc);
+    // Joins the session at host; null when it cannot be reached or refuses.
+    static std::unique_ptr<SessionEngine> Join(const ServiceAddresses& where,
+                                               const TransportSettings& settings,
+                                               const ENetAddress& host, const SessionDesc& desc);
+    ~SessionEngine();
+
+    bool CreatePlayer(uint32_t* id, const std::string& shortName, const std::string& longName);
+    bool ListPlayers(std::vector<PlayerInfo>& out);
+    SessionDesc Description();
+    std::string HostAddress() const { return hostAddress; }
+    bool Lost() const { return lost.load(); }
+
+private:
+    SessionEngine() = default;
+    struct PeerState {
+        bool admitted = false;
+        uint32_t connectedAt = 0;
+    };
+    struct Reply {
+        bool arrived = false;
+        wire::Message message;
+    };
+
+    void Run();
+    void ServiceOnce();
+    void HandleEvent(ENetEvent& e);
+    void HandleHostPacket(ENetPeer* peer, const wire::Message& m);
+    void HandleMemberPacket(const wire::Message& m);
+    void DrainDiscovery();
+    void Housekeeping();
+    void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes);
+    bool Request(const std::vector<uint8_t>& bytes, uint32_t requestId, wire::Message& reply);
+    uint32_t NewPlayerId();
+    SessionDesc CurrentDesc() const;  // lock held
+    void Start();
+    void Stop();
+
+    bool hosting = false;
+    TransportSettings settings;
+    SessionDesc desc;
+    std::string hostAddress;
+    ENetHost* host = nullptr;
+    ENetSocket discovery = ENET_SOCKET_NULL;
+
+    std::mutex lock;  // guards the ENet host and everything below
+    std::condition_variable changed;
+    std::vector<PlayerInfo> players;     // host: the session's players
+    std::map<uint32_t, ENetPeer*> owner;  // host: player id -> member (null = the host's own)
+    std::map<ENetPeer*, PeerState> peers;
+    ENetPeer* server = nullptr;  // member: the host
+    bool connected = false, joinAnswered = false, joinAccepted = false;
+    std::map<uint32_t, Reply> replies;  // member: requests waiting for the host
+    uint32_t nextRequest = 1;
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> lost{false};
+    std::thread thread;
+};
+
+}  // namespace plat::net

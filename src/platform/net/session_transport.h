@@ -1,0 +1,120 @@
+// session_transport.h - the session transport of the platform, on ENet: the
+// connection services (the LAN over UDP, or this computer only), sessions found by
+// a broadcast enumeration, joined or created, players with short and long names,
+// and their list. The game library's NetSession is its only user.
+//
+// Everything a peer sends is untrusted: every packet is checked against the
+// limits below before anything of it is used, and a packet that fails is dropped
+// with a line in the debug output.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat::net {
+
+struct Guid {
+    uint8_t bytes[16] = {};
+    bool operator==(const Guid&) const = default;
+};
+
+constexpr int kSessionNameMax = 31;  // bytes of a session name, without its NUL
+constexpr int kPlayerNameMax = 31;   // bytes of a short or long player name
+constexpr int kMaxPlayersLimit = 32;
+
+// A session description, 80 bytes, laid out as it travels (little-endian).
+struct SessionDesc {
+    uint32_t size = 80;
+    uint32_t flags = 0;
+    Guid instance;     // chosen by the session's host when it creates it
+    Guid application;  // the program's own identifier
+    uint32_t maxPlayers = 0;
+    uint32_t currentPlayers = 0;
+    char name[kSessionNameMax + 1] = {};
+};
+static_assert(sizeof(SessionDesc) == 80);
+
+constexpr uint32_t kSessionMigrateHost = 0x04;
+constexpr uint32_t kSessionKeepAlive = 0x40;
+
+enum class ServiceKind : uint8_t { Lan, ThisComputer };
+
+// The "connection data" of a service: what InitializeConnection needs.
+struct ConnectionData {
+    ServiceKind kind = ServiceKind::ThisComputer;
+};
+
+// Where the transport listens and how long it waits. The program keeps the
+// defaults; tests and the netsession tool choose ports and shorter waits.
+struct TransportSettings {
+    uint16_t discoveryPort = 28763;  // UDP port that hosts answer enumerations on
+    uint16_t sessionPort = 0;        // a host's own port; 0 = any free one
+    std::string lanAddress;          // LAN interface (IPv4) to use; empty = every one
+    uint32_t enumTimeoutMs = 1500;   // "the default time-out" of an enumeration
+    uint32_t connectTimeoutMs = 3000;
+    uint32_t replyTimeoutMs = 2000;  // a request to the host of a joined session
+};
+void SetTransportSettings(const TransportSettings& settings);
+TransportSettings GetTransportSettings();
+
+enum class OpenMode { Join, Create };
+
+struct PlayerInfo {
+    uint32_t id = 0;
+    std::string shortName, longName;
+};
+
+class SessionEngine;
+
+// One transport object, as the library's session object holds one: made by
+// Create, released by destroying it (which closes an open session).
+class Transport {
+public:
+    // Null when the network layer cannot start.
+    static std::unique_ptr<Transport> Create();
+    ~Transport();
+
+    // Calls back once for each service with its data and short name; the callback
+    // returns false to stop.
+    bool EnumConnections(const std::function<bool(const ConnectionData&, const char*)>& callback);
+    // Chooses the service for everything after. False when it cannot be used
+    // (the LAN interface asked for is not one of this machine's).
+    bool InitializeConnection(const ConnectionData& data);
+
+    // Asks every host of the chosen service for its sessions of filter.application
+    // and calls back for each one answering, in the order the answers come; at the
+    // end of timeoutMs (0 = the default) it calls back once with timedOut set and a
+    // null description. The callback returns false to stop. False when no
+    // connection is initialised or no request could be sent.
+    bool EnumSessions(const SessionDesc& filter, uint32_t timeoutMs,
+                      const std::function<bool(const SessionDesc*, bool timedOut)>& callback);
+
+    // Join: a session seen by the last enumeration (by its instance); Create: a new
+    // session hosted here, with desc's flags, application, maximum and name.
+    bool Open(const SessionDesc& desc, OpenMode mode);
+    bool Close();
+    bool IsOpen() const;
+    // The description of the open session (the host's view when joined).
+    SessionDesc OpenDescription() const;
+
+    bool CreatePlayer(uint32_t* id, const char* shortName, const char* longName);
+    bool EnumPlayers(const std::function<bool(const PlayerInfo&)>& callback);
+
+    // Where the open session's host listens ("127.0.0.1:40123"); empty when closed.
+    std::string HostAddress() const;
+
+private:
+    Transport() = default;
+    struct Seen;
+    bool initialised = false;
+    ConnectionData connection;
+    TransportSettings settings;
+    std::unique_ptr<SessionEngine> session;
+    std::unique_ptr<Seen> seen;  // sessions of the last enumeration and their hosts
+};
+
+// A fresh random identifier (session instances).
+Guid RandomGuid();
+
+}  // namespace plat::net

@@ -1,0 +1,251 @@
+// transport.cpp - the transport object: its two connection services, the
+// broadcast enumeration of sessions, open and close, players (see
+// session_transport.h).
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "platform/net/session_engine.h"
+#include "platform/net/session_transport.h"
+#include "platform/net/wire.h"
+
+namespace plat::net {
+namespace {
+
+std::mutex settingsLock;
+TransportSettings currentSettings;
+
+struct Service {
+    ServiceKind kind;
+    const char* name;
+};
+constexpr Service kServices[] = {
+    {ServiceKind::Lan, "TCP/IP"},
+    {ServiceKind::ThisComputer, "このコンピュータのみ (ループバック)"},
+};
+
+// At most this many different sessions are remembered from one enumeration; a
+// flood of forged answers cannot grow the table beyond it.
+constexpr size_t kMaxSeen = 1024;
+
+uint32_t RandomU32() {
+    static std::mutex m;
+    static std::mt19937 random{std::random_device{}()};
+    std::lock_guard<std::mutex> g(m);
+    return random();
+}
+
+}  // namespace
+
+void SetTransportSettings(const TransportSettings& settings) {
+    std::lock_guard<std::mutex> g(settingsLock);
+    currentSettings = settings;
+}
+
+TransportSettings GetTransportSettings() {
+    std::lock_guard<std::mutex> g(settingsLock);
+    return currentSettings;
+}
+
+Guid RandomGuid() {
+    Guid g;
+    for (int i = 0; i < 16; i += 4) {
+        const uint32_t v = RandomU32();
+        for (int k = 0; k < 4; ++k) g.bytes[i + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    return g;
+}
+
+struct Transport::Seen {
+    ServiceAddresses where;
+    std::vector<std::pair<Guid, ENetAddress>> hosts;
+};
+
+std::unique_ptr<Transport> Transport::Create() {
+    static const bool started = enet_initialize() == 0;
+    if (!started) return nullptr;
+    std::unique_ptr<Transport> t(new Transport);
+    t->settings = GetTransportSettings();
+    t->seen = std::make_unique<Seen>();
+    return t;
+}
+
+Transport::~Transport() { session.reset(); }
+
+bool Transport::EnumConnections(
+    const std::function<bool(const ConnectionData&, const char*)>& callback) {
+    for (const Service& s : kServices) {
+        ConnectionData d;
+        d.kind = s.kind;
+        if (!callback(d, s.name)) break;
+    }
+    return true;
+}
+
+bool Transport::InitializeConnection(const ConnectionData& data) {
+    ServiceAddresses where;
+    if (!ResolveServiceAddresses(data.kind, settings, where)) return false;
+    connection = data;
+    seen->where = where;
+    seen->hosts.clear();
+    initialised = true;
+    return true;
+}
+
+bool Transport::EnumSessions(const SessionDesc& filter, uint32_t timeoutMs,
+                             const std::function<bool(const SessionDesc*, bool)>& callback) {
+    if (!initialised) return false;
+    if (timeoutMs == 0) timeoutMs = settings.enumTimeoutMs;
+    seen->hosts.clear();
+    const ServiceAddresses& where = seen->where;
+
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (s == ENET_SOCKET_NULL) return false;
+    ENetAddress bind = where.clientBind;
+    bind.port = 0;
+    if (enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1) != 0 ||
+        enet_socket_set_option(s, ENET_SOCKOPT_BROADCAST, 1) != 0 ||
+        enet_socket_bind(s, &bind) != 0) {
+        NetLog("cannot open a socket to enumerate on " + AddressText(bind));
+        enet_socket_destroy(s);
+        return false;
+    }
+    const uint32_t nonce = RandomU32();
+    const std::vector<uint8_t> request = wire::EncodeEnumRequest(nonce, filter.application);
+    auto sendRequest = [&] {
+        bool any = false;
+        for (uint32_t target : where.broadcastTargets) {
+            ENetAddress to{};
+            to.host = target;
+            to.port = settings.discoveryPort;
+            ENetBuffer b{};
+            b.data = const_cast<uint8_t*>(request.data());
+            b.dataLength = request.size();
+            if (enet_socket_send(s, &to, &b, 1) > 0) any = true;
+        }
+        return any;
+    };
+    if (!sendRequest()) {
+        NetLog("cannot send the enumeration request");
+        enet_socket_destroy(s);
+        return false;
+    }
+
+    // The request goes out three times over the time-out, in case one is lost.
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    int resent = 0;
+    bool stopped = false;
+    uint8_t buffer[wire::kMaxPacket];
+    while (!stopped) {
+        const auto now = clock::now();
+        if (now >= deadline) break;
+        const auto nextSend = start + std::chrono::milliseconds(timeoutMs * (resent + 1) / 3);
+        if (resent < 2 && now >= nextSend) {
+            sendRequest();
+            ++resent;
+            continue;
+        }
+        const auto until = resent < 2 ? std::min(nextSend, deadline) : deadline;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(s, &condition, static_cast<enet_uint32>(wait > 0 ? wait : 1));
+        for (int n = 0; n < 256 && !stopped; ++n) {
+            ENetAddress from{};
+            ENetBuffer b{};
+            b.data = buffer;
+            b.dataLength = sizeof buffer;
+            const int got = enet_socket_receive(s, &from, &b, 1);
+            if (got == 0) break;
+            if (got < 0) continue;
+            wire::Message m;
+            std::string why;
+            if (!wire::Decode(buffer, static_cast<size_t>(got), m, why)) {
+                NetLog("dropped an enumeration answer from " + AddressText(from) + ": " + why);
+                continue;
+            }
+            if (m.type != wire::Type::EnumReply || m.requestId != nonce) continue;  // not ours
+            if (!(m.desc.application == filter.application)) {
+                NetLog("dropped an enumeration answer from " + AddressText(from) +
+                       ": another program's session");
+                continue;
+            }
+            bool known = false;
+            for (const auto& h : seen->hosts) known = known || h.first == m.desc.instance;
+            if (known || seen->hosts.size() >= kMaxSeen) continue;
+            seen->hosts.emplace_back(m.desc.instance, from);
+            if (!callback(&m.desc, false)) stopped = true;
+        }
+    }
+    enet_socket_destroy(s);
+    if (!stopped) callback(nullptr, true);
+    return true;
+}
+
+bool Transport::Open(const SessionDesc& desc, OpenMode mode) {
+    if (!initialised || session) return false;
+    if (mode == OpenMode::Join) {
+        const ENetAddress* at = nullptr;
+        for (const auto& h : seen->hosts)
+            if (h.first == desc.instance) at = &h.second;
+        if (!at) {
+            NetLog("that session was not seen by the last enumeration");
+            return false;
+        }
+        session = SessionEngine::Join(seen->where, settings, *at, desc);
+        return session != nullptr;
+    }
+    if (desc.maxPlayers < 1 || desc.maxPlayers > uint32_t(kMaxPlayersLimit)) return false;
+    SessionDesc d;
+    d.flags = desc.flags;
+    d.application = desc.application;
+    d.instance = RandomGuid();
+    d.maxPlayers = desc.maxPlayers;
+    const std::string name = wire::BoundedName(desc.name, kSessionNameMax);
+    if (!wire::IsPrintableUtf8(name)) {
+        NetLog("a session name must be printable text");
+        return false;
+    }
+    std::copy(name.begin(), name.end(), d.name);
+    session = SessionEngine::Host(seen->where, settings, d);
+    return session != nullptr;
+}
+
+bool Transport::Close() {
+    const bool was = session != nullptr;
+    session.reset();
+    return was;
+}
+
+bool Transport::IsOpen() const { return session != nullptr; }
+
+SessionDesc Transport::OpenDescription() const {
+    return session ? session->Description() : SessionDesc{};
+}
+
+std::string Transport::HostAddress() const { return session ? session->HostAddress() : ""; }
+
+bool Transport::CreatePlayer(uint32_t* id, const char* shortName, const char* longName) {
+    if (!session || session->Lost()) return false;
+    // Names travel to every member, which drops anything but printable text.
+    const std::string s = wire::BoundedName(shortName, kPlayerNameMax);
+    const std::string l = wire::BoundedName(longName, kPlayerNameMax);
+    if (!wire::IsPrintableUtf8(s) || !wire::IsPrintableUtf8(l)) {
+        NetLog("a player name must be printable text");
+        return false;
+    }
+    return session->CreatePlayer(id, s, l);
+}
+
+bool Transport::EnumPlayers(const std::function<bool(const PlayerInfo&)>& callback) {
+    if (!session || session->Lost()) return false;
+    std::vector<PlayerInfo> list;
+    if (!session->ListPlayers(list)) return false;
+    for (const PlayerInfo& p : list)
+        if (!callback(p)) break;
+    return true;
+}
+
+}  // namespace plat::net

@@ -1,0 +1,77 @@
+// wire.h - the packets of the session transport as they travel, and the checks
+// every received one passes before it is used. Local to platform/net (and its
+// tests). Integers are little-endian; texts are a length byte and UTF-8 bytes.
+//
+// Enumeration (plain UDP): a request is broadcast to the discovery port; each host
+// of a session of that application answers from its session socket, so the answer
+// names the host's address. A request is padded to the size of the answer, so a
+// forged sender address gets nothing larger than it sent.
+// Session (ENet, reliable, channel 0): join, create a player, list the players.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/net/session_transport.h"
+
+namespace plat::net::wire {
+
+constexpr uint32_t kMagic = 0x4E53524B;  // "KRSN"
+constexpr uint8_t kVersion = 1;
+constexpr uint32_t kConnectData = 0x4B520001;  // ENet connect data of our clients
+constexpr size_t kMaxPacket = 4096;            // nothing we send is larger
+
+enum class Type : uint8_t {
+    EnumRequest = 1,
+    EnumReply = 2,
+    JoinRequest = 3,
+    JoinAccept = 4,
+    JoinRefused = 5,
+    CreatePlayerRequest = 6,
+    CreatePlayerReply = 7,
+    PlayerListRequest = 8,
+    PlayerListReply = 9,
+};
+
+constexpr size_t kHeaderSize = 6;
+constexpr size_t kDescSize = 80;
+constexpr size_t kEnumReplySize = kHeaderSize + 4 + kDescSize;
+constexpr size_t kEnumRequestSize = kEnumReplySize;  // padded, see above
+
+struct Message {
+    Type type = Type::EnumRequest;
+    uint32_t requestId = 0;  // nonce of an enumeration, id of a request
+    Guid application, instance;
+    SessionDesc desc;
+    uint8_t reason = 0;
+    bool ok = false;
+    uint32_t playerId = 0;
+    PlayerInfo player;                // a create request
+    std::vector<PlayerInfo> players;  // a list reply
+};
+
+std::vector<uint8_t> EncodeEnumRequest(uint32_t nonce, const Guid& application);
+std::vector<uint8_t> EncodeEnumReply(uint32_t nonce, const SessionDesc& desc);
+std::vector<uint8_t> EncodeJoinRequest(const Guid& application, const Guid& instance);
+std::vector<uint8_t> EncodeJoinAccept(const SessionDesc& desc);
+std::vector<uint8_t> EncodeJoinRefused(uint8_t reason);
+std::vector<uint8_t> EncodeCreatePlayerRequest(uint32_t requestId, const std::string& shortName,
+                                               const std::string& longName);
+std::vector<uint8_t> EncodeCreatePlayerReply(uint32_t requestId, bool ok, uint32_t playerId);
+std::vector<uint8_t> EncodePlayerListRequest(uint32_t requestId);
+std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId, const std::vector<PlayerInfo>& players);
+
+// Decodes and checks one packet. False, with the reason in why, for anything
+// that is not exactly a well-formed packet within the limits.
+bool Decode(const uint8_t* data, size_t size, Message& out, std::string& why);
+
+// A name as we keep and send it: cut to maxBytes without splitting a character.
+std::string BoundedName(const char* text, size_t maxBytes);
+// Whether a received text may be shown and logged: valid UTF-8, no control characters.
+bool IsPrintableUtf8(const std::string& text);
+
+// The 80-byte description, as it travels.
+void PutDesc(std::vector<uint8_t>& out, const SessionDesc& desc);
+
+}  // namespace plat::net::wire
