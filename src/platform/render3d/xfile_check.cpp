@@ -77,116 +77,145 @@ bool BinaryCountsFit(const unsigned char* p, size_t size, size_t floatBytes) {
     return true;
 }
 
-// assimp's reader crashes on a material list that names no material at all (it
-// indexes a material that is not there), so such a file is refused first. The
-// structure is followed on the level of names and braces: a block's template is
-// the first name since the last brace or separator; a brace with no name before
-// it opens a reference ("{Red}").
-class MaterialListCheck {
-public:
-    void Name(const std::string& n) {
-        if (!haveName_) first_ = n;
-        haveName_ = true;
-    }
-    void Separator() { haveName_ = false; }
-    void Open() {
-        const bool reference = !haveName_;
-        if (!stack_.empty() && stack_.back().isList && (reference || first_ == "Material")) stack_.back().hasMaterial = true;
-        stack_.push_back({!reference && first_ == "MeshMaterialList", false});
-        haveName_ = false;
-    }
-    bool Close() {  // false: a material list without material
-        haveName_ = false;
-        if (stack_.empty()) return true;
-        Block b = stack_.back();
-        stack_.pop_back();
-        return !b.isList || b.hasMaterial;
-    }
-    bool Finish() const {
-        for (const Block& b : stack_)
-            if (b.isList && !b.hasMaterial) return false;
-        return true;
-    }
-
-private:
-    struct Block {
-        bool isList, hasMaterial;
-    };
-    std::vector<Block> stack_;
-    std::string first_;
-    bool haveName_ = false;
+// assimp's reader crashes on a material list in which it finds no material (it
+// indexes a material that is not there), so such a file is refused first. To
+// find what the reader finds, the file is cut into tokens as the reader cuts it
+// (words, numbers, braces, separators), and each material list is walked as the
+// reader walks it: the material count, the index count, that many indices, then
+// objects until the closing brace - "Material" blocks and "{Name}" references
+// count, ';' and ',' are skipped, and any other word opens an unknown object
+// that swallows everything up to the next '{' and then that block.
+struct Token {
+    enum Kind : uint8_t { Word, Number, Open, Close, Separator } kind;
+    std::string text;   // words
+    int64_t value = 0;  // numbers (integers; other numbers read as words)
 };
 
-bool TextMaterialListsFit(const char* p, size_t size) {
-    MaterialListCheck check;
+void TextTokens(const char* p, size_t size, std::vector<Token>& out) {
     size_t i = 16;
-    while (i < size) {
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    auto delimiter = [](char c) { return c == ';' || c == ',' || c == '{' || c == '}'; };
+    while (i < size) {  // a zero byte is no end to the reader: part of a word
         const char c = p[i];
-        if (c == '\0') break;  // the reader takes the text to its first zero byte
-        if (c == '"') {
+        if (space(c)) {
             ++i;
-            while (i < size && p[i] != '"') ++i;
-            ++i;
-            check.Separator();
         } else if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) {
-            while (i < size && p[i] != '\n') ++i;
-        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            size_t j = i;
-            while (j < size && (std::isalnum(static_cast<unsigned char>(p[j])) || p[j] == '_' || p[j] == '-')) ++j;
-            check.Name(std::string(p + i, j - i));
-            i = j;
-        } else if (c == '{') {
-            check.Open();
-            ++i;
-        } else if (c == '}') {
-            if (!check.Close()) return false;
-            ++i;
-        } else if (c == ';' || c == ',' || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.') {
-            check.Separator();
+            while (i < size && p[i] != '\n' && p[i] != '\r') ++i;
+        } else if (delimiter(c)) {
+            out.push_back({c == '{' ? Token::Open : c == '}' ? Token::Close : Token::Separator, {}});
             ++i;
         } else {
-            ++i;
+            size_t j = i;
+            while (j < size && !space(p[j]) && !delimiter(p[j])) ++j;
+            std::string w(p + i, j - i);
+            size_t k = (w[0] == '-' || w[0] == '+') ? 1 : 0;
+            bool number = k < w.size();
+            for (; k < w.size(); ++k)
+                if (!std::isdigit(static_cast<unsigned char>(w[k]))) number = false;
+            int64_t v = 0;
+            if (number)
+                for (char d : w)
+                    if (d >= '0' && d <= '9') v = v < (int64_t(1) << 40) ? v * 10 + (d - '0') : v;
+            out.push_back({number ? Token::Number : Token::Word, number ? std::string() : w, w[0] == '-' ? -v : v});
+            i = j;
         }
     }
-    return check.Finish();
 }
 
-bool BinaryMaterialListsFit(const unsigned char* p, size_t size, size_t floatBytes) {
+void BinaryTokens(const unsigned char* p, size_t size, size_t floatBytes, std::vector<Token>& out) {
     auto u32 = [&](size_t at) { return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24; };
-    MaterialListCheck check;
     size_t i = 16;
     while (i + 2 <= size) {
         const unsigned token = p[i] | p[i + 1] << 8;
         i += 2;
-        if (token == 1 || token == 2) {
-            if (i + 4 > size) break;
+        if (token == 1 || token == 2) {  // name or string
+            if (i + 4 > size) return;
             const uint32_t n = u32(i);
-            if (n > size - i - 4) break;
-            if (token == 1) check.Name(std::string(reinterpret_cast<const char*>(p + i + 4), n));
-            else check.Separator();
+            if (n > size - i - 4) return;
+            out.push_back({Token::Word, std::string(reinterpret_cast<const char*>(p + i + 4), n)});
             i += 4 + n + (token == 2 ? 2 : 0);
         } else if (token == 3) {
+            if (i + 4 > size) return;
+            out.push_back({Token::Number, {}, static_cast<int32_t>(u32(i))});
             i += 4;
-            check.Separator();
         } else if (token == 5) {
             i += 16;
-        } else if (token == 6 || token == 7) {
-            if (i + 4 > size) break;
+            out.push_back({Token::Word, "<guid>"});
+        } else if (token == 6 || token == 7) {  // a list: one number per element
+            if (i + 4 > size) return;
             const uint64_t n = u32(i);
             i += 4;
-            const uint64_t bytes = n * (token == 6 ? 4 : floatBytes);
-            if (bytes > size - i) break;
-            i += bytes;
-            check.Separator();
+            const uint64_t each = token == 6 ? 4 : floatBytes;
+            if (n * each > size - i) return;
+            for (uint64_t k = 0; k < n; ++k, i += each)
+                out.push_back({Token::Number, {}, token == 6 ? static_cast<int64_t>(u32(i)) : 0});
         } else if (token == 10) {
-            check.Open();
+            out.push_back({Token::Open, {}});
         } else if (token == 11) {
-            if (!check.Close()) return false;
+            out.push_back({Token::Close, {}});
         } else if (token == 19 || token == 20) {
-            check.Separator();
+            out.push_back({Token::Separator, {}});
+        } else {
+            out.push_back({Token::Word, "?"});
         }
     }
-    return check.Finish();
+}
+
+// Index of the token after the block that opens at or after i ('{' ... '}').
+size_t SkipBlock(const std::vector<Token>& t, size_t i) {
+    while (i < t.size() && t[i].kind != Token::Open) ++i;
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i].kind == Token::Open) ++depth;
+        if (t[i].kind == Token::Close && --depth == 0) return i + 1;
+    }
+    return t.size();
+}
+
+// Reads a number the way the reader does: the next number, separators skipped.
+bool NextNumber(const std::vector<Token>& t, size_t& i, int64_t* value) {
+    while (i < t.size() && t[i].kind == Token::Separator) ++i;
+    if (i >= t.size() || t[i].kind != Token::Number) return false;
+    *value = t[i++].value;
+    return true;
+}
+
+// Walks the material list whose '{' is at open; false when it names no material.
+bool MaterialListHasMaterial(const std::vector<Token>& t, size_t open) {
+    size_t i = open + 1;
+    int64_t materialCount, indexCount, index;
+    // A list without its counts or indices is broken whatever the reader makes
+    // of it: refused too, as is a list the file ends in.
+    if (!NextNumber(t, i, &materialCount) || !NextNumber(t, i, &indexCount)) return false;
+    for (int64_t k = 0; k < indexCount; ++k)
+        if (!NextNumber(t, i, &index)) return false;
+    int materials = 0;
+    while (i < t.size()) {
+        const Token& k = t[i];
+        if (k.kind == Token::Close) return materials > 0;
+        if (k.kind == Token::Separator) {
+            ++i;
+        } else if (k.kind == Token::Open) {  // a reference "{Name}"
+            ++materials;
+            i = SkipBlock(t, i);
+        } else if (k.kind == Token::Word && k.text == "Material") {
+            ++materials;
+            i = SkipBlock(t, i);
+        } else {  // an unknown object: swallows up to its '{' and that block
+            i = SkipBlock(t, i + 1);
+        }
+    }
+    return false;
+}
+
+bool MaterialListsFit(const std::vector<Token>& t) {
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Word || t[i].text != "MeshMaterialList") continue;
+        size_t open = i + 1;
+        if (open < t.size() && t[open].kind == Token::Word) ++open;  // an optional object name
+        if (open < t.size() && t[open].kind == Token::Open && !MaterialListHasMaterial(t, open)) return false;
+    }
+    return true;
 }
 
 bool CountsFit(const char* p, size_t size) {
@@ -207,8 +236,10 @@ bool XFileFitsTheReader(const void* data, size_t size, std::string* why) {
     const bool text = std::memcmp(p + 8, "txt ", 4) == 0;
     const bool binary = std::memcmp(p + 8, "bin ", 4) == 0;
     const size_t floatBytes = std::memcmp(p + 12, "0064", 4) == 0 ? 8 : 4;
-    if ((text && !TextMaterialListsFit(p, size)) ||
-        (binary && !BinaryMaterialListsFit(reinterpret_cast<const unsigned char*>(p), size, floatBytes))) {
+    std::vector<Token> tokens;
+    if (text) TextTokens(p, size, tokens);
+    if (binary) BinaryTokens(reinterpret_cast<const unsigned char*>(p), size, floatBytes, tokens);
+    if (!MaterialListsFit(tokens)) {
         *why = "a material list without material";
         return false;
     }
