@@ -53,6 +53,7 @@ class Title : public FlowTest {};
 TEST_F(Title, LeftAloneTheLogoShows30FramesAndTheTitle199ThenItReturns0) {
     int result = -1;
     std::vector<LogoPixels> seen(232);
+    const uint64_t before = display.PresentCount();
     const int waits = Run(
         [&] {
             TitleScene scene;
@@ -61,7 +62,7 @@ TEST_F(Title, LeftAloneTheLogoShows30FramesAndTheTitle199ThenItReturns0) {
         nullptr, [&](int n) { seen[n] = CountLogoPixels(); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(waits, 229);
-    EXPECT_EQ(display.PresentCount(), 229u);
+    EXPECT_EQ(display.PresentCount() - before, 229u);
     // At the n-th wait the screen shows frame n - 1: the logo up to frame 30.
     EXPECT_GT(seen[31].inside, 20);
     EXPECT_EQ(seen[31].outside, 0);
