@@ -147,6 +147,8 @@ void Scene3D::Destroy() {
         st.scene = nullptr;
     }
     st.deviceDescription[0] = '\0';
+    st.trianglesBefore = 0;  // a scene created anew counts from nothing
+    st.previousTriangleCount = 0;
 }
 
 int SetBackgroundColor(uint32_t argb) {

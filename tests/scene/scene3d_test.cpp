@@ -87,6 +87,7 @@ TEST_F(Scene3DTest, TheSameSceneGivesTheSameBytesAndTheCountOfTriangles) {
     std::vector<uint8_t> second(display.BackSurface()->Pixels(),
                                 display.BackSurface()->Pixels() + display.BackSurface()->Pitch() * 480);
     EXPECT_EQ(first, second);
+    EXPECT_EQ(DrawTriangleCount(600, 460), drawn);
     // The read-out keeps counting across a rebuilt device layer.
     scene3D.ReleaseDeviceLayer();
     EXPECT_EQ(scene3D.IsReady(), 0);
