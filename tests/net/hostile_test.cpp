@@ -1,0 +1,267 @@
+// hostile_test.cpp - the transport among peers that do not play by its rules, on
+// loopback: a responder that answers an enumeration with more than 100 sessions
+// and with malformed answers, and a raw ENet peer that sends garbage, talks
+// before it joins, and asks with oversized names. Nothing of it is listed or
+// kept, and the session goes on working for a proper guest.
+#include <enet/enet.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "net/net_fixture.h"
+#include "net/net_session.h"
+#include "platform/net/wire.h"
+
+using namespace nettest;
+namespace w = plat::net::wire;
+
+namespace {
+
+class HostileTest : public NetTest {};
+
+ENetAddress Loopback(uint16_t port, const char* ip = "127.0.0.1") {
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, ip);
+    a.port = port;
+    return a;
+}
+
+void SendRaw(ENetSocket s, const ENetAddress& to, const std::vector<uint8_t>& bytes) {
+    ENetBuffer b{};
+    b.data = const_cast<uint8_t*>(bytes.data());
+    b.dataLength = bytes.size();
+    enet_socket_send(s, &to, &b, 1);
+}
+
+// Answers the first enumeration request on the discovery port with the given
+// answers (each made from the request's nonce), then stops.
+class FakeResponder {
+public:
+    using Answers = std::function<std::vector<std::vector<uint8_t>>(uint32_t nonce)>;
+    FakeResponder(uint16_t port, Answers answers) {
+        enet_initialize();
+        sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        enet_socket_set_option(sock, ENET_SOCKOPT_REUSEADDR, 1);
+        ENetAddress bind = Loopback(port, "127.255.255.255");
+        EXPECT_EQ(enet_socket_bind(sock, &bind), 0);
+        thread = std::thread([this, answers] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (std::chrono::steady_clock::now() < end) {
+                enet_uint32 cond = ENET_SOCKET_WAIT_RECEIVE;
+                if (enet_socket_wait(sock, &cond, 50) != 0 || !(cond & ENET_SOCKET_WAIT_RECEIVE)) continue;
+                uint8_t buf[4096];
+                ENetAddress from{};
+                ENetBuffer b{buf, sizeof buf};
+                const int n = enet_socket_receive(sock, &from, &b, 1);
+                w::Message m;
+                std::string why;
+                if (n <= 0 || !w::Decode(buf, size_t(n), m, why)) continue;
+                for (const auto& a : answers(m.requestId)) SendRaw(sock, from, a);
+                return;
+            }
+        });
+    }
+    ~FakeResponder() {
+        thread.join();
+        enet_socket_destroy(sock);
+    }
+
+private:
+    ENetSocket sock;
+    std::thread thread;
+};
+
+plat::net::SessionDesc Desc(int i) {
+    plat::net::SessionDesc d;
+    d.application = NetSession::kApplicationId;
+    d.instance.bytes[0] = uint8_t(i);
+    d.instance.bytes[1] = uint8_t(i >> 8);
+    d.maxPlayers = 8;
+    d.currentPlayers = 2;
+    std::snprintf(d.name, sizeof d.name, "s%03d", i);
+    return d;
+}
+
+TEST_F(HostileTest, MoreThanAHundredSessionsShowAHundredAndLogOnce) {
+    FakeResponder responder(settings.discoveryPort, [](uint32_t nonce) {
+        std::vector<std::vector<uint8_t>> out;
+        // Malformed or foreign answers first: none of them may be listed.
+        auto spoilt = w::EncodeEnumReply(nonce, Desc(900));
+        spoilt[10 + 40] = 99;  // 99 players allowed
+        out.push_back(spoilt);
+        out.push_back(w::EncodeEnumReply(nonce + 1, Desc(901)));  // not our request
+        plat::net::SessionDesc foreign = Desc(902);
+        foreign.application.bytes[3] ^= 0x55;
+        out.push_back(w::EncodeEnumReply(nonce, foreign));
+        auto unterminated = w::EncodeEnumReply(nonce, Desc(903));
+        std::memset(&unterminated[10 + 48], 'A', 32);
+        out.push_back(unterminated);
+        auto truncated = w::EncodeEnumReply(nonce, Desc(904));
+        truncated.resize(40);
+        out.push_back(truncated);
+        out.push_back(std::vector<uint8_t>(3000, 0xFF));
+        for (int i = 0; i < 105; ++i) out.push_back(w::EncodeEnumReply(nonce, Desc(i)));
+        out.push_back(w::EncodeEnumReply(nonce, Desc(0)));  // the same session again
+        return out;
+    });
+    NetSession s;
+    Script({kLocal, "cancel"});
+    ASSERT_EQ(s.ChooseConnection(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(s.JoinSession(), 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, "セッション数が100を超えました\n"), 1) << log;
+    EXPECT_EQ(Count(log, "タイムアウトしました\n"), 0) << log;  // the enumeration stopped at the cut
+    EXPECT_GE(Count(log, "net: dropped an enumeration answer"), 4) << log;
+
+    const auto shown = plat::headless::ListBoxLog().back();
+    ASSERT_EQ(shown.items.size(), 101u);
+    for (int i = 0; i < 100; ++i) {
+        char label[32];
+        std::snprintf(label, sizeof label, "s%03d 2/8", i);
+        EXPECT_EQ(shown.items[size_t(i)], label);
+    }
+    EXPECT_EQ(shown.items.back(), "ｷｬﾝｾﾙ");
+}
+
+// A raw ENet peer of the test's own, for saying what a real member never would.
+class RawPeer {
+public:
+    explicit RawPeer(uint16_t port, uint32_t connectData = w::kConnectData) {
+        host = enet_host_create(nullptr, 1, 1, 0, 0);
+        ENetAddress to = Loopback(port);
+        peer = enet_host_connect(host, &to, 1, connectData);
+    }
+    ~RawPeer() {
+        if (peer && connected) enet_peer_disconnect_now(peer, 0);
+        enet_host_destroy(host);
+    }
+    // Services until an event of that type comes (or the bounded wait ends).
+    bool WaitFor(ENetEventType type, std::vector<uint8_t>* packet = nullptr, int ms = 1500) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            ENetEvent e;
+            if (enet_host_service(host, &e, 20) <= 0) continue;
+            if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (packet) packet->assign(e.packet->data, e.packet->data + e.packet->dataLength);
+                enet_packet_destroy(e.packet);
+            }
+            if (e.type == type) return true;
+        }
+        return false;
+    }
+    void Send(const std::vector<uint8_t>& bytes) {
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    w::Message Answer() {
+        std::vector<uint8_t> p;
+        w::Message m;
+        std::string why;
+        if (!WaitFor(ENET_EVENT_TYPE_RECEIVE, &p)) return m;
+        EXPECT_TRUE(w::Decode(p.data(), p.size(), m, why)) << why;
+        return m;
+    }
+
+    ENetHost* host;
+    ENetPeer* peer;
+    bool connected = false;
+};
+
+uint16_t PortOf(const std::string& address) {
+    return uint16_t(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+TEST_F(HostileTest, APeerThatBreaksTheRulesIsIgnoredAndTheSessionGoesOn) {
+    NetSession host;
+    Script({kLocal});
+    ASSERT_EQ(host.ChooseConnection(), 1);
+    ASSERT_EQ(host.CreateSession("guarded", 4), 1);
+    ASSERT_EQ(host.CreatePlayer("alice"), 1);
+    const uint16_t port = PortOf(host.dp->HostAddress());
+    const plat::net::SessionDesc desc = host.dp->OpenDescription();
+
+    ::testing::internal::CaptureStderr();
+    {
+        RawPeer stranger(port, 0x12345678);  // not of this program
+        stranger.WaitFor(ENET_EVENT_TYPE_CONNECT);
+        EXPECT_TRUE(stranger.WaitFor(ENET_EVENT_TYPE_DISCONNECT));
+    }
+    RawPeer rogue(port);
+    ASSERT_TRUE(rogue.WaitFor(ENET_EVENT_TYPE_CONNECT));
+    // Before joining: a request is not answered, garbage is dropped.
+    rogue.Send(w::EncodeCreatePlayerRequest(1, "early", "early"));
+    rogue.Send(w::EncodePlayerListRequest(2));
+    rogue.Send({1, 2, 3});
+    rogue.Send(std::vector<uint8_t>(3000, 0x4B));
+    // A join for another session is refused.
+    plat::net::Guid wrong = desc.instance;
+    wrong.bytes[0] ^= 1;
+    rogue.Send(w::EncodeJoinRequest(desc.application, wrong));
+    EXPECT_EQ(rogue.Answer().type, w::Type::JoinRefused);
+    // Joined, it still cannot pass an oversized or unprintable name.
+    rogue.Send(w::EncodeJoinRequest(desc.application, desc.instance));
+    const w::Message accepted = rogue.Answer();
+    EXPECT_EQ(accepted.type, w::Type::JoinAccept);
+    EXPECT_STREQ(accepted.desc.name, "guarded");
+    std::vector<uint8_t> oversized = {0x4B, 0x52, 0x53, 0x4E, w::kVersion,
+                                      uint8_t(w::Type::CreatePlayerRequest), 3, 0, 0, 0, 200};
+    oversized.insert(oversized.end(), 200, 'z');
+    oversized.push_back(1);
+    oversized.push_back('z');
+    rogue.Send(oversized);
+    rogue.Send(w::EncodeCreatePlayerRequest(4, "bell\a", "x"));
+    rogue.Send(w::EncodePlayerListReply(5, {{1, "fake", "fake"}}));  // only the host lists
+    rogue.Send(w::EncodePlayerListRequest(6));
+    const w::Message list = rogue.Answer();
+    EXPECT_EQ(list.type, w::Type::PlayerListReply);
+    EXPECT_EQ(list.requestId, 6u);
+    ASSERT_EQ(list.players.size(), 1u);
+    EXPECT_EQ(list.players[0].shortName, "alice");
+
+    // Garbage on the discovery port too.
+    ENetSocket u = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    enet_socket_set_option(u, ENET_SOCKOPT_BROADCAST, 1);
+    SendRaw(u, Loopback(settings.discoveryPort, "127.255.255.255"), {9, 9, 9});
+    SendRaw(u, Loopback(settings.discoveryPort, "127.255.255.255"), w::EncodeEnumReply(1, desc));
+    enet_socket_destroy(u);
+
+    // A proper guest still joins, and sees only the two real players.
+    NetSession guest;
+    Script({kLocal, "guarded 1/4"});
+    ASSERT_EQ(guest.ChooseConnection(), 1);
+    ASSERT_EQ(guest.JoinSession(), 1);
+    ASSERT_EQ(guest.CreatePlayer("bob"), 1);
+    ASSERT_EQ(guest.EnumPlayers(), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(guest.playerCount, 2);
+    EXPECT_EQ((std::set<std::string>{guest.playerNames[0], guest.playerNames[1]}),
+              (std::set<std::string>{"alice", "bob"}));
+
+    EXPECT_NE(log.find("not of this program"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, ": not in the session"), 2) << log;
+    EXPECT_NE(log.find("not a packet of ours"), std::string::npos) << log;
+    EXPECT_NE(log.find("another session"), std::string::npos) << log;
+    EXPECT_NE(log.find("name longer than 31 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("name is not printable text"), std::string::npos) << log;
+    EXPECT_NE(log.find("not a request to the host"), std::string::npos) << log;
+    EXPECT_NE(log.find("dropped an enumeration packet"), std::string::npos) << log;
+}
+
+TEST_F(HostileTest, APeerThatNeverJoinsIsDisconnected) {
+    NetSession host;
+    Script({kLocal});
+    ASSERT_EQ(host.ChooseConnection(), 1);
+    ASSERT_EQ(host.CreateSession("idle", 2), 1);
+    RawPeer idle(PortOf(host.dp->HostAddress()));
+    ASSERT_TRUE(idle.WaitFor(ENET_EVENT_TYPE_CONNECT));
+    // Let go after the connect time-out (800 ms here), so that no slot is held for ever.
+    EXPECT_TRUE(idle.WaitFor(ENET_EVENT_TYPE_DISCONNECT, nullptr, 2500));
+}
+
+}  // namespace
