@@ -122,6 +122,17 @@ TEST_F(FlowProgram, LeftAloneTheTitleRunsOutTheDemoPlaysAndTheLogoComesBack) {
     EXPECT_LT(again.frame - 229 - 229, 29 + 80 + 19);
 }
 
+TEST_F(FlowProgram, TheMenuLeftAloneTimesOutAfter200FramesIntoTheDemo) {
+    // Moving the cursor does not hold the time-out off.
+    const RunResult r = Run(Press(10, "SPACE") + Press(50, "DOWN") + Press(150, "DOWN"), 300);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.Find("title").frame, 12);
+    const TraceLine menu = r.Find("menu");
+    EXPECT_EQ(menu.value, "0");
+    EXPECT_EQ(menu.frame, 12 + 200);  // its first frame is drawn in the title's last
+    EXPECT_EQ(r.Find("race-replay").value, "zdemo.txt course 0 car 0 laps 3");
+}
+
 TEST_F(FlowProgram, RecordedRaceWritesItsFileAndItsReplayPlaysAtOnce) {
     const RunResult r = Run(kRecordScript, 700);
     ASSERT_EQ(r.exitCode, 0);
