@@ -244,7 +244,7 @@ TEST_F(NetSessionTest, AFailedJoinAnsweredYesShowsTheSameListAgainWithoutANewEnu
 TEST_F(NetSessionTest, AFailedConnectionAsksAndAnotherServiceMayBeChosen) {
     // A LAN interface that is not this machine's: the TCP/IP service cannot start
     // (nothing is sent anywhere to find that out).
-    settings.lanAddress = "192.0.2.254";
+    settings.lanAddress = "198.51.100.254";
     plat::net::SetTransportSettings(settings);
     NetSession s;
     Script({"0", kLocal});
