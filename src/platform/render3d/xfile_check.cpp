@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -77,8 +78,9 @@ bool BinaryCountsFit(const unsigned char* p, size_t size, size_t floatBytes) {
     return true;
 }
 
-// assimp's reader crashes on a material list in which it finds no material (it
-// indexes a material that is not there), so such a file is refused first. To
+// assimp's reader crashes on a material list in which it finds no material, or
+// fewer than a face's index names (it indexes a material that is not there), so
+// such a file is refused first. To
 // find what the reader finds, the file is cut into tokens as the reader cuts it
 // (words, numbers, braces, separators), and each material list is walked as the
 // reader walks it: the material count, the index count, that many indices, then
@@ -87,9 +89,16 @@ bool BinaryCountsFit(const unsigned char* p, size_t size, size_t floatBytes) {
 // that swallows everything up to the next '{' and then that block.
 struct Token {
     enum Kind : uint8_t { Word, Number, Open, Close, Separator } kind;
-    std::string text;   // words
-    int64_t value = 0;  // numbers (integers; other numbers read as words)
+    std::string text;      // words
+    int64_t value = 0;     // integers
+    bool integer = true;   // false for a number with a fraction or exponent
 };
+
+bool FloatWord(const std::string& w) {
+    char* end = nullptr;
+    std::strtod(w.c_str(), &end);
+    return end != w.c_str() && *end == '\0' && w.find_first_of(".eE") != std::string::npos;
+}
 
 void TextTokens(const char* p, size_t size, std::vector<Token>& out) {
     size_t i = 16;
@@ -116,7 +125,11 @@ void TextTokens(const char* p, size_t size, std::vector<Token>& out) {
             if (number)
                 for (char d : w)
                     if (d >= '0' && d <= '9') v = v < (int64_t(1) << 40) ? v * 10 + (d - '0') : v;
-            out.push_back({number ? Token::Number : Token::Word, number ? std::string() : w, w[0] == '-' ? -v : v});
+            if (!number && FloatWord(w)) {
+                out.push_back({Token::Number, {}, 0, false});
+            } else {
+                out.push_back({number ? Token::Number : Token::Word, number ? std::string() : w, w[0] == '-' ? -v : v});
+            }
             i = j;
         }
     }
@@ -148,7 +161,7 @@ void BinaryTokens(const unsigned char* p, size_t size, size_t floatBytes, std::v
             const uint64_t each = token == 6 ? 4 : floatBytes;
             if (n * each > size - i) return;
             for (uint64_t k = 0; k < n; ++k, i += each)
-                out.push_back({Token::Number, {}, token == 6 ? static_cast<int64_t>(u32(i)) : 0});
+                out.push_back({Token::Number, {}, token == 6 ? static_cast<int64_t>(u32(i)) : 0, token == 6});
         } else if (token == 10) {
             out.push_back({Token::Open, {}});
         } else if (token == 11) {
@@ -176,7 +189,31 @@ size_t SkipBlock(const std::vector<Token>& t, size_t i) {
 bool NextNumber(const std::vector<Token>& t, size_t& i, int64_t* value) {
     while (i < t.size() && t[i].kind == Token::Separator) ++i;
     if (i >= t.size() || t[i].kind != Token::Number) return false;
-    *value = t[i++].value;
+    if (value != nullptr) {
+        if (!t[i].integer) return false;  // a count or an index must be a whole number
+        *value = t[i].value;
+    }
+    ++i;
+    return true;
+}
+
+// Skips n numbers (coordinates); false when the tokens run out first.
+bool SkipNumbers(const std::vector<Token>& t, size_t& i, int64_t n) {
+    for (int64_t k = 0; k < n; ++k)
+        if (!NextNumber(t, i, nullptr)) return false;
+    return true;
+}
+
+// Reads a face list as the reader does: the count, then per face its corner
+// count and corners; every corner must index one of `limit` elements.
+bool FacesFit(const std::vector<Token>& t, size_t& i, int64_t limit) {
+    int64_t faces, corners, index;
+    if (!NextNumber(t, i, &faces) || faces < 0) return false;
+    for (int64_t f = 0; f < faces; ++f) {
+        if (!NextNumber(t, i, &corners) || corners < 0) return false;
+        for (int64_t c = 0; c < corners; ++c)
+            if (!NextNumber(t, i, &index) || index < 0 || index >= limit) return false;
+    }
     return true;
 }
 
@@ -187,12 +224,17 @@ bool MaterialListHasMaterial(const std::vector<Token>& t, size_t open) {
     // A list without its counts or indices is broken whatever the reader makes
     // of it: refused too, as is a list the file ends in.
     if (!NextNumber(t, i, &materialCount) || !NextNumber(t, i, &indexCount)) return false;
-    for (int64_t k = 0; k < indexCount; ++k)
-        if (!NextNumber(t, i, &index)) return false;
-    int materials = 0;
+    int64_t largest = 0;
+    for (int64_t k = 0; k < indexCount; ++k) {
+        if (!NextNumber(t, i, &index) || index < 0) return false;
+        largest = index > largest ? index : largest;
+    }
+    // The reader looks every face's material up by its index unchecked, so each
+    // index must name a material it found.
+    int64_t materials = 0;
     while (i < t.size()) {
         const Token& k = t[i];
-        if (k.kind == Token::Close) return materials > 0;
+        if (k.kind == Token::Close) return materials > 0 && largest < materials;
         if (k.kind == Token::Separator) {
             ++i;
         } else if (k.kind == Token::Open) {  // a reference "{Name}"
@@ -206,6 +248,48 @@ bool MaterialListHasMaterial(const std::vector<Token>& t, size_t open) {
         }
     }
     return false;
+}
+
+// The reader takes a mesh's face corners, and the corners of its normals' faces,
+// as indices without checking them: every one must lie within its list. The
+// walk follows the mesh's data as the reader reads it, its vertex count and
+// coordinates, then its faces; then its normals if a MeshNormals object follows.
+bool MeshFits(const std::vector<Token>& t, size_t open) {
+    size_t i = open + 1;
+    int64_t vertices;
+    if (!NextNumber(t, i, &vertices) || vertices < 0 || !SkipNumbers(t, i, 3 * vertices)) return false;
+    if (!FacesFit(t, i, vertices)) return false;
+    while (i < t.size()) {
+        const Token& k = t[i];
+        if (k.kind == Token::Close) return true;
+        if (k.kind == Token::Separator) {
+            ++i;
+        } else if (k.kind == Token::Word && k.text == "MeshNormals") {
+            size_t o = i + 1;
+            if (o < t.size() && t[o].kind == Token::Word) ++o;
+            if (o >= t.size() || t[o].kind != Token::Open) return false;
+            size_t j = o + 1;
+            int64_t normals;
+            if (!NextNumber(t, j, &normals) || normals < 0 || !SkipNumbers(t, j, 3 * normals)) return false;
+            if (!FacesFit(t, j, normals)) return false;
+            i = SkipBlock(t, o);
+        } else if (k.kind == Token::Open) {
+            i = SkipBlock(t, i);
+        } else {
+            i = SkipBlock(t, i + 1);
+        }
+    }
+    return true;  // the file ends inside the mesh: the reader fails there
+}
+
+bool MeshesFit(const std::vector<Token>& t) {
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Word || t[i].text != "Mesh") continue;
+        size_t open = i + 1;
+        if (open < t.size() && t[open].kind == Token::Word) ++open;  // an optional object name
+        if (open < t.size() && t[open].kind == Token::Open && !MeshFits(t, open)) return false;
+    }
+    return true;
 }
 
 bool MaterialListsFit(const std::vector<Token>& t) {
@@ -240,7 +324,11 @@ bool XFileFitsTheReader(const void* data, size_t size, std::string* why) {
     if (text) TextTokens(p, size, tokens);
     if (binary) BinaryTokens(reinterpret_cast<const unsigned char*>(p), size, floatBytes, tokens);
     if (!MaterialListsFit(tokens)) {
-        *why = "a material list without material";
+        *why = "a material list naming materials it does not hold";
+        return false;
+    }
+    if (!MeshesFit(tokens)) {
+        *why = "a face naming a vertex or normal the mesh does not hold";
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // xfile_check.h - checks of a .x file before assimp's reader sees it, for the
 // inputs that reader cannot survive: counts that would have it claim more memory
-// than the file could fill, and material lists that name no material.
+// than the file could fill, material lists naming materials they do not hold,
+// and faces naming vertices or normals their mesh does not hold.
 #pragma once
 #include <cstddef>
 #include <string>
