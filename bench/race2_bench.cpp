@@ -3,7 +3,8 @@
 // the squeeze into the left half; car 2's view and display, its step, the squeeze
 // into the right half. Measured on a rolling 25,088-triangle terrain written as
 // .x into a temporary folder, and with KORRIN_BENCH_DATA=<bin folder> on the real
-// course 1 with its scenery and two of the game's cars. Also the squeeze alone.
+// course 1 with its scenery and two of the game's cars. Also a frame of the
+// result (both cars coasting, each half with its caption) and the squeeze alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "app/test_host.h"
 #include "display/present.h"
 #include "display/text.h"
+#include "game/flow/text_label.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "scene/object3d.h"
@@ -136,8 +138,26 @@ struct TwoPlayerScene {
         car.throttle = true;
         car.steerRight = (i % 4) == 0;
     }
+    // Both cars back at their starts, standing, as after the settling.
+    void Restart() {
+        for (FlyingCar* car : {car1.get(), car2.get()}) {
+            car->body.SetOrientation(0, 0, 1, 0, 1, 0);
+            car->velocity = Vec3{};
+            car->speed = 0;
+            car->accel = 0;
+            car->pitchRate = car->rollRate = car->steer = 0;
+            car->cameraDir = Vec3{};
+        }
+        car1->body.SetPosition(0.0f, 0.0f, 3.0f);
+        car2->body.SetPosition(1.0f, 0.0f, 2.0f);
+    }
     int last1 = 0, last2 = 0;
 };
+
+// Every measurement covers the same drive: the first kDriveFrames frames from the
+// start (ten seconds of race), twice over.
+constexpr int kDriveFrames = 200;
+constexpr int kMeasuredFrames = 2 * kDriveFrames;
 
 // The frame of the race loop, with the cars driven by the bench instead of keys.
 void RunFrames(benchmark::State& state, bool real) {
@@ -152,6 +172,7 @@ void RunFrames(benchmark::State& state, bool real) {
     scene.last2 = car2.durability;
     int i = 0;
     for (auto _ : state) {
+        if (i % kDriveFrames == 0) scene.Restart();
         car1.ShowView();
         DrawTriangleCount(0, 12);
         DrawFrameRate(0, 0);
@@ -168,6 +189,29 @@ void RunFrames(benchmark::State& state, bool real) {
     }
 }
 
+// A frame of the result: the cars roll on, each half with its caption.
+void BM_Race2ResultFrame_Course1(benchmark::State& state) {
+    TwoPlayerScene scene(true);
+    if (!scene.ok) {
+        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
+        return;
+    }
+    TextLabel win("Ｗｉｎ");
+    TextLabel lose("Ｌｏｏｓ");
+    int i = 0;
+    for (auto _ : state) {
+        if (i++ % kDriveFrames == 0) scene.Restart();
+        scene.car1->CoastStep(scene.track);
+        scene.car1->ShowStartView();
+        win.DrawCaptionCentred();
+        PresentLeftHalf();
+        scene.car2->CoastStep(scene.track);
+        scene.car2->ShowStartView();
+        lose.DrawCaptionCentred();
+        PresentRightHalf();
+    }
+}
+
 void BM_Race2Frame_Terrain25k(benchmark::State& state) { RunFrames(state, false); }
 void BM_Race2Frame_Course1(benchmark::State& state) { RunFrames(state, true); }
 
@@ -177,8 +221,9 @@ void BM_Race2Squeeze(benchmark::State& state) {
     for (auto _ : state) PresentLeftHalf();
 }
 
-BENCHMARK(BM_Race2Frame_Terrain25k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Race2Frame_Course1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Race2Frame_Terrain25k)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
+BENCHMARK(BM_Race2Frame_Course1)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
+BENCHMARK(BM_Race2ResultFrame_Course1)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 BENCHMARK(BM_Race2Squeeze)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
