@@ -64,9 +64,12 @@ int AskConfirm(const char* text) {
 }
 
 void GetDataDirectory(char* buffer) {
-    std::string dir = plat::CurrentDirectory();
+    const std::string dir = plat::CurrentDirectory();
     // A folder whose name does not fit the 256-byte buffer is still this one: "."
     // names it, so paths built from it stay right.
-    if (dir.empty() || dir.size() >= kFormatBuffer) dir = ".";
+    if (dir.empty() || dir.size() >= kFormatBuffer) {
+        std::memcpy(buffer, ".", 2);
+        return;
+    }
     std::memcpy(buffer, dir.c_str(), dir.size() + 1);
 }

@@ -175,7 +175,9 @@ TEST_F(Selection, ThePreviewOwnsItsTwoSlotsAndTheTextures) {
         for (int frame = 1; frame <= 21; ++frame) {
             preview.DrawCarFrame();
             EXPECT_EQ(preview.yawA, frame <= 15 ? 10.0f : 0.5f) << frame;
-            if (frame == 20) EXPECT_LT(preview.cameraTravel, -3.0f);
+            if (frame == 20) {
+                EXPECT_LT(preview.cameraTravel, -3.0f);
+            }
         }
         EXPECT_GE(preview.cameraTravel, -3.0f);
         EXPECT_LT(preview.cameraTravel, -2.8f);

@@ -110,9 +110,15 @@ TEST_F(Title, TheSceneLeavesNoMeshTextureOrFrameBehind) {
         EXPECT_EQ(SceneChildren(), children + 4);
         for (int frame = 1; frame <= 151; ++frame) {
             scene.DrawFrame();
-            if (frame == 125) EXPECT_LT(scene.outerSpin, 2.5f);
-            if (frame == 126) EXPECT_EQ(scene.outerSpin, 2.5f);
-            if (frame == 150) EXPECT_LT(scene.innerSpin, 1.5f);
+            if (frame == 125) {
+                EXPECT_LT(scene.outerSpin, 2.5f);
+            }
+            if (frame == 126) {
+                EXPECT_EQ(scene.outerSpin, 2.5f);
+            }
+            if (frame == 150) {
+                EXPECT_LT(scene.innerSpin, 1.5f);
+            }
         }
         EXPECT_EQ(scene.innerSpin, 1.5f);
     }
