@@ -17,6 +17,7 @@
 #include "game/flow/text_label.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
+#include "game/race/race_course.h"
 #include "game/race/record_list.h"
 #include "platform/vkeys.h"
 #include "scene/object3d.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kSkyArgb = 0xFFB2B2FF;
-constexpr float kCourseScale = 40.0f;
 constexpr int kThrottleButton = 0x04;
 constexpr int kBrakeButton = 0x01;
 
@@ -62,8 +61,8 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     CourseCatalogue courseCatalogue;
     carCatalogue.SelectCar(carNumber);
     courseCatalogue.SelectCourse(courseNumber);
-    Object3D track;
-    Object3D scenery;
+    RaceCourse course;
+    Object3D& track = course.track;
     // Held so that it can be destroyed before the two objects are released.
     std::optional<FlyingCar> carHolder;
     carHolder.emplace(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
@@ -73,15 +72,10 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
 
     // 4, 5.
     PlayMidi(musicPath.c_str(), 1);
-    LoadMesh(1, courseCatalogue.trackModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
-    LoadMesh(2, courseCatalogue.sceneryModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
-    track.Create(1, 0.0f, 0.0f, 0.0f, nullptr);
-    scenery.Create(2, 0.0f, 0.0f, 0.0f, nullptr);
+    course.LoadMeshes(courseCatalogue);
 
     // 6, 7.
-    SetCameraPosition(0.0f, 1.0f, 0.0f);
-    SetBackgroundColor(kSkyArgb);
-    RenderScene();
+    course.Show();
     car.lapLimit = lapCount;
 
     // 8.
@@ -164,14 +158,9 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     // Teardown. The catalogues go with the scope.
     StopMidi();
     car.RemoveFromScene();
-    track.Hide();
-    scenery.Hide();
-    LoadMesh(1, "", 1.0f, -2, 1);
-    LoadMesh(2, "", 1.0f, -2, 1);
-    UnloadTextures();
+    course.Unload();
     carHolder.reset();  // its sounds stop
-    track.Release();
-    scenery.Release();
+    course.Release();
 }
 
 }  // namespace

@@ -17,13 +17,12 @@
 #include "game/flow/text_label.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
+#include "game/race/race_course.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
 namespace {
 
-constexpr uint32_t kSkyArgb = 0xFFB2B2FF;
-constexpr float kCourseScale = 40.0f;
 constexpr int kLaps = 2;
 constexpr const char* kWin = "Ｗｉｎ";
 constexpr const char* kLose = "Ｌｏｏｓ";
@@ -64,18 +63,13 @@ void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carN
     carCatalogue2.CopyParametersTo(car2);
 
     // 3.
-    Object3D track;
-    Object3D scenery;
-    LoadMesh(1, courseCatalogue.trackModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
-    LoadMesh(2, courseCatalogue.sceneryModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
+    RaceCourse course;
+    Object3D& track = course.track;
+    course.LoadMeshes(courseCatalogue);
     PlayMidi(musicPath.c_str(), 1);
-    track.Create(1, 0.0f, 0.0f, 0.0f, nullptr);
-    scenery.Create(2, 0.0f, 0.0f, 0.0f, nullptr);
 
     // 4.
-    SetCameraPosition(0.0f, 1.0f, 0.0f);
-    SetBackgroundColor(kSkyArgb);
-    RenderScene();
+    course.Show();
 
     // 5. Player 2 starts one unit to the right of player 1 and one behind, both
     // facing +z: sqrt(2) apart, clear of each other.
@@ -174,13 +168,8 @@ void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carN
     StopMidi();
     car1.RemoveFromScene();
     car2.RemoveFromScene();
-    track.Hide();
-    scenery.Hide();
-    LoadMesh(1, "", 1.0f, -2, 1);
-    LoadMesh(2, "", 1.0f, -2, 1);
-    UnloadTextures();
-    track.Release();
-    scenery.Release();
+    course.Unload();
+    course.Release();
     holder2.reset();  // their sounds stop
     holder1.reset();
 }

@@ -1,0 +1,39 @@
+// race_course.cpp - the course of a race in the scene (race_course.h).
+#include "game/race/race_course.h"
+
+#include <cstdint>
+
+#include "scene/scene3d.h"
+
+namespace {
+
+constexpr uint32_t kSkyArgb = 0xFFB2B2FF;
+constexpr float kCourseScale = 40.0f;
+
+}  // namespace
+
+void RaceCourse::LoadMeshes(const CourseCatalogue& courses) {
+    LoadMesh(1, courses.trackModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
+    LoadMesh(2, courses.sceneryModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
+}
+
+void RaceCourse::Show() {
+    track.Create(1, 0.0f, 0.0f, 0.0f, nullptr);
+    scenery.Create(2, 0.0f, 0.0f, 0.0f, nullptr);
+    SetCameraPosition(0.0f, 1.0f, 0.0f);
+    SetBackgroundColor(kSkyArgb);
+    RenderScene();
+}
+
+void RaceCourse::Unload() {
+    track.Hide();
+    scenery.Hide();
+    LoadMesh(1, "", 1.0f, -2, 1);
+    LoadMesh(2, "", 1.0f, -2, 1);
+    UnloadTextures();
+}
+
+void RaceCourse::Release() {
+    track.Release();
+    scenery.Release();
+}
