@@ -30,23 +30,10 @@ int RunCarSelect(MenuSounds&, int player) {
         names.push_back(label);
     }
 
-    int number = 1;
-    std::string command;
-    while (!quitRequested.load()) {
-        if (command == kMenuUp) --number;
-        if (command == kMenuDown) ++number;
-        if (command == kMenuConfirm) {
-            ShowNowWait();
-            return number;
-        }
-        if (command == kMenuCancel) {
-            ShowNowWait();
-            return -1;
-        }
+    return RunEntryChooser([&](int& number, std::string& command) {
         cars.SelectCar(number);
         NoteFlow(player == 2 ? "car2-shown" : "car1-shown", std::to_string(number));
         SelectionPreview preview(cars.modelFile, 1, "Garage-s2.x", 2);
-        command.clear();
         TextLabel heading;
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCarFrame();
@@ -60,6 +47,5 @@ int RunCarSelect(MenuSounds&, int player) {
             else ReadMenuInput(command);
             WaitNextFrame();
         }
-    }
-    return 0;
+    });
 }

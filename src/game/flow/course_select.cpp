@@ -13,24 +13,10 @@
 
 int RunCourseSelect(MenuSounds&) {
     CourseCatalogue courses;
-    int number = 1;
-    std::string command;
-    while (!quitRequested.load()) {
-        if (command == kMenuUp) --number;
-        if (command == kMenuDown) ++number;
-        if (command == kMenuConfirm) {
-            ShowNowWait();
-            return number;
-        }
-        if (command == kMenuCancel) {
-            ShowNowWait();
-            return -1;
-        }
-        // Any other command (none yet, or left and right) shows the entry afresh.
+    return RunEntryChooser([&courses](int& number, std::string& command) {
         courses.SelectCourse(number);
         NoteFlow("course-shown", std::to_string(number));
         SelectionPreview preview(courses.trackModelFile, 1, courses.sceneryModelFile, 2);
-        command.clear();
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCourseFrame();
             DrawTextF(20, 0, "%s", "コース選択▲▼");
@@ -38,6 +24,5 @@ int RunCourseSelect(MenuSounds&) {
             ReadMenuInput(command);
             WaitNextFrame();
         }
-    }
-    return 0;
+    });
 }

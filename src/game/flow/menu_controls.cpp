@@ -84,3 +84,24 @@ void ShowNowWait() {
     ClearBackBuffer(0);
     PresentFrame();
 }
+
+int RunEntryChooser(const std::function<void(int& number, std::string& command)>& showEntry) {
+    int number = 1;
+    std::string command;
+    while (!quitRequested.load()) {
+        if (command == kMenuUp) --number;
+        if (command == kMenuDown) ++number;
+        if (command == kMenuConfirm) {
+            ShowNowWait();
+            return number;
+        }
+        if (command == kMenuCancel) {
+            ShowNowWait();
+            return -1;
+        }
+        // Any other command (none yet, or left and right) shows the entry afresh.
+        command.clear();
+        showEntry(number, command);
+    }
+    return 0;
+}

@@ -1,7 +1,9 @@
 // menu_controls.h - what every menu screen shares: the three menu sounds, the
 // reading of each player's keys and joystick into a menu command (with its click),
-// and the short "NOW WAIT" transition played on every confirm and cancel.
+// the short "NOW WAIT" transition played on every confirm and cancel, and the
+// loop of a screen that chooses one numbered entry.
 #pragma once
+#include <functional>
 #include <string>
 
 // The menu commands; the empty string means that nothing was pressed.
@@ -33,3 +35,10 @@ void PlayMenuSound(const std::string& command);
 // The transition screen: five frames of jittering "ＮＯＷ　ＷＡＩＴ" over a blue
 // grid sliding to the lower right, then one black frame.
 void ShowNowWait();
+
+// The loop of a screen choosing one numbered entry (the course and car screens).
+// The number starts at 1; up lowers it, down raises it. Confirm gives it and
+// cancel -1, each after ShowNowWait; 0 when the program is closing. Between
+// commands showEntry brings the number into range, shows that entry and returns
+// once command holds the next command or the program is closing.
+int RunEntryChooser(const std::function<void(int& number, std::string& command)>& showEntry);
