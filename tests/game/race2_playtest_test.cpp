@@ -2,39 +2,13 @@
 // playtest: --race2 runs one race and the program ends after it; bad values and
 // combinations are refused; and "Sumple VS" chosen through the menus with both
 // players' keys runs the race on the real game data to its result.
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include "flow_fixture.h"
+#include "playtest_fixture.h"
 #include "race2_fixture.h"
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-class Race2Playtest : public racefix::RaceTest {
-protected:
-    void SetUp() override {
-        RaceTest::SetUp();
-        tool = std::string(KORRIN_TOOLS_DIR) + "/playtest";
-        struct stat st;
-        if (stat(tool.c_str(), &st) != 0) GTEST_SKIP() << "playtest is not built";
-    }
-    // Runs playtest on data folder `data`; what it says lands in log.txt (after
-    // the command line has been read) or err.txt (before).
-    int Run(const std::string& data, const std::string& arguments) {
-        const std::string cmd = "'" + tool + "' --data '" + data + "' --log '" + dir + "/log.txt' " + arguments +
-                                " > /dev/null 2> '" + dir + "/err.txt'";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string tool;
-};
+class Race2Playtest : public racefix::PlaytestTest {};
 
 TEST_F(Race2Playtest, Race2RunsOneRaceAndTheProgramEndsAfterIt) {
     race2fix::WriteColouredMesh("Case-07-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
@@ -52,7 +26,7 @@ TEST_F(Race2Playtest, Race2RunsOneRaceAndTheProgramEndsAfterIt) {
     EXPECT_EQ(ReadFile("flow.txt"), "69 race-two-player-result 0\n");
 
     // Both cars step in turn: player 1's, then player 2's.
-    const std::vector<std::string> steps = SplitLines(ReadFile("steps.txt"));
+    const std::vector<std::string> steps = Lines("steps.txt");
     ASSERT_EQ(steps.size(), 2u * (19 + 29 + 40 + 59));
     auto field = [](const std::string& line, int n) {
         std::istringstream in(line);
@@ -105,7 +79,7 @@ TEST_F(Race2Playtest, SumpleVsThroughTheMenusRunsTheRaceToItsResult) {
     const int rc = Run(data, "--frames 320 --script script.txt --flow-trace flow.txt");
     flowfix::RemoveFolder(data);
     ASSERT_EQ(rc, 0) << ReadFile("err.txt");
-    const std::vector<std::string> flow = SplitLines(ReadFile("flow.txt"));
+    const std::vector<std::string> flow = Lines("flow.txt");
     std::vector<std::string> events;
     int raceFrame = 0, resultFrame = 0;
     for (const std::string& line : flow) {

@@ -1,36 +1,19 @@
 // race_playtest_test.cpp - playtest's race options end to end: a race driven by a
 // script is recorded and traced, the record is played back with --replay, and
 // the two traces agree line for line.
-#include <sys/stat.h>
-
-#include "race_fixture.h"
+#include "playtest_fixture.h"
 
 namespace {
 
-class RacePlaytest : public racefix::RaceTest {
+class RacePlaytest : public racefix::PlaytestTest {
 protected:
     void SetUp() override {
-        RaceTest::SetUp();
-        tool = std::string(KORRIN_TOOLS_DIR) + "/playtest";
-        struct stat st;
-        if (stat(tool.c_str(), &st) != 0) GTEST_SKIP() << "playtest is not built";
+        PlaytestTest::SetUp();
+        if (IsSkipped()) return;
         racefix::WriteXMesh("Case-07-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
         racefix::WriteXMesh("Case-07-2.x", racefix::CarBox());
         racefix::WriteXMesh("CarModel_03.x", racefix::CarBox());
     }
-    int Run(const std::string& arguments) {
-        const std::string cmd = "'" + tool + "' --data '" + dir + "' --log '" + dir + "/log.txt' " +
-                                arguments + " > /dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::vector<std::string> TraceLines(const std::string& name) {
-        std::istringstream in(ReadFile(name));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    std::string tool;
 };
 
 TEST_F(RacePlaytest, RecordedRaceReplaysToTheSameTrace) {
@@ -38,27 +21,27 @@ TEST_F(RacePlaytest, RecordedRaceReplaysToTheSameTrace) {
     // a race's end tests follow its wait: throttle and right from the first race
     // frame (game frame 30), "A" ends the race after 60 steps.
     std::ofstream("script.txt") << "28 +SPACE\n28 +RIGHT\n88 +A\n";
-    ASSERT_EQ(Run("--frames 400 --race 2,2 --script script.txt --record rec.txt --trace one.txt"), 0);
-    const std::vector<std::string> recorded = TraceLines("one.txt");
+    ASSERT_EQ(Run(dir, "--frames 400 --race 2,2 --script script.txt --record rec.txt --trace one.txt"), 0);
+    const std::vector<std::string> recorded = Lines("one.txt");
     EXPECT_EQ(recorded.size(), 19u + 29u + 60u + 19u);
     const std::string record = ReadFile("rec.txt");
     EXPECT_EQ(record.substr(0, 4), "2\n2\n");
     EXPECT_EQ(record.substr(4 + 48 * 3 - 3, 6), "  \nur\n");
     EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2 + 19 + 29 + 60 + 19 - 1);
 
-    ASSERT_EQ(Run("--frames 400 --replay rec.txt --trace two.txt"), 0);
-    const std::vector<std::string> played = TraceLines("two.txt");
+    ASSERT_EQ(Run(dir, "--frames 400 --replay rec.txt --trace two.txt"), 0);
+    const std::vector<std::string> played = Lines("two.txt");
     // The play-back runs the recorded run-out as race steps, then its own run-out.
     ASSERT_EQ(played.size(), recorded.size() + 19);
     for (size_t i = 0; i < recorded.size(); ++i) ASSERT_EQ(played[i], recorded[i]) << "step " << i + 1;
 }
 
 TEST_F(RacePlaytest, BadOptionsAreRefused) {
-    EXPECT_EQ(Run("--frames 10 --race 2"), 2);
-    EXPECT_EQ(Run("--frames 10 --race a,b"), 2);
-    EXPECT_EQ(Run("--frames 10 --record x.txt"), 2);
-    EXPECT_EQ(Run("--frames 10 --race 1,1 --replay x.txt"), 2);
-    EXPECT_EQ(Run("--frames 10 --replay x.txt --laps 0"), 2);
+    EXPECT_EQ(Run(dir, "--frames 10 --race 2"), 2);
+    EXPECT_EQ(Run(dir, "--frames 10 --race a,b"), 2);
+    EXPECT_EQ(Run(dir, "--frames 10 --record x.txt"), 2);
+    EXPECT_EQ(Run(dir, "--frames 10 --race 1,1 --replay x.txt"), 2);
+    EXPECT_EQ(Run(dir, "--frames 10 --replay x.txt --laps 0"), 2);
 }
 
 }  // namespace
