@@ -4,9 +4,6 @@
 // once per frame pass, so sound follows the virtual clock; the file ends with
 // the last pass, so that the same run always gives the same file (the shutdown
 // after it waits on real threads).
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -16,14 +13,6 @@
 
 namespace {
 
-std::string StartDirectory() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
-}
-
-// Taken before main, so a relative FILE is where playtest was started from,
-// whatever --data changes the working directory to.
-const std::string startDirectory = StartDirectory();
 std::string audioFile;
 uint64_t framesAtLastPass = 0;
 
@@ -35,7 +24,7 @@ PlaytestOptionRegistrar audioOption({"--audio", true,
             return false;
         }
         const bool first = audioFile.empty();
-        audioFile = value[0] == '/' ? value : startDirectory + "/" + value;
+        audioFile = FromStartFolder(value);
         if (!first) return true;  // the hooks are in place already
         AddPlaytestStartHook([] {
             // Fail before the run, not after it, when the file cannot be written.

@@ -2,8 +2,6 @@
 // result and race start of the game flow, "FRAME EVENT VALUE", FRAME being the
 // game frame in which it happened (frame 1 runs before pass 1, frame p + 1 during
 // pass p). Relative file names are taken from the folder playtest was started in.
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -20,15 +18,6 @@ std::FILE* traceOut = nullptr;
 bool traceFailed = false;
 std::mutex traceLock;
 std::atomic<uint64_t> currentPass{0};
-
-std::string StartFolder() {
-    static const std::string folder = [] {
-        char buffer[4096];
-        return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
-    }();
-    return folder;
-}
-const std::string startFolderAtLoad = StartFolder();
 
 int StartTrace() {
     if (traceFile.empty()) return 0;
@@ -73,7 +62,7 @@ PlaytestOptionRegistrar flowTraceOption({"--flow-trace", true,
             AddPlaytestStartHook(StartTrace);
             AddPlaytestFinishHook(FinishTrace);
         }
-        traceFile = v[0] == '/' ? v : StartFolder() + "/" + v;
+        traceFile = FromStartFolder(v);
         return true;
     }});
 

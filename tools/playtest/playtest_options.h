@@ -1,5 +1,6 @@
 // playtest_options.h - how a .cpp file in tools/playtest adds an option to
-// playtest without touching the others.
+// playtest without touching the others, and the readings of file names and
+// numbers their handlers share.
 //
 // A file registers its options with a static PlaytestOptionRegistrar:
 //
@@ -59,6 +60,12 @@ const PlaytestSettings& CurrentPlaytestSettings();
 // code (after the hook has printed its message).
 void AddPlaytestStartHook(std::function<int()> hook);
 void AddPlaytestFinishHook(std::function<int()> hook);
+
+// For handlers. A file name of the command line: a relative one is taken from the
+// folder playtest was started in, not from --data DIR; "" stays "".
+std::string FromStartFolder(const std::string& path);
+// A whole number of at most nine characters with an optional sign, as atoi reads it.
+bool ParseOptionInt(const std::string& text, int& out);
 
 // For playtest_main.cpp.
 namespace playtest_detail {

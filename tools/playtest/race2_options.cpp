@@ -32,23 +32,15 @@ int StartRace2() {
     return 0;
 }
 
-bool ParseNumber(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 9) return false;
-    const size_t start = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (start == text.size() || text.find_first_not_of("0123456789", start) != std::string::npos) return false;
-    out = std::atoi(text.c_str());
-    return true;
-}
-
 PlaytestOptionRegistrar race2Option({
     "--race2", true, "COURSE,CAR1,CAR2  drive one two-player race (two laps) instead of the mode loop",
     [](const std::string& value, std::string& error) {
         int course = 0, car1 = 0, car2 = 0;
         const size_t first = value.find(',');
         const size_t second = first == std::string::npos ? std::string::npos : value.find(',', first + 1);
-        if (second == std::string::npos || !ParseNumber(value.substr(0, first), course) ||
-            !ParseNumber(value.substr(first + 1, second - first - 1), car1) ||
-            !ParseNumber(value.substr(second + 1), car2)) {
+        if (second == std::string::npos || !ParseOptionInt(value.substr(0, first), course) ||
+            !ParseOptionInt(value.substr(first + 1, second - first - 1), car1) ||
+            !ParseOptionInt(value.substr(second + 1), car2)) {
             error = "expected COURSE,CAR1,CAR2, e.g. 1,3,5";
             return false;
         }

@@ -36,29 +36,6 @@ bool traceFailed = false;
 bool recordExisted = false;
 ino_t recordInode = 0;
 
-// The folder playtest was started in, before --data changes the working directory.
-std::string StartFolder() {
-    static const std::string folder = [] {
-        char buffer[4096];
-        return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
-    }();
-    return folder;
-}
-const std::string startFolderAtLoad = StartFolder();
-
-std::string FromStartFolder(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    return StartFolder() + "/" + path;
-}
-
-bool ParseInt(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 9) return false;
-    size_t start = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (start == text.size() || text.find_first_not_of("0123456789", start) != std::string::npos) return false;
-    out = std::atoi(text.c_str());
-    return true;
-}
-
 void TraceStep(const FlyingCar& car, void*) {
     if (traceOut == nullptr) return;
     const std::string line = FormatStepTrace(car);
@@ -142,8 +119,8 @@ PlaytestOptionRegistrar raceOption({
     "--race", true, "COURSE,CAR  drive one race (three laps) instead of the mode loop",
     [](const std::string& value, std::string& error) {
         const size_t comma = value.find(',');
-        if (comma == std::string::npos || !ParseInt(value.substr(0, comma), settings.course) ||
-            !ParseInt(value.substr(comma + 1), settings.car)) {
+        if (comma == std::string::npos || !ParseOptionInt(value.substr(0, comma), settings.course) ||
+            !ParseOptionInt(value.substr(comma + 1), settings.car)) {
             error = "expected COURSE,CAR, e.g. 1,3";
             return false;
         }
@@ -167,7 +144,7 @@ PlaytestOptionRegistrar replayOption({
 PlaytestOptionRegistrar lapsOption({
     "--laps", true, "N  laps of the --replay race",
     [](const std::string& value, std::string& error) {
-        if (!ParseInt(value, settings.laps) || settings.laps < 1) {
+        if (!ParseOptionInt(value, settings.laps) || settings.laps < 1) {
             error = "expected a number of laps from 1";
             return false;
         }
