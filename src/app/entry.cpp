@@ -46,6 +46,7 @@
 #include "app/input.h"
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "app/start_up.h"
 #include "audio/sound_table.h"
 #include "display/display.h"
 #include "display/present.h"
@@ -140,23 +141,13 @@ int KorrinMain() {
     report = RunReport{};
     lastShownPresent = ~uint64_t(0);
 
-    // 1. Application state and the sine table.
-    appState.Reset();
-    appState.sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
-    BuildSineTable();
-    // 2-5. Window (a second copy ends here quietly), display, 3D scene, sound. A
-    // failing step has shown its message; the program ends with 0.
-    if (!CreateMainWindow()) return 0;
-    if (!display.Setup()) return 0;
-    if (appState.sceneEnabled && !scene3D.Create()) return 0;
-    if (!soundTable.Create()) return 0;
+    // 1. Application state and the sine table. 2-5. Window (a second copy ends
+    // here quietly), display, 3D scene, sound. A failing step has shown its
+    // message; the program ends with 0.
+    if (!StartWindowAndDevices()) return 0;
     // 6. The rest of the shell.
     if (!display.CreateWorkSurface()) DebugLog("作業用バッファの構築に失敗しました。\n");
-    EnumerateJoysticks();
-    SetFrameRate(20);
-    SetQuitKey(vk::Escape);
-    ClearBackBuffer(0);
-    SetTextFont(8, 16, RGBColour(255, 255, 255), "標準ゴシック");
+    SetShellDefaults();
     SetFrameCallback(GameFrameTick);
     appState.active.store(1);
     // 7. The game.
