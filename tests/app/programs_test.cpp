@@ -12,30 +12,25 @@
 #include <string>
 #include <thread>
 
+#include "temp_folder.h"
+
 namespace {
 
 const std::string kBuild = std::string(KORRIN_BIN_DIR) + "/..";
 const std::string kPlaytest = std::string(KORRIN_TOOLS_DIR) + "/playtest";
 
-class Programs : public ::testing::Test {
+class Programs : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korrin-programs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    Programs() : TempFolderTest("korrin-programs-") {}
     int Run(const std::string& command) {
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir + "/" + rel) << text; }
-    std::string dir;
 };
 
 TEST_F(Programs, LauncherStartsTheGameInItsBinFolderAndDoesNotWait) {
     mkdir((dir + "/bin").c_str(), 0755);
-    Write("bin/korrin", "#!/bin/sh\nsleep 0.5\npwd > started.txt\n");
+    WriteFile("bin/korrin", "#!/bin/sh\nsleep 0.5\npwd > started.txt\n");
     chmod((dir + "/bin/korrin").c_str(), 0755);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run("cd '" + dir + "' && '" + kBuild + "/launcher'"), 0);
@@ -57,7 +52,7 @@ TEST_F(Programs, LauncherWithoutTheGameEndsWithZeroAndSaysNothing) {
 }
 
 TEST_F(Programs, PlaytestRunsTheProgramAndWritesItsShots) {
-    Write("script.txt", "# skip the logo, then hold Left\n3 +SPACE\n4 -SPACE\n5 +LEFT\n8 -LEFT\n9 +JOY0_BUTTON3\n");
+    WriteFile("script.txt", "# skip the logo, then hold Left\n3 +SPACE\n4 -SPACE\n5 +LEFT\n8 -LEFT\n9 +JOY0_BUTTON3\n");
     std::string cmd = "'" + kPlaytest + "' --data '" + dir + "' --frames 40 --script '" + dir +
                       "/script.txt' --shot 10:'" + dir + "/a.png' --shot 40:'" + dir +
                       "/b.png' --log '" + dir + "/log.txt'";
@@ -73,10 +68,10 @@ TEST_F(Programs, PlaytestRunsTheProgramAndWritesItsShots) {
 }
 
 TEST_F(Programs, PlaytestRejectsBadInputWithExitCodeTwo) {
-    Write("bad1.txt", "5 +NOSUCHKEY\n");
-    Write("bad2.txt", "five +SPACE\n");
-    Write("bad3.txt", "5 SPACE\n");
-    Write("bad4.txt", "5 +JOY9_UP\n");
+    WriteFile("bad1.txt", "5 +NOSUCHKEY\n");
+    WriteFile("bad2.txt", "five +SPACE\n");
+    WriteFile("bad3.txt", "5 SPACE\n");
+    WriteFile("bad4.txt", "5 +JOY9_UP\n");
     const std::string base = "'" + kPlaytest + "' --data '" + dir + "' ";
     const std::string cases[] = {
         base + "--frames 10 --script '" + dir + "/bad1.txt'",

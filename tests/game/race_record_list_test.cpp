@@ -17,21 +17,20 @@
 #include <vector>
 
 #include "game/race/record_list.h"
+#include "temp_folder.h"
 
 namespace {
 
-class RecordListFile : public ::testing::Test {
+class RecordListFile : public TempFolderTest {
 protected:
+    RecordListFile() : TempFolderTest("korrin_records_") {}
     void SetUp() override {
-        char pattern[] = "/tmp/korrin_records_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        TempFolderTest::SetUp();
         path = dir + "/zzz.txt";
     }
     void TearDown() override {
-        chmod(dir.c_str(), 0755);
-        std::string cmd = "rm -rf '" + dir + "'";
-        [[maybe_unused]] int rc = std::system(cmd.c_str());
+        chmod(dir.c_str(), 0755);  // a test may have made it read-only
+        TempFolderTest::TearDown();
     }
     void Write(const std::string& bytes) {
         std::ofstream out(path, std::ios::binary);
@@ -59,7 +58,7 @@ protected:
         EXPECT_TRUE(list.Load());
         return list.lines;
     }
-    std::string dir, path;
+    std::string path;
 };
 
 TEST(RecordList, CursorRules) {

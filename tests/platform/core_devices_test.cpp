@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -63,26 +64,17 @@ TEST(HeadlessDevices, ScriptedKeysAndJoysticksAreReadBack) {
     plat::headless::SetJoystickCount(0);
 }
 
-class TempDir : public ::testing::Test {
+class TempDir : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korrin-core-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    void Touch(const std::string& rel, const std::string& text = "") {
-        std::ofstream(dir + "/" + rel) << text;
-    }
-    std::string dir;
+    TempDir() : TempFolderTest("korrin-core-") {}
 };
 
 TEST_F(TempDir, FindFilesTakesWindowsPatternsAndListsOnlyMatchingFiles) {
     mkdir((dir + "/midi").c_str(), 0755);
     mkdir((dir + "/midi/sub.mid").c_str(), 0755);  // a folder, not a file
-    Touch("midi/BGM-612.mid");
-    Touch("midi/a.MID");
-    Touch("midi/notes.txt");
+    WriteFile("midi/BGM-612.mid");
+    WriteFile("midi/a.MID");
+    WriteFile("midi/notes.txt");
     auto names = plat::FindFiles((dir + "\\midi\\*.mid").c_str());
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "BGM-612.mid");
@@ -103,7 +95,7 @@ TEST(Resources, RegisteredDataIsFoundByName) {
 
 TEST_F(TempDir, StartProgramRunsInItsFolderWithoutWaiting) {
     mkdir((dir + "/bin").c_str(), 0755);
-    Touch("bin/prog", "#!/bin/sh\nsleep 0.3\npwd > started.txt\n");
+    WriteFile("bin/prog", "#!/bin/sh\nsleep 0.3\npwd > started.txt\n");
     chmod((dir + "/bin/prog").c_str(), 0755);
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(plat::StartProgram("./prog", (dir + "/bin").c_str()));
