@@ -16,6 +16,8 @@ namespace {
 
 using flowfix::FlowTest;
 using flowfix::Held;
+using flowfix::LoadedMeshes;
+using flowfix::LoadedTextures;
 
 using Script = std::vector<std::pair<int, Held>>;  // (wait, held at the release after it)
 
@@ -41,18 +43,25 @@ std::vector<std::string> Split(const std::string& text) {
     return out;
 }
 
-int LoadedMeshes() {
-    int n = 0;
-    for (const auto& m : scene_detail::State().meshTable) n += m ? 1 : 0;
-    return n;
-}
-int LoadedTextures() {
-    int n = 0;
-    for (const auto& t : scene_detail::State().textureTable) n += t.texture ? 1 : 0;
-    return n;
-}
-
-class Selection : public FlowTest {};
+class Selection : public FlowTest {
+protected:
+    // Runs a screen (screen returns its result) under script and checks the
+    // result, every entry shown (the values of event shownEvent), the number of
+    // waits and that no mesh or texture is left behind.
+    void ExpectScreen(const char* what, const std::function<int()>& screen, const Script& script, int expected,
+                      const std::string& shownEvent, const char* shown) {
+        events.clear();
+        int result = 0;
+        const int waits = Run([&] { result = screen(); }, Play(script));
+        EXPECT_EQ(result, expected) << what;
+        EXPECT_EQ(Values(shownEvent), Split(shown)) << what;
+        // The command is read, the frame waited for, then the five frames of the
+        // transition.
+        EXPECT_EQ(waits, script.back().first + 6) << what;
+        EXPECT_EQ(LoadedMeshes(), 0) << what;
+        EXPECT_EQ(LoadedTextures(), 0) << what;
+    }
+};
 
 TEST_F(Selection, CourseScreen) {
     struct Case {
@@ -71,21 +80,11 @@ TEST_F(Selection, CourseScreen) {
         {"player 2's keys do nothing here", {{2, Keys({'Q'})}, {3, Keys({'Z'})}, {5, Keys({vk::Space})}}, 1, "1"},
     };
     for (const Case& c : cases) {
-        events.clear();
-        int result = 0;
-        const int waits = Run(
-            [&] {
-                MenuSounds sounds;
-                result = RunCourseSelect(sounds);
-            },
-            Play(c.script));
-        EXPECT_EQ(result, c.result) << c.what;
-        EXPECT_EQ(Values("course-shown"), Split(c.shown)) << c.what;
-        // The command is read, the frame waited for, then the five frames of the
-        // transition.
-        EXPECT_EQ(waits, c.script.back().first + 6) << c.what;
-        EXPECT_EQ(LoadedMeshes(), 0) << c.what;
-        EXPECT_EQ(LoadedTextures(), 0) << c.what;
+        const auto screen = [] {
+            MenuSounds sounds;
+            return RunCourseSelect(sounds);
+        };
+        ExpectScreen(c.what, screen, c.script, c.result, "course-shown", c.shown);
     }
 }
 
@@ -111,21 +110,11 @@ TEST_F(Selection, CarScreensOfBothPlayers) {
         {"player 2 confirms with joystick 1", 2, {{2, {{}, {{1, 0x04}}}}}, 1, "1"},
     };
     for (const Case& c : cases) {
-        events.clear();
-        int result = 0;
-        const int waits = Run(
-            [&] {
-                MenuSounds sounds;
-                result = RunCarSelect(sounds, c.player);
-            },
-            Play(c.script));
-        EXPECT_EQ(result, c.result) << c.what;
-        EXPECT_EQ(Values(c.player == 2 ? "car2-shown" : "car1-shown"), Split(c.shown)) << c.what;
-        // The command is read, the frame waited for, then the five frames of the
-        // transition.
-        EXPECT_EQ(waits, c.script.back().first + 6) << c.what;
-        EXPECT_EQ(LoadedMeshes(), 0) << c.what;
-        EXPECT_EQ(LoadedTextures(), 0) << c.what;
+        const auto screen = [player = c.player] {
+            MenuSounds sounds;
+            return RunCarSelect(sounds, player);
+        };
+        ExpectScreen(c.what, screen, c.script, c.result, c.player == 2 ? "car2-shown" : "car1-shown", c.shown);
     }
 }
 

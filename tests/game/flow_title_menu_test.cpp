@@ -16,6 +16,8 @@ namespace {
 
 using flowfix::FlowTest;
 using flowfix::Held;
+using flowfix::LoadedMeshes;
+using flowfix::LoadedTextures;
 
 constexpr int kButton1 = 0x01, kButton3 = 0x04;
 
@@ -36,16 +38,6 @@ LogoPixels CountLogoPixels() {
     return p;
 }
 
-int LoadedMeshes() {
-    int n = 0;
-    for (const auto& m : scene_detail::State().meshTable) n += m ? 1 : 0;
-    return n;
-}
-int LoadedTextures() {
-    int n = 0;
-    for (const auto& t : scene_detail::State().textureTable) n += t.texture ? 1 : 0;
-    return n;
-}
 size_t SceneChildren() { return scene_detail::State().scene->Children().size(); }
 
 class Title : public FlowTest {};
