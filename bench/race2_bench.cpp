@@ -82,10 +82,7 @@ constexpr int kMeasuredFrames = 2 * kDriveFrames;
 // The frame of the race loop, with the cars driven by the bench instead of keys.
 void RunFrames(benchmark::State& state, bool real) {
     TwoPlayerScene scene(real);
-    if (!scene.ok) {
-        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
-        return;
-    }
+    if (!race_bench::Ready(state, scene.ok)) return;
     FlyingCar& car1 = *scene.car1;
     FlyingCar& car2 = *scene.car2;
     scene.last1 = car1.durability;
@@ -112,10 +109,7 @@ void RunFrames(benchmark::State& state, bool real) {
 // A frame of the result: the cars roll on, each half with its caption.
 void BM_Race2ResultFrame_Course1(benchmark::State& state) {
     TwoPlayerScene scene(true);
-    if (!scene.ok) {
-        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
-        return;
-    }
+    if (!race_bench::Ready(state, scene.ok)) return;
     TextLabel win("Ｗｉｎ");
     TextLabel lose("Ｌｏｏｓ");
     int i = 0;

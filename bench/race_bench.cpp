@@ -57,10 +57,7 @@ struct Course {
 
 void RunSteps(benchmark::State& state, bool real) {
     Course course(real);
-    if (!course.ok) {
-        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
-        return;
-    }
+    if (!race_bench::Ready(state, course.ok)) return;
     int i = 0;
     for (auto _ : state) {
         course.Drive(i++);
@@ -73,10 +70,7 @@ void RunSteps(benchmark::State& state, bool real) {
 
 void RunFrames(benchmark::State& state, bool real) {
     Course course(real);
-    if (!course.ok) {
-        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
-        return;
-    }
+    if (!race_bench::Ready(state, course.ok)) return;
     int i = 0;
     for (auto _ : state) {
         course.car->ShowView();
@@ -93,18 +87,12 @@ void RunFrames(benchmark::State& state, bool real) {
 // race display with the overlays alone.
 void BM_RaceFramePart_Render(benchmark::State& state) {
     Course course(true);
-    if (!course.ok) {
-        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
-        return;
-    }
+    if (!race_bench::Ready(state, course.ok)) return;
     for (auto _ : state) ChaseCamera(*course.car);
 }
 void BM_RaceFramePart_Display(benchmark::State& state) {
     Course course(true);
-    if (!course.ok) {
-        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
-        return;
-    }
+    if (!race_bench::Ready(state, course.ok)) return;
     for (auto _ : state) {
         DrawRaceDisplay(*course.car);
         DrawTriangleCount(0, 12);

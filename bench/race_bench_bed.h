@@ -4,6 +4,7 @@
 // race sets it up (with KORRIN_BENCH_DATA=<bin folder>, the real course 1), and
 // the drive that sends a car back to its start after a wall.
 #pragma once
+#include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
@@ -104,6 +105,12 @@ struct Course {
         scenery.Release();
     }
 };
+
+// False, with the benchmark skipped, when the course was not set up (ok false).
+inline bool Ready(benchmark::State& state, bool ok) {
+    if (!ok) state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
+    return ok;
+}
 
 // Throttle and a little right. After a wall contact the car starts again from
 // (startX, 0, startZ), so that nearly every step is a grounded one (three ray
