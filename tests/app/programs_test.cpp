@@ -30,18 +30,11 @@ protected:
 
 TEST_F(Programs, LauncherStartsTheGameInItsBinFolderAndDoesNotWait) {
     mkdir((dir + "/bin").c_str(), 0755);
-    WriteFile("bin/korrin", "#!/bin/sh\nsleep 0.5\npwd > started.txt\n");
-    chmod((dir + "/bin/korrin").c_str(), 0755);
+    WriteScript("bin/korrin", "#!/bin/sh\nsleep 0.5\npwd > started.txt\n");
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run("cd '" + dir + "' && '" + kBuild + "/launcher'"), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
-    std::string got;
-    for (int i = 0; i < 100 && got.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(dir + "/bin/started.txt");
-        std::getline(in, got);
-    }
-    EXPECT_EQ(got, dir + "/bin");
+    EXPECT_EQ(AwaitFirstLine("bin/started.txt"), dir + "/bin");
 }
 
 TEST_F(Programs, LauncherWithoutTheGameEndsWithZeroAndSaysNothing) {

@@ -95,18 +95,11 @@ TEST(Resources, RegisteredDataIsFoundByName) {
 
 TEST_F(TempDir, StartProgramRunsInItsFolderWithoutWaiting) {
     mkdir((dir + "/bin").c_str(), 0755);
-    WriteFile("bin/prog", "#!/bin/sh\nsleep 0.3\npwd > started.txt\n");
-    chmod((dir + "/bin/prog").c_str(), 0755);
+    WriteScript("bin/prog", "#!/bin/sh\nsleep 0.3\npwd > started.txt\n");
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(plat::StartProgram("./prog", (dir + "/bin").c_str()));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-    std::string got;
-    for (int i = 0; i < 100 && got.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(dir + "/bin/started.txt");
-        std::getline(in, got);
-    }
-    EXPECT_EQ(got, dir + "/bin");
+    EXPECT_EQ(AwaitFirstLine("bin/started.txt"), dir + "/bin");
     EXPECT_FALSE(plat::StartProgram("./prog", (dir + "/nothing").c_str()));
     EXPECT_FALSE(plat::StartProgram("./missing", (dir + "/bin").c_str()));
 }
