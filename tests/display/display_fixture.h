@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "surface_ink.h"
 
 class DisplayTest : public testing::Test {
 protected:
@@ -42,21 +43,6 @@ protected:
 
     plat::Surface& Back() { return *display.BackSurface(); }
 };
-
-// Bounding box of the pixels that differ from `background` (all zero when none).
-inline plat::Rect InkBox(const plat::Surface& s, uint32_t background) {
-    plat::Rect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (int y = 0; y < s.Height(); ++y)
-        for (int x = 0; x < s.Width(); ++x)
-            if (s.GetPixel(x, y) != background) {
-                r.left = std::min(r.left, x);
-                r.top = std::min(r.top, y);
-                r.right = std::max(r.right, x + 1);
-                r.bottom = std::max(r.bottom, y + 1);
-            }
-    if (r.left == INT_MAX) return plat::Rect{};
-    return r;
-}
 
 inline bool SamePixels(const plat::Surface& a, const plat::Surface& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height()) return false;

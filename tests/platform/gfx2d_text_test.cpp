@@ -9,6 +9,7 @@
 
 #include "platform/gfx2d/text_renderer.h"
 #include "platform/surface.h"
+#include "surface_ink.h"
 
 using plat::PixelFormat;
 using plat::Rect;
@@ -29,21 +30,6 @@ TextStyle Style(int w, int h, COLORREF colour = 0xFFFFFF) {
 }
 
 Rect Whole(const Surface& s) { return Rect{0, 0, s.Width(), s.Height()}; }
-
-// Bounding box of the pixels that differ from `background`; empty when none.
-Rect InkBox(const Surface& s, uint32_t background) {
-    Rect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (int y = 0; y < s.Height(); ++y)
-        for (int x = 0; x < s.Width(); ++x)
-            if (s.GetPixel(x, y) != background) {
-                r.left = std::min(r.left, x);
-                r.top = std::min(r.top, y);
-                r.right = std::max(r.right, x + 1);
-                r.bottom = std::max(r.bottom, y + 1);
-            }
-    if (r.left == INT_MAX) return Rect{};
-    return r;
-}
 
 int InkCount(const Surface& s, uint32_t background) {
     int n = 0;
