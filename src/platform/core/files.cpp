@@ -54,24 +54,10 @@ bool WildMatch(const char* pat, const char* s) {
 }  // namespace
 
 std::vector<std::string> FindFiles(const char* pattern) {
-    std::string p = NativePath(pattern);
-    std::string dir = ".", mask = p;
-    size_t slash = p.rfind('/');
-    if (slash != std::string::npos) {
-        dir = slash == 0 ? "/" : p.substr(0, slash);
-        mask = p.substr(slash + 1);
-    }
+    // The entries are sorted by name already; the plain files among them are these.
     std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (dirent* e = readdir(d)) {
-        if (!WildMatch(mask.c_str(), e->d_name)) continue;
-        std::string full = dir + "/" + e->d_name;
-        struct stat st;
-        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
+    for (const FoundFile& f : FindFileEntries(pattern))
+        if (!f.directory) names.push_back(f.name);
     return names;
 }
 
