@@ -262,14 +262,20 @@ private:
         return out;
     }
 
+    // The installed font fontconfig finds best for the pattern, after its
+    // substitutions; nullptr when none.
+    static FcPattern* BestMatch(FcPattern* pat) {
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result;
+        return FcFontMatch(nullptr, pat, &result);
+    }
+
     // The file of the family only when the match really is that family.
     static std::string MatchFamily(const char* family) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        FcPattern* match = BestMatch(pat);
         std::string out;
         FcChar8* got = nullptr;
         for (int i = 0; match && FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i) {
@@ -286,10 +292,7 @@ private:
     static std::string MatchLanguage(const char* lang) {
         FcPattern* pat = FcPatternCreate();
         if (lang) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        FcPattern* match = BestMatch(pat);
         std::string out;
         FcLangSet* langs = nullptr;
         if (match && (!lang || (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
