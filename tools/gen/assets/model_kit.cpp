@@ -23,22 +23,25 @@ void Emit(Canvas& cv, Corner a, Corner b, Corner c, Rgb base, const std::string&
     cv.mesh.AddTriangle(a, b, c, cv.mesh.AddMaterial(gen::LitMaterial(baked, texture)));
 }
 
-}  // namespace
-
-void Tri(Canvas& cv, V3 a, V3 b, V3 c, V3 inside, const Paint& paint) {
+// The triangle wound so that its normal points along out(m), m its centroid,
+// and painted there.
+template <class Out>
+void OrientedTri(Canvas& cv, V3 a, V3 b, V3 c, const Paint& paint, Out out) {
     V3 n = Cross(b - a, c - a);
     if (Length(n) < 1e-12) return;
     const V3 m = Centroid(a, b, c);
-    if (Dot(n, m - inside) < 0) std::swap(b, c), n = n * -1.0;
+    if (Dot(n, out(m)) < 0) std::swap(b, c), n = n * -1.0;
     Emit(cv, {a}, {b}, {c}, paint(m, Normalize(n)), "");
 }
 
+}  // namespace
+
+void Tri(Canvas& cv, V3 a, V3 b, V3 c, V3 inside, const Paint& paint) {
+    OrientedTri(cv, a, b, c, paint, [inside](V3 m) { return m - inside; });
+}
+
 void TriFacing(Canvas& cv, V3 a, V3 b, V3 c, V3 viewer, const Paint& paint) {
-    V3 n = Cross(b - a, c - a);
-    if (Length(n) < 1e-12) return;
-    const V3 m = Centroid(a, b, c);
-    if (Dot(n, viewer - m) < 0) std::swap(b, c), n = n * -1.0;
-    Emit(cv, {a}, {b}, {c}, paint(m, Normalize(n)), "");
+    OrientedTri(cv, a, b, c, paint, [viewer](V3 m) { return viewer - m; });
 }
 
 void TexTri(Canvas& cv, Corner a, Corner b, Corner c, V3 inside, Rgb colour, const std::string& texture) {
