@@ -94,10 +94,12 @@ TEST_F(NetSessionTest, AGuestThatLeavesTakesItsPlayersWithIt) {
     EXPECT_EQ(Names(host), (std::set<std::string>{"alice"}));
 }
 
+// The tool leaves by itself once it lists both players; the long stay only
+// gives a guest slowed by a loaded machine (sanitizer builds, ctest -j) time to join.
 TEST_F(NetSessionTest, TheToolInAnotherProcessHostsAndSeesTheGuest) {
     const std::string cmd = std::string(KORRIN_TOOLS_DIR) +
                             "/netsession --headless --choose 1,1 --name duo --max 4 --player alice"
-                            " --stay 8 --until-players 2 --discovery-port " +
+                            " --stay 30 --until-players 2 --discovery-port " +
                             std::to_string(settings.discoveryPort) + " 2>/dev/null";
     FILE* tool = popen(cmd.c_str(), "r");
     ASSERT_NE(tool, nullptr);
