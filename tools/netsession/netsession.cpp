@@ -7,6 +7,7 @@
 //   netsession [--headless --choose C1,C2,...] [--name NAME] [--max N] [--player NAME]
 //              [--discovery-port P] [--interface ADDR] [--timeout MS]
 //              [--stay SECONDS] [--until-players N] [--shot PIC.png]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,7 @@ const char* kUsage =
     "  --player         the local player's name (default \"player\")\n"
     "  --interface      LAN interface (IPv4 address) for TCP/IP; default every one\n"
     "  --stay           keep the session open this long, listing its players (default 10)\n"
-    "  --until-players  leave as soon as this many players are listed\n"
+    "  --until-players  leave a second after this many players are listed\n"
     "  --shot           headless: write the last chooser picture to this PNG\n";
 
 struct Options {
@@ -145,7 +146,7 @@ void ShowSession(const std::string& caption) {
 // Keeps the window alive and lists the players until the stay ends.
 void Stay(const Options& o, const std::string& what) {
     using clock = std::chrono::steady_clock;
-    const auto end = clock::now() + std::chrono::milliseconds(static_cast<long>(o.staySeconds * 1000));
+    auto end = clock::now() + std::chrono::milliseconds(static_cast<long>(o.staySeconds * 1000));
     auto nextList = clock::now();
     std::string last = PlayerList();
     ShowSession(what + "  players " + std::to_string(netSession.playerCount));
@@ -168,7 +169,10 @@ void Stay(const Options& o, const std::string& what) {
                 last = now;
                 ShowSession(what + "  players " + std::to_string(netSession.playerCount));
             }
-            if (o.untilPlayers > 0 && netSession.playerCount >= o.untilPlayers) return;
+            // Linger a moment once the list is full, so that the peer that just
+            // joined can still list the players before this host closes the session.
+            if (o.untilPlayers > 0 && netSession.playerCount >= o.untilPlayers)
+                end = std::min(end, clock::now() + std::chrono::seconds(1));
         }
         plat::ShowChildWindows(nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
