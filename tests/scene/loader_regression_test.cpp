@@ -33,7 +33,9 @@ TEST(LoaderRegression, KeptInputsNeitherCrashNorClaimHugeMemory) {
         SCOPED_TRACE(name);
         if (name.rfind("bmp-", 0) == 0) {
             auto tex = plat::r3d::LoadBmpTextureFromMemory(data.data(), data.size());
-            if (tex) EXPECT_EQ(tex->argb.size(), size_t(tex->width) * tex->height);
+            if (tex) {
+                EXPECT_EQ(tex->argb.size(), size_t(tex->width) * tex->height);
+            }
             ++seen;
         } else if (name.rfind("x-", 0) == 0) {
             plat::r3d::MeshBuilder b;
