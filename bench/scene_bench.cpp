@@ -62,9 +62,11 @@ std::vector<Probe> Probes(bool down) {
     return out;
 }
 
-void BM_PickDownBvh(benchmark::State& state) {
+// Picks through the hierarchy, with the car's ground probe (straight down) or
+// its front and side probes (along the surface).
+void PickBvh(benchmark::State& state, bool down) {
     const auto& tree = Tree();
-    auto probes = Probes(true);
+    auto probes = Probes(down);
     size_t i = 0, hits = 0;
     for (auto _ : state) {
         plat::r3d::PickHit h;
@@ -73,22 +75,15 @@ void BM_PickDownBvh(benchmark::State& state) {
         benchmark::DoNotOptimize(h);
     }
     state.counters["hit_rate"] = double(hits) / state.iterations();
+}
+
+void BM_PickDownBvh(benchmark::State& state) {
+    PickBvh(state, true);
     state.counters["triangles"] = double(Terrain().faces.size());
 }
 BENCHMARK(BM_PickDownBvh);
 
-void BM_PickAlongBvh(benchmark::State& state) {
-    const auto& tree = Tree();
-    auto probes = Probes(false);
-    size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        plat::r3d::PickHit h;
-        const Probe& p = probes[i++ & 1023];
-        hits += tree.Nearest(p.origin, p.direction, &h);
-        benchmark::DoNotOptimize(h);
-    }
-    state.counters["hit_rate"] = double(hits) / state.iterations();
-}
+void BM_PickAlongBvh(benchmark::State& state) { PickBvh(state, false); }
 BENCHMARK(BM_PickAlongBvh);
 
 void BM_PickDownEveryTriangle(benchmark::State& state) {
