@@ -10,6 +10,7 @@
 #include "audio/music.h"
 #include "display/display.h"
 #include "display/present.h"
+#include "platform/audio/audio.h"
 #include "platform/messages.h"
 #include "platform/net/child_windows.h"
 #include "platform/vkeys.h"
@@ -31,7 +32,10 @@ void ApplyActivationRule(uint32_t message, uintptr_t wParam) {
     if (deactivate) {
         appState.active.store(0);
         PauseMusic();
+        // As the system did for a window's sound buffers: none sounds meanwhile.
+        plat::audio::SetSoundsSilenced(true);
     } else if (activate) {
+        plat::audio::SetSoundsSilenced(false);
         ResumeMusic();
         appState.active.store(1);
     }

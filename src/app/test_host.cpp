@@ -7,6 +7,7 @@
 #include "app/start_up.h"
 #include "audio/sound_table.h"
 #include "display/display.h"
+#include "platform/audio/audio.h"
 #include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -25,6 +26,7 @@ int StartLibraryForTests() {
 
 void StopLibraryForTests() {
     soundTable.Destroy();
+    plat::audio::SetSoundsSilenced(false);
     scene3D.Destroy();
     display.ReleaseImageSurfaces();
     if (display.IsReady()) display.ReleaseSurfaces();

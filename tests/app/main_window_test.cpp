@@ -3,11 +3,15 @@
 // and the close callback's say over the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "app/test_host.h"
 #include "display/display.h"
+#include "platform/audio/audio.h"
 #include "platform/messages.h"
 #include "platform/vkeys.h"
 #include "platform/window.h"
@@ -48,6 +52,33 @@ TEST_F(MainWindow, ActivationRule) {
         Send(c.message, c.wParam);
         EXPECT_EQ(appState.active.load(), c.activeAfter) << c.message << " " << c.wParam;
     }
+}
+
+TEST_F(MainWindow, WhileInactiveEverySoundIsSilentAndStandsStill) {
+    namespace pa = plat::audio;
+    // A looping ramp of 4800 frames at the output rate: its samples tell where it is.
+    std::vector<int16_t> ramp(4800);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(i * 4);
+    const pa::PcmFormat format{1, 16, pa::kOutputRate, 2};
+    pa::SoundBuffer* b = pa::CreateSoundBuffer(format, ramp.data(), ramp.size() * 2);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(pa::PlaySound(b, true), pa::Result::Ok);
+    pa::headless::MixFrames(1000);
+    const uint32_t before = pa::SoundPosition(b);
+    pa::headless::StartCapture();
+    Send(msg::Activate, msg::WaInactive);
+    pa::headless::MixFrames(2400);
+    std::vector<int16_t> out = pa::headless::Captured();
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<long>(out.size()));
+    EXPECT_EQ(pa::SoundPosition(b), before);
+
+    Send(msg::Activate, msg::WaActive);
+    pa::headless::StartCapture();
+    pa::headless::MixFrames(10);
+    out = pa::headless::Captured();
+    pa::headless::StopCapture();
+    for (int k = 0; k < 10; ++k) EXPECT_NEAR(out[2 * k], ramp[before / 2 + k], 1) << k;
+    pa::DestroySoundBuffer(b);
 }
 
 TEST_F(MainWindow, OnceClosingFocusNoLongerChangesActive) {

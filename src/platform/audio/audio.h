@@ -64,6 +64,11 @@ uint32_t SoundPosition(const SoundBuffer* buffer);  // in bytes of the sound's d
 bool SoundLost(const SoundBuffer* buffer);
 Result RestoreSoundBuffer(SoundBuffer* buffer);
 
+// While the game's window is inactive every sound buffer is silent and stands
+// still (its position does not advance); on activation each continues where it
+// was. The music has its own pause.
+void SetSoundsSilenced(bool silenced);
+
 // The General MIDI SoundFont for the music device. Empty = none (music keeps its
 // state and timing but is silent). Default: default-GM.sf2, then FluidR3_GM.sf2.
 // Takes effect at the next OpenOutput.

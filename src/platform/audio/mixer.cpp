@@ -100,6 +100,7 @@ std::vector<SoundBuffer*> liveBuffers;  // guarded by mixLock
 // then freed by the next buffer call of the game thread.
 std::vector<SoundBuffer*> dyingBuffers;
 float mixBlock[2 * detail::kMaxBlock];
+bool silenced = false;  // guarded by mixLock
 
 template <int Bits, int Channels>
 inline void Fetch(const uint8_t* d, uint32_t i, float& l, float& r) {
@@ -400,6 +401,11 @@ Result RestoreSoundBuffer(SoundBuffer* buffer) {
     return Result::Ok;
 }
 
+void SetSoundsSilenced(bool on) {
+    std::lock_guard<std::mutex> g(mixLock);
+    silenced = on;
+}
+
 namespace {
 
 // Everything below the knee passes unchanged; above it, loud moments (music
@@ -441,8 +447,10 @@ void RenderMix(int16_t* out, int frames) {
         std::fill(mixBlock, mixBlock + 2 * n, 0.0f);
         {
             std::lock_guard<std::mutex> g(mixLock);
-            for (SoundBuffer* b : liveBuffers) MixAny(*b, mixBlock, n);
-            for (SoundBuffer* b : dyingBuffers) MixAny(*b, mixBlock, n);
+            if (!silenced) {
+                for (SoundBuffer* b : liveBuffers) MixAny(*b, mixBlock, n);
+                for (SoundBuffer* b : dyingBuffers) MixAny(*b, mixBlock, n);
+            }
         }
         RenderMusic(mixBlock, n);
         for (int k = 0; k < 2 * n; ++k) {
