@@ -21,7 +21,6 @@ struct JoystickRecord {
     std::atomic<int> present{0};
     std::atomic<uint8_t> up{0}, down{0}, left{0}, right{0};
     std::array<std::atomic<uint8_t>, 8> buttons{};
-    plat::JoystickReading last;  // main thread only: kept when a reading fails
 };
 
 std::array<uint8_t, 256> keyCodes{};  // game thread only
@@ -81,10 +80,7 @@ void PollJoysticks() {
     int count = joystickCount.load();
     for (int id = 0; id < count && joysticks[id].present.load(); ++id) {
         JoystickRecord& j = joysticks[id];
-        plat::JoystickReading r;
-        // A joystick unplugged since start-up gives no reading: it keeps its last one.
-        if (plat::ReadJoystick(id, r)) j.last = r;
-        const plat::JoystickReading& p = j.last;
+        const plat::JoystickReading p = plat::ReadJoystickOrCentred(id);
         Advance(j.up, p.y < 0x7000);
         Advance(j.down, p.y > 0x8000);
         Advance(j.left, p.x < 0x7000);
@@ -145,7 +141,6 @@ void ResetInputState() {
     for (auto& j : joysticks) {
         j.present.store(0);
         ClearJoystickCodes(j);
-        j.last = plat::JoystickReading{};
     }
     joystickCount.store(0);
     mouseX = mouseY = 0;

@@ -21,6 +21,9 @@ int JoystickDeviceCount();
 bool JoystickPresent(int id);
 // One reading; false when the joystick does not answer (unplugged).
 bool ReadJoystick(int id, JoystickReading& out);
+// The reading a poll acts on: a joystick whose read fails (unplugged) reads
+// centred with no button down, so that nothing it held stays held.
+JoystickReading ReadJoystickOrCentred(int id);
 // An axis of -32768..32767 on the 0..65535 scale; within a small dead zone around
 // the centre it reads exactly 0x7FFF, because modern sticks rest near the centre.
 uint32_t JoystickAxisFromSigned(int value);

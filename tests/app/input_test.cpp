@@ -121,14 +121,19 @@ TEST_F(InputTest, ButtonsAreReadOneByOneAndCombinationsAnswerZero) {
     EXPECT_EQ(JoystickState(0, 0x01), 0);
 }
 
-TEST_F(InputTest, AnUnpluggedJoystickKeepsItsLastReading) {
+TEST_F(InputTest, AnUnpluggedJoystickReadsCentredSoNothingStaysHeld) {
     plat::headless::SetJoystickCount(1);
     EnumerateJoysticks();
-    Stick(0x7FFF, 0);
-    EXPECT_EQ(JoystickState(0, JoyDirUp), 2);
-    plat::headless::SetJoystickCount(0);  // gone: reads fail from now on
-    PollJoysticks();
-    EXPECT_EQ(JoystickState(0, JoyDirUp), 3);
+    Stick(0, 0, 0x81);  // up, left, buttons 1 and 8 held
+    Stick(0, 0, 0x81);
+    plat::headless::SetJoystickCount(0);  // pulled out: reads fail from now on
+    for (int expected : {1, 0, 0}) {
+        PollJoysticks();
+        for (int control : {JoyDirUp, JoyDirLeft, 0x01, 0x80})
+            EXPECT_EQ(JoystickState(0, control), expected) << std::hex << control;
+        EXPECT_EQ(JoystickState(0, JoyDirDown), 0);
+        EXPECT_EQ(JoystickState(0, JoyDirRight), 0);
+    }
 }
 
 TEST_F(InputTest, EnumerationCountsJoysticksFromZero) {

@@ -69,6 +69,12 @@ bool ReadJoystick(int id, JoystickReading& out) {
     return true;
 }
 
+JoystickReading ReadJoystickOrCentred(int id) {
+    JoystickReading r;
+    if (!ReadJoystick(id, r)) r = JoystickReading{};
+    return r;
+}
+
 namespace headless {
 void SetKeyDown(int virtualKey, bool down) { core::SetKeyDownFromSystem(virtualKey, down); }
 void ReleaseAllKeys() { core::ReleaseAllKeysFromSystem(); }
