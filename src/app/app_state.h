@@ -32,7 +32,7 @@ struct ClientRect {
 struct AppState {
     ClientRect clientRectOnScreen;
     uint32_t frameRate = 0;
-    float measuredFrameRate = 0.0f;
+    std::atomic<float> measuredFrameRate{0.0f};  // written by the loop, shown by the game thread
     uint16_t quitKey = 0;
     std::atomic<int> mouseMoved{0};
     std::atomic<int> active{0};

@@ -78,7 +78,9 @@ bool DroppedInFullScreen(const plat::WindowMessage& m) {
 
 void PaceFrame(FramePacer& pacer) {
     const uint32_t now = plat::NowMs();
-    const uint32_t sleep = pacer.Pace(now, appState.frameRate, appState.measuredFrameRate);
+    float measured = appState.measuredFrameRate.load();
+    const uint32_t sleep = pacer.Pace(now, appState.frameRate, measured);
+    appState.measuredFrameRate.store(measured);
     if (sleep == 0) return;
     const uint32_t wakeAt = now + sleep;
     for (;;) {
@@ -92,7 +94,7 @@ int RunFrameLoop() {
     const bool headless = plat::IsHeadless();
     FramePacer pacer;
     pacer.Start(plat::NowMs());
-    appState.measuredFrameRate = static_cast<float>(appState.frameRate);
+    appState.measuredFrameRate.store(static_cast<float>(appState.frameRate));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     report.reachedLoop = true;
 

@@ -97,9 +97,9 @@ void DrawTextF(int x, int y, const char* format, ...) {
 float DrawFrameRate(int x, int y) {
     const int wasCentred = appState.centred;
     appState.centred = 0;
-    DrawTextF(x, y, "%.1f", static_cast<double>(appState.measuredFrameRate));
+    DrawTextF(x, y, "%.1f", static_cast<double>(appState.measuredFrameRate.load()));
     appState.centred = wasCentred;
-    return appState.measuredFrameRate;
+    return appState.measuredFrameRate.load();
 }
 
 int ClearBackBuffer(COLORREF colour) {

@@ -112,7 +112,7 @@ TEST_F(Program, LockStepPairsEachPassWithOneGameFrame) {
     KorrinMain();
     ASSERT_EQ(seen.size(), 50u);
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i) + 2) << i;
-    EXPECT_EQ(appState.measuredFrameRate, 20.0f);  // 10 frames every 500 virtual ms
+    EXPECT_EQ(appState.measuredFrameRate.load(), 20.0f);  // 10 frames every 500 virtual ms
 }
 
 TEST_F(Program, AnInactiveWindowFreezesTheGameAndActivationResumesIt) {
