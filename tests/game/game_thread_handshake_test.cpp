@@ -49,8 +49,13 @@ protected:
 };
 
 TEST_F(Handshake, TheFirstWaitReturnsAtOnceAndReportsOne) {
-    EXPECT_EQ(WaitNextFrame(), 1);
-    EXPECT_TRUE(frameBusy.load());
+    // Whatever the tick counter reads at the first frame (the real one starts at 1000).
+    for (uint32_t clock : {0u, 1000u, 1001u, 5000u}) {
+        ResetGameThreadForTests();
+        plat::headless::SetVirtualClock(clock);
+        EXPECT_EQ(WaitNextFrame(), 1) << clock;
+        EXPECT_TRUE(frameBusy.load());
+    }
 }
 
 TEST_F(Handshake, ReleasesAreNotCounted) {

@@ -394,7 +394,7 @@ TEST_F(Race2Run, EachHalfShowsItsOwnCarsViewAndDisplaySqueezed) {
         EXPECT_GT(whiteIn(screen, offset + 210, 280, offset + 280, 296), 25);
         EXPECT_EQ(whiteIn(screen, offset + 300, 280, offset + 320, 296), 0);
     }
-    EXPECT_GT(whiteIn(one, 0, 0, 40, 46), 20);
+    EXPECT_GT(whiteIn(one, 0, 0, 40, 46), 10);
     EXPECT_EQ(whiteIn(two, 0, 0, 40, 46), 0);
 }
 

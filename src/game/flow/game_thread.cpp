@@ -30,6 +30,7 @@ uint32_t lastFrameTick = 0;
 uint32_t secondStartTick = 0;
 int32_t framesThisSecond = 0;
 int32_t framesPerSecond = 0;
+bool firstWindowClosed = false;
 
 std::thread gameThread;
 std::atomic<bool> gameThreadStarted{false};
@@ -98,7 +99,10 @@ int WaitNextFrame() {
     // no message to pump here.
     lastFrameTick = now;
     ++framesThisSecond;
-    if (now - secondStartTick > 1000) {
+    // The first counting window runs from tick 0, so the first call closes it
+    // whatever the clock reads (the system tick counter starts at 1000 here).
+    if (!firstWindowClosed || now - secondStartTick > 1000) {
+        firstWindowClosed = true;
         secondStartTick = now;
         framesPerSecond = framesThisSecond;
         framesThisSecond = 0;
@@ -127,4 +131,5 @@ void ResetGameThreadForTests() {
     gameThreadStarted.store(false);
     lastFrameTick = secondStartTick = 0;
     framesThisSecond = framesPerSecond = 0;
+    firstWindowClosed = false;
 }
