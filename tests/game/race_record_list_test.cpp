@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,25 @@ TEST_F(RecordListFile, SaveReplacesTheOldFileWholeAndLeavesNothingElse) {
     ASSERT_TRUE(list.Save());
     EXPECT_EQ(Read(), "2\n3");
     EXPECT_EQ(Entries(), std::vector<std::string>{"zzz.txt"});
+}
+
+TEST_F(RecordListFile, SaveRemovesTheTemporariesOfAnEarlierSaveCutShort) {
+    Write("1\n1\n  ");
+    // Left by saves that were killed; the look-alikes are other files.
+    for (const char* name : {"zzz.txt.a1B2c3", "zzz.txt.XXXXXX"}) std::ofstream(dir + "/" + name) << "1\n";
+    const std::vector<std::string> kept = {"zzz.txt.abc", "zzz.txt.a1B2c3d", "zzz.txt.a1-2c3", "other.txt.a1B2c3"};
+    for (const std::string& name : kept) std::ofstream(dir + "/" + name) << "x";
+    RecordList list;
+    list.SetFileName(path);
+    list.Append("2");
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(Read(), "2");
+    std::vector<std::string> left = Entries();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("zzz.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(RecordListFile, FailedSaveKeepsTheOldFile) {

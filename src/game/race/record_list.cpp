@@ -4,10 +4,13 @@
 // never leaves half a replay where the old one was.
 #include "game/race/record_list.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,7 +90,38 @@ bool RecordList::Load() {
     return true;
 }
 
+namespace {
+
+// The temporaries mkstemp makes for name: name + "." + six letters or digits.
+bool IsTemporaryOf(const std::string& entry, const std::string& base) {
+    if (entry.size() != base.size() + 7 || entry.compare(0, base.size(), base) != 0) return false;
+    if (entry[base.size()] != '.') return false;
+    for (size_t i = base.size() + 1; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// A save cut short (the program killed while it wrote) leaves its temporary
+// behind; the next save of the same file removes such leftovers.
+void RemoveStaleTemporaries(const std::string& fileName) {
+    const size_t slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* e = readdir(dir)) {
+        if (!IsTemporaryOf(e->d_name, base)) continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirfd(dir), e->d_name, 0);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
 bool RecordList::Save() const {
+    RemoveStaleTemporaries(fileName);
     // The temporary file lies beside the target, so the rename stays on one file system.
     std::string tempName = fileName + ".XXXXXX";
     std::vector<char> pattern(tempName.begin(), tempName.end());
