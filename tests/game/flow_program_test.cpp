@@ -1,10 +1,12 @@
 // The whole program under playtest, driven by scripts through every screen: what
 // the screens return and when (from --flow-trace), the files a recorded race
 // writes, and a clean end when the window is closed on any screen.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -60,12 +62,15 @@ const std::string kShortDemo = [] {
     return t;
 }();
 
-// Runs playtest on a fresh data folder for frames passes with the script.
-RunResult Playtest(const std::string& script, int frames) {
+// Runs playtest on a fresh data folder for frames passes with the script;
+// prepare may add to the folder first.
+RunResult PlaytestIn(const std::string& script, int frames,
+                     const std::function<void(const std::string&)>& prepare) {
     RunResult r;
     r.dir = flowfix::MakeDataFolder({"zdemo.txt"});
     if (r.dir.empty()) return r;
     flowfix::WriteFile(r.dir + "/zdemo.txt", kShortDemo);
+    if (prepare) prepare(r.dir);
     flowfix::WriteFile(r.dir + "/script.txt", script);
     const std::string cmd = std::string(KORRIN_TOOLS_DIR) + "/playtest --data '" + r.dir + "' --frames " +
                             std::to_string(frames) + " --timeout 120 --script '" + r.dir +
@@ -84,6 +89,8 @@ RunResult Playtest(const std::string& script, int frames) {
     return r;
 }
 
+RunResult Playtest(const std::string& script, int frames) { return PlaytestIn(script, frames, nullptr); }
+
 // Press and release of a key at a pass, as script lines.
 std::string Press(int pass, const std::string& key) {
     return std::to_string(pass) + " +" + key + "\n" + std::to_string(pass + 1) + " -" + key + "\n";
@@ -100,8 +107,9 @@ protected:
     void TearDown() override {
         for (const std::string& d : dirs) flowfix::RemoveFolder(d);
     }
-    RunResult Run(const std::string& script, int frames) {
-        RunResult r = Playtest(script, frames);
+    RunResult Run(const std::string& script, int frames,
+                  const std::function<void(const std::string&)>& prepare = nullptr) {
+        RunResult r = PlaytestIn(script, frames, prepare);
         dirs.push_back(r.dir);
         return r;
     }
@@ -159,6 +167,50 @@ TEST_F(FlowProgram, RecordedRaceWritesItsFileAndItsReplayPlaysAtOnce) {
     const TraceLine after = r.Find("title", replay.frame + 1);
     EXPECT_EQ(after.value, "0");
     EXPECT_LT(after.frame, replay.frame + static_cast<int>(lines.size()) + 29 + 19 + 229);
+}
+
+// An earlier recording of 500 lines, as a player would have it.
+const std::string kOldRecording = [] {
+    std::string t = "2\n3";
+    for (int i = 0; i < 498; ++i) t += i % 2 ? "\nu " : "\nul";
+    return t;
+}();
+
+TEST_F(FlowProgram, ClosingOnTheScreensBefore1pRecKeepsTheLastRecording) {
+    struct Case {
+        const char* screen;
+        int frames;
+    } cases[] = {{"course", 45}, {"car", 65}, {"music", 85}};
+    auto withOld = [](const std::string& dir) { flowfix::WriteFile(dir + "/zzz.txt", kOldRecording); };
+    std::vector<std::future<RunResult>> runs;
+    for (const Case& c : cases)
+        runs.push_back(std::async(std::launch::async, [&c, withOld] { return PlaytestIn(kRecordScript, c.frames, withOld); }));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const RunResult r = runs[i].get();
+        dirs.push_back(r.dir);
+        EXPECT_EQ(r.exitCode, 0) << cases[i].screen;
+        // The recording race was entered and left before its first step.
+        EXPECT_EQ(r.Find("race-record").event, "race-record") << cases[i].screen;
+        EXPECT_EQ(Slurp(r.dir + "/zzz.txt"), kOldRecording) << cases[i].screen;
+    }
+}
+
+TEST_F(FlowProgram, ARecordingThatCannotBeSavedIsNotFollowedByTheOldOnesReplay) {
+    // A folder where the file should be: the save fails (even for root).
+    const RunResult r = Run(kRecordScript, 330, [](const std::string& dir) {
+        ASSERT_EQ(mkdir((dir + "/zzz.txt").c_str(), 0755), 0);
+    });
+    ASSERT_EQ(r.exitCode, 0);
+    const TraceLine record = r.Find("race-record");
+    EXPECT_EQ(record.value, "zzz.txt course 1 car 1 laps 3");
+    // Straight on to the logo after the run-out, where the window closes.
+    const std::vector<std::string> events = r.Events();
+    const auto next = std::find(events.begin(), events.end(), "race-record " + record.value) + 1;
+    ASSERT_NE(next, events.end());
+    EXPECT_EQ(next->rfind("title ", 0), 0u) << testing::PrintToString(events);
+    const std::string log = Slurp(r.dir + "/log.txt");
+    EXPECT_NE(log.find("リプレイファイル[zzz.txt]を書き込めません"), std::string::npos) << log;
+    EXPECT_NE(log.find("再生を行いません"), std::string::npos);
 }
 
 TEST_F(FlowProgram, ReplayBeforeAnyRecordingEndsAtOnceAndTheLogoComesBack) {

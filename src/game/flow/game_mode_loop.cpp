@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/diagnostics.h"
 #include "game/flow/car_select.h"
 #include "game/flow/course_select.h"
 #include "game/flow/flow_trace.h"
@@ -77,12 +78,12 @@ void BringIntoRange(int& course, int& car) {
     courses.SelectCourse(course);
 }
 
-void ReplayRace(const std::string& music, int course, int car, int laps, int replayMode,
+bool ReplayRace(const std::string& music, int course, int car, int laps, int replayMode,
                 const std::string& file) {
     NoteFlow(replayMode == kRecord ? "race-record" : "race-replay",
              file + " course " + std::to_string(course) + " car " + std::to_string(car) + " laps " +
                  std::to_string(laps));
-    RunReplayRace(music, course, car, laps, replayMode, file);
+    return RunReplayRace(music, course, car, laps, replayMode, file);
 }
 
 // Course, player 1's car and music, as modes 1 and 2 ask them; false when the
@@ -112,9 +113,11 @@ void RunMode(int mode) {
         break;
     case 2:
         if (!SelectOnePlayerRace(course, car, music)) break;
-        ReplayRace(music, course, car, 3, kRecord, kRecordedRace);
-        // The race just driven, at once.
-        ReplayRace(music, course, car, 3, kPlayBack, kRecordedRace);
+        // The race just driven, at once; unsaved, the file holds an older one.
+        if (ReplayRace(music, course, car, 3, kRecord, kRecordedRace))
+            ReplayRace(music, course, car, 3, kPlayBack, kRecordedRace);
+        else
+            DebugLog("記録を保存できなかったため、再生を行いません\n");
         break;
     case 3:
         music = MusicSelect();

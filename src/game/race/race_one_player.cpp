@@ -39,7 +39,8 @@ int ParseNumberLine(const std::string& line) {
 
 // The body of both race functions. frameRateMemo is the caller's own, kept
 // between races: what WaitNextFrame returned in the previous race frame.
-void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, int lapCount,
+// False only when a recorded drive could not be saved.
+bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, int lapCount,
              int replayMode, const std::string& replayFile, bool isReplayRace, int& frameRateMemo) {
     // 1. A played-back race takes its course and car from the file.
     if (isReplayRace && replayMode == 2) {
@@ -153,7 +154,10 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
         WaitNextFrame();
     }
 
-    if (isReplayRace && replayMode == 1) car.records.Save();
+    // A race left before its first step (the window closed on the screens before
+    // it) has only the two number lines: it replaces no earlier recording.
+    bool saved = true;
+    if (isReplayRace && replayMode == 1 && car.records.lines.size() > 2) saved = car.records.Save();
 
     // Teardown. The catalogues go with the scope.
     StopMidi();
@@ -161,6 +165,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     course.Unload();
     carHolder.reset();  // its sounds stop
     course.Release();
+    return saved;
 }
 
 }  // namespace
@@ -170,8 +175,8 @@ void RunOnePlayerRace(const std::string& musicPath, int& courseNumber, int& carN
     RunRace(musicPath, courseNumber, carNumber, 3, 0, std::string(), false, frameRateMemo);
 }
 
-void RunReplayRace(std::string musicPath, int courseNumber, int carNumber, int lapCount, int replayMode,
+bool RunReplayRace(std::string musicPath, int courseNumber, int carNumber, int lapCount, int replayMode,
                    std::string replayFile) {
     static int frameRateMemo = 1;
-    RunRace(musicPath, courseNumber, carNumber, lapCount, replayMode, replayFile, true, frameRateMemo);
+    return RunRace(musicPath, courseNumber, carNumber, lapCount, replayMode, replayFile, true, frameRateMemo);
 }

@@ -7,6 +7,8 @@
 void RunOnePlayerRace(const std::string& musicPath, int& courseNumber, int& carNumber);
 
 // replayMode: 0 none (a plain race of lapCount laps), 1 record into replayFile,
-// 2 play replayFile back (course and car then come from the file).
-void RunReplayRace(std::string musicPath, int courseNumber, int carNumber, int lapCount,
+// 2 play replayFile back (course and car then come from the file). False when the
+// recorded drive could not be saved (logged); a race left before its first step
+// records nothing and leaves the file as it was.
+bool RunReplayRace(std::string musicPath, int courseNumber, int carNumber, int lapCount,
                    int replayMode, std::string replayFile);
