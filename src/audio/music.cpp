@@ -12,6 +12,7 @@
 #include "app/diagnostics.h"
 #include "app/shell.h"
 #include "platform/audio/mci.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ int PlayMod(const char* name, int loop) {
     modLoop = loop != 0;
     // The outside MOD player is a Windows module. It is never loaded here: a file
     // of that name beside the game only earns the "too old" answer.
-    if (FILE* f = std::fopen("mppsdk.dll", "rb")) {
+    if (FILE* f = plat::OpenDataFile("mppsdk.dll")) {
         std::fclose(f);
         ShowError("mppsdk.dllのバージョンが古いです");
         return 0;

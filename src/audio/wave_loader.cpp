@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
+
 namespace {
 
 constexpr size_t kFormatBytes = 18;
@@ -61,7 +63,7 @@ WaveLoad ReadWaveFile(const char* path, WaveSound& out) {
     std::string native = path;
     for (char& c : native)
         if (c == '\\') c = '/';
-    FILE* f = std::fopen(native.c_str(), "rb");
+    FILE* f = plat::OpenDataFile(native);
     if (f == nullptr) return WaveLoad::NotFound;
     std::vector<uint8_t> file;
     uint8_t chunk[65536];

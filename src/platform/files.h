@@ -3,6 +3,7 @@
 // and the resources compiled into the program.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,11 @@ struct Resource {
 void RegisterResource(const char* name, const void* data, size_t size);
 // Null data when there is no resource of that name.
 Resource FindResource(const char* name);
+
+// Opens a file the game reads as data (replay, mesh, texture, sound, music) for
+// reading in binary. Only a regular file (symbolic links followed) is opened;
+// anything else (a FIFO, a device, a folder) is refused at once, without waiting
+// for a writer, and logged. Null when it does not open or is refused.
+std::FILE* OpenDataFile(const std::string& nativePath);
 
 }  // namespace plat

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/diagnostics.h"
+#include "platform/files.h"
 
 bool RecordList::IsAtEnd() const {
     return cursor < 0 || static_cast<size_t>(cursor) >= lines.size();
@@ -40,7 +41,7 @@ void RecordList::Append(const std::string& line) { lines.push_back(line); }
 
 bool RecordList::Load() {
     lines.clear();
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = plat::OpenDataFile(fileName);
     if (file == nullptr) return false;
 
     std::string piece;

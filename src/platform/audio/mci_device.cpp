@@ -30,6 +30,7 @@
 #include "platform/audio/audio_local.h"
 #include "platform/audio/mci.h"
 #include "platform/audio/smf.h"
+#include "platform/files.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -393,7 +394,7 @@ std::string FilePath(const std::string& path) {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, uint32_t& error) {
-    FILE* f = std::fopen(FilePath(path).c_str(), "rb");
+    FILE* f = plat::OpenDataFile(FilePath(path));
     if (f == nullptr) {
         error = mci::kErrFileNotFound;
         return false;

@@ -255,7 +255,7 @@ const aiScene* Import(Assimp::Importer& imp, const void* data, size_t size, std:
 }  // namespace
 
 bool ReadWholeFile(const char* path, std::string* out, size_t maxBytes) {
-    FILE* f = std::fopen(NativePath(path).c_str(), "rb");
+    FILE* f = OpenDataFile(NativePath(path));
     if (f == nullptr) return false;
     out->clear();
     char buf[65536];
