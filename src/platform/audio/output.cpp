@@ -1,5 +1,5 @@
 // output.cpp - where the mix goes: the SDL2 audio device (48 kHz stereo, 16-bit),
-// a silent thread that keeps time when the machine has no sound device, or,
+// fed from a ring that a thread of its own keeps mixed 50 ms ahead, a silent thread that keeps time when the machine has no sound device, or,
 // headless, memory advanced by the virtual clock (optionally kept and written
 // as a WAVE file). Also the SoundFont choice handed to the music device.
 #include <SDL.h>
@@ -16,6 +16,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_local.h"
+#include "platform/audio/mix_ahead.h"
 #include "platform/backend.h"
 
 namespace plat::audio {
@@ -26,6 +27,11 @@ std::mutex outputLock;  // open/close, and the headless pump
 OutputKind output = OutputKind::Closed;
 SDL_AudioDeviceID device = 0;
 bool sdlAudioStarted = false;
+
+// Device output: the callback copies from the ring, the feeder thread mixes into it.
+detail::MixAheadRing ring;
+std::thread feederThread;
+std::atomic<bool> feederStop{false};
 
 // Silent output: a thread that renders as much as the real clock has advanced.
 std::thread silentThread;
@@ -59,7 +65,38 @@ std::string ChosenSoundFont() {
 }
 
 void AudioCallback(void*, Uint8* stream, int len) {
-    detail::RenderMix(reinterpret_cast<int16_t*>(stream), len / 4);
+    ring.Drain(reinterpret_cast<int16_t*>(stream), uint32_t(len / 4));
+}
+
+// Keeps the ring topped up, and tells in the debug log, once a second at most,
+// how many callbacks found it short.
+void FeederLoop() {
+    using namespace std::chrono;
+    auto lastReport = steady_clock::now();
+    while (!feederStop.load()) {
+        ring.TopUp(detail::RenderMix);
+        std::this_thread::sleep_for(milliseconds(4));
+        const auto now = steady_clock::now();
+        if (now - lastReport < seconds(1)) continue;
+        lastReport = now;
+        if (const uint32_t n = ring.TakeUnderruns()) {
+            char line[128];
+            std::snprintf(line, sizeof line, "音の途切れ: この1秒に%u回\n", n);
+            plat::DebugOut(line);
+        }
+    }
+}
+
+void StartFeeder() {
+    ring.Clear();
+    ring.TopUp(detail::RenderMix);  // the first callback finds a full lead
+    feederStop.store(false);
+    feederThread = std::thread(FeederLoop);
+}
+
+void StopFeeder() {
+    feederStop.store(true);
+    if (feederThread.joinable()) feederThread.join();
 }
 
 bool OpenSdlDevice() {
@@ -77,6 +114,7 @@ bool OpenSdlDevice() {
     // No changes allowed: SDL converts to whatever the device really runs at.
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) return false;
+    StartFeeder();
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -168,6 +206,7 @@ void CloseOutput() {
     case OutputKind::Device:
         SDL_CloseAudioDevice(device);
         device = 0;
+        StopFeeder();
         break;
     case OutputKind::Silent:
         silentStop.store(true);
@@ -203,6 +242,7 @@ void CheckDeviceLost() {
     if (output != OutputKind::Device) return;
     if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) return;
     SDL_CloseAudioDevice(device);
+    StopFeeder();
     detail::MarkAllBuffersLost();
     if (!OpenSdlDevice()) {
         plat::DebugOut("オーディオデバイスが失われました。音なしで続けます。\n");
