@@ -4,8 +4,10 @@
 // triangles and gives the same bytes for the same scene.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "scene/raster_scenes.h"
 
@@ -334,4 +336,73 @@ TEST(RasterSafety, ProjectPoint) {
     float x, y;
     EXPECT_TRUE(plat::r3d::ProjectPoint(v, {1, 0, 6}, &x, &y));
     EXPECT_FLOAT_EQ(x, 640.0f);  // depth 2: x / z = 0.5
+}
+
+// Threads fill bands of rows, but a pixel never depends on how many there are:
+// every quality, blended and keyed faces, fog, 16-bit targets and a view smaller
+// than its target give the same bytes with one, two and seven threads, frame
+// after frame on the same rasterizer.
+TEST(RasterSafety, SameBytesWhateverTheThreads) {
+    struct Case {
+        int w, h, viewW, viewH;
+        plat::PixelFormat format;
+    };
+    const Case cases[] = {{320, 240, 320, 240, plat::PixelFormat::Xrgb8888},
+                          {200, 150, 170, 131, plat::PixelFormat::Xrgb8888},
+                          {160, 120, 160, 120, plat::PixelFormat::Rgb565}};
+    // Coplanar quads, opaque and blended, where only the order of the fills
+    // decides the colour of a pixel.
+    Mesh ties;
+    const uint16_t red = AddMaterial(ties, 0xFFFF0000u), blue = AddMaterial(ties, 0xFF0000FFu);
+    const uint16_t glassA = AddMaterial(ties, 0x8000FF00u), glassB = AddMaterial(ties, 0x60FF00FFu);
+    for (int i = 0; i < 12; ++i) {
+        const float x = -0.6f + 0.1f * i, y = 0.5f - 0.08f * i;
+        AddFacingQuad(ties, x, y, 2.0f, 0.45f, (i % 2) ? red : blue);
+        AddFacingQuad(ties, -x, y, 1.5f, 0.3f, (i % 2) ? glassA : glassB);
+    }
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> frames[3];
+        const int threads[3] = {1, 2, 7};
+        for (int k = 0; k < 3; ++k) {
+            plat::r3d::Rasterizer r;
+            r.SetThreads(threads[k]);
+            ASSERT_EQ(r.Threads(), threads[k]);
+            Surface s(c.w, c.h, c.format);
+            for (uint64_t seed = 1; seed <= 4; ++seed) {
+                s.Fill(0x00A5C3E1u);
+                RenderView view = View(c.viewW, c.viewH, 0xFF102030);
+                if (seed % 2 == 0) view.filter = plat::r3d::TextureFilter::Linear;
+                view.fogOn = seed >= 3;
+                view.fogEnd = 30;
+                view.view = Mul(RotateY(float(seed) * 50.0f), Translate(0, 0, float(seed) - 3.0f));
+                if (seed == 4) {
+                    Render(r, s, View(c.viewW, c.viewH), {{&ties, Mat4{}}});
+                } else {
+                    RenderWild(r, s, view, seed);
+                }
+                const uint8_t* p = static_cast<const uint8_t*>(s.Pixels());
+                frames[k].emplace_back(p, p + static_cast<size_t>(s.Pitch()) * s.Height());
+            }
+        }
+        for (int k = 1; k < 3; ++k)
+            for (size_t f = 0; f < frames[0].size(); ++f)
+                ASSERT_TRUE(frames[k][f] == frames[0][f])
+                    << threads[k] << " threads, frame " << f << ", " << c.w << "x" << c.h;
+    }
+}
+
+TEST(RasterSafety, RenderThreadsFromTheEnvironment) {
+    const char* old = std::getenv("KORRIN_RENDER_THREADS");
+    const std::string saved = old ? old : "";
+    setenv("KORRIN_RENDER_THREADS", "3", 1);
+    EXPECT_EQ(plat::r3d::Rasterizer().Threads(), 3);
+    setenv("KORRIN_RENDER_THREADS", "1", 1);
+    EXPECT_EQ(plat::r3d::Rasterizer().Threads(), 1);
+    for (const char* bad : {"0", "x", "4x", "1000"}) {
+        setenv("KORRIN_RENDER_THREADS", bad, 1);
+        const int n = plat::r3d::Rasterizer().Threads();
+        EXPECT_TRUE(n >= 1 && n <= 8) << bad;
+    }
+    if (old) setenv("KORRIN_RENDER_THREADS", saved.c_str(), 1);
+    else unsetenv("KORRIN_RENDER_THREADS");
 }

@@ -67,6 +67,9 @@ bool RayTriangle(const double o[3], const double d[3], const double p0[3], const
 void PickTree::Build(const Mesh& mesh) {
     nodes_.clear();
     tris_.clear();
+    ranges_.clear();
+    faces_ = mesh.faces.size();
+    positions_ = mesh.positions.size();
     const size_t n = mesh.faces.size();
     std::vector<BuildTri> bt;
     bt.reserve(n);
@@ -110,6 +113,7 @@ void PickTree::Build(const Mesh& mesh) {
     };
     std::vector<Job> stack;
     nodes_.push_back({});
+    ranges_.push_back({});
     stack.push_back({0, 0, static_cast<uint32_t>(order.size())});
     while (!stack.empty()) {
         Job job = stack.back();
@@ -120,6 +124,7 @@ void PickTree::Build(const Mesh& mesh) {
             cbox.Grow(bt[order[i]].centre);
         }
         Node& node = nodes_[job.node];
+        ranges_[job.node] = {job.begin, job.end};
         for (int k = 0; k < 3; ++k) {
             // Widen so that float rounding in the box test stays conservative.
             double pad = 1e-5 * (std::fabs(box.lo[k]) + std::fabs(box.hi[k]) + (box.hi[k] - box.lo[k])) + 1e-7;
@@ -189,6 +194,7 @@ void PickTree::Build(const Mesh& mesh) {
         nodes_.push_back({});
         uint32_t right = static_cast<uint32_t>(nodes_.size());
         nodes_.push_back({});
+        ranges_.resize(nodes_.size());
         nodes_[job.node].first = left;
         nodes_[job.node].count = 0;
         stack.push_back({right, mid, job.end});

@@ -4,6 +4,7 @@
 // bits for the same input on every run.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/render3d/mesh_data.h"
@@ -25,6 +26,36 @@ public:
     // The same answer by testing every triangle (kept for checks and benchmarks).
     bool NearestBruteForce(const Vec3& origin, const Vec3& direction, PickHit* hit) const;
     size_t NodeCount() const { return nodes_.size(); }
+    // Whether the hierarchy was built from a mesh of this many faces and positions.
+    bool BuiltFrom(const Mesh& mesh) const {
+        return !nodes_.empty() && mesh.faces.size() == faces_ && mesh.positions.size() == positions_;
+    }
+
+    // What a region makes of a box of the hierarchy.
+    enum class Overlap { Out, Partly, In };
+    // The faces a region can hold: test(lo, hi) judges a box (mesh coordinates,
+    // a little larger than its faces), visit(face) is called once for every face
+    // in a box the region does not miss, in no particular order. Faces that the
+    // tree left out (bad indices, vertices not finite) are never visited.
+    template <class Test, class Visit>
+    void Faces(Test&& test, Visit&& visit) const {
+        if (nodes_.empty()) return;
+        uint32_t stack[64];
+        int sp = 0;
+        stack[sp++] = 0;
+        while (sp > 0) {
+            const uint32_t i = stack[--sp];
+            const Node& n = nodes_[i];
+            const Overlap o = test(n.lo, n.hi);
+            if (o == Overlap::Out) continue;
+            if (o == Overlap::In || n.count > 0 || sp + 2 > 64) {
+                for (uint32_t t = ranges_[i].first; t < ranges_[i].second; ++t) visit(tris_[t].face);
+                continue;
+            }
+            stack[sp++] = n.first + 1;
+            stack[sp++] = n.first;
+        }
+    }
 
 private:
     struct Node {
@@ -38,6 +69,8 @@ private:
     };
     std::vector<Node> nodes_;
     std::vector<Tri> tris_;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges_;
+    size_t faces_ = 0, positions_ = 0;  // per node: its triangles in tris_
 };
 
 // Ray against one triangle (p0, p0 + e1, p0 + e2), both sides; t >= 0 only.

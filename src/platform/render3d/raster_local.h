@@ -97,6 +97,9 @@ constexpr uint32_t kInvalid = 1u << 31;
 
 // Transforms n mesh positions by m (mesh -> camera) into out, four at a time.
 void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* positions, size_t n, CamVert* out);
+// The same for the n positions named by index, each into out[index].
+void TransformVerticesAt(const Mat4& m, const Frustum& f, const Vec3* positions, const uint32_t* index, size_t n,
+                         CamVert* out);
 
 // Screen position on the 1/kSub grid and 1/z of a camera-space point with
 // z >= front (clipping guarantees it up to rounding). Clipped points sit on

@@ -19,10 +19,13 @@ inline I4 Bit(I4 outside, uint32_t bit) { return outside & static_cast<int32_t>(
 
 namespace {
 
-// Four vertices q[0..3]; the first k are stored.
+// Four vertices q[0..3]; the first k are stored, vertex j into out[at(j)].
 // Inlined into the loop so the broadcast constants are made once per mesh.
+// Every operation is lane by lane, so a vertex comes out the same whichever
+// others share its step.
+template <class At>
 __attribute__((always_inline)) inline void Transform4(const Mat4& m, const Frustum& f, const Vec3* q, size_t k,
-                                                     CamVert* out) {
+                                                     CamVert* out, At at) {
     const auto& a = m.m;
     {
         const F4 px = {q[0].x, q[1].x, q[2].x, q[3].x};
@@ -68,7 +71,7 @@ __attribute__((always_inline)) inline void Transform4(const Mat4& m, const Frust
         const F4 ww = (F4)((I4)w & drawable);
 
         for (size_t j = 0; j < k; ++j) {
-            CamVert& o = out[j];
+            CamVert& o = out[at(j)];
             o.x = x[j];
             o.y = y[j];
             o.z = z[j];
@@ -85,11 +88,23 @@ __attribute__((always_inline)) inline void Transform4(const Mat4& m, const Frust
 
 void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* p, size_t n, CamVert* out) {
     size_t i = 0;
-    for (; i + 4 <= n; i += 4) Transform4(m, f, p + i, 4, out + i);
+    const auto same = [](size_t j) { return j; };
+    for (; i + 4 <= n; i += 4) Transform4(m, f, p + i, 4, out + i, same);
     if (i < n) {
         Vec3 tail[4];
         for (size_t j = 0; j < 4; ++j) tail[j] = p[i + std::min(j, n - i - 1)];
-        Transform4(m, f, tail, n - i, out + i);
+        Transform4(m, f, tail, n - i, out + i, same);
+    }
+}
+
+void TransformVerticesAt(const Mat4& m, const Frustum& f, const Vec3* p, const uint32_t* index, size_t n,
+                         CamVert* out) {
+    for (size_t i = 0; i < n; i += 4) {
+        const size_t k = std::min<size_t>(4, n - i);
+        Vec3 q[4];
+        for (size_t j = 0; j < 4; ++j) q[j] = p[index[i + std::min(j, k - 1)]];
+        const uint32_t* at = index + i;
+        Transform4(m, f, q, k, out, [at](size_t j) { return at[j]; });
     }
 }
 

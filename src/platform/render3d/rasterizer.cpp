@@ -8,6 +8,7 @@
 
 #include "platform/render3d/raster_light.h"
 #include "platform/render3d/raster_local.h"
+#include "platform/render3d/raster_pool.h"
 
 namespace plat::r3d {
 
@@ -24,6 +25,25 @@ struct MatState {
     bool invisible;  // alpha 0: nothing to draw
     uint32_t alpha8;
 };
+
+// A fill recorded for the bands of a threaded frame: a polygon (its corners in
+// the frame's vertex list), a line or a point, with the rows it can touch.
+struct Command {
+    enum Kind : uint8_t { kPoly, kLine, kPoint } kind;
+    int n;
+    uint32_t first;
+    int64_t rowLo, rowHi;
+    uint32_t rgb;
+    int alpha;
+    FaceState s;
+};
+
+// Rows of a band of a threaded frame. Bands only decide which rows a triangle
+// fills; every pixel is made exactly as the single-threaded frame makes it.
+constexpr int kBandRows = 32;
+
+// Below this many faces a mesh is walked whole: its boxes would save little.
+constexpr size_t kCullMinFaces = 64;
 
 struct Queued {
     FaceState s;
@@ -90,6 +110,20 @@ inline bool CoversPixelCentre(const CamVert& a, const CamVert& b, const CamVert&
     return px0 <= px1 && py0 <= py1;
 }
 
+// The rows of t into a 16-bit surface.
+void ConvertRows(Surface& surface, const Target& t) {
+    const bool is565 = surface.Format() == PixelFormat::Rgb565;
+    for (int y = t.top; y < t.bottom; ++y) {
+        uint16_t* row = surface.Row16(y);
+        const uint32_t* src = t.colour + static_cast<size_t>(y) * t.colourPitch;
+        for (int x = t.left; x < t.right; ++x) {
+            const uint32_t c = src[x], r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            row[x] = static_cast<uint16_t>(is565 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+                                                 : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        }
+    }
+}
+
 inline uint32_t PackRgb(float r, float g, float b) {  // 0..255 floats
     auto c = [](float v) { return static_cast<uint32_t>(v > 0.0f ? (v < 255.0f ? v + 0.5f : 255.0f) : 0.0f); };
     return (c(r) << 16) | (c(g) << 8) | c(b);
@@ -114,15 +148,110 @@ struct Rasterizer::Impl {
     std::vector<uint32_t> order;
     uint32_t seq = 0;
 
+    // With more than one thread a frame's fills are recorded and played back
+    // band by band on the pool at End; with one they are drawn at once.
+    int threads = DefaultRenderThreads();
+    std::unique_ptr<BandPool> pool;
+    bool deferred = false;
+    uint32_t background = 0;
+    std::vector<Command> commands;
+    std::vector<ScreenVert> commandVerts;
+
+    void Polygon(const FaceState& s, const ScreenVert* v, int n);
+    void Line(const ScreenVert& a, const ScreenVert& b, uint32_t rgb, int alpha);
+    void Point(const ScreenVert& a, uint32_t rgb, int alpha);
+    Command& Record(Command::Kind kind, const ScreenVert* v, int n);
+    void DrawBand(int band);
+
     float FogFactor(float z) const { return view.fogOn ? Clamp01(z * fogScale + fogOffset) : 1.0f; }
     void Finish();
-    void DrawMesh(const Mesh& mesh, const Mat4& world);
+    void DrawMesh(const Mesh& mesh, const Mat4& world, const PickTree* boxes);
+    bool VisibleFaces(const Mesh& mesh, const PickTree& boxes, const Mat4& toCamera);
+    std::vector<uint64_t> faceBits, vertBits;
+    std::vector<uint32_t> vertIndex;
 };
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
 Rasterizer::~Rasterizer() = default;
 
 uint64_t Rasterizer::TrianglesDrawn() const { return impl_->triangles; }
+
+void Rasterizer::SetThreads(int threads) {
+    if (impl_->inFrame) return;
+    impl_->threads = std::clamp(threads, 1, 64);
+    impl_->pool.reset();
+}
+
+int Rasterizer::Threads() const { return impl_->threads; }
+
+Command& Rasterizer::Impl::Record(Command::Kind kind, const ScreenVert* v, int n) {
+    Command& c = commands.emplace_back();
+    c.kind = kind;
+    c.n = n;
+    c.first = static_cast<uint32_t>(commandVerts.size());
+    int64_t lo = v[0].Y, hi = v[0].Y;
+    for (int i = 1; i < n; ++i) {
+        lo = std::min(lo, v[i].Y);
+        hi = std::max(hi, v[i].Y);
+    }
+    // A row or so of slack: the fills decide the exact rows themselves.
+    c.rowLo = (lo >> kSubBits) - 1;
+    c.rowHi = (hi >> kSubBits) + 1;
+    commandVerts.insert(commandVerts.end(), v, v + n);
+    return c;
+}
+
+void Rasterizer::Impl::Polygon(const FaceState& s, const ScreenVert* v, int n) {
+    if (!deferred) {
+        DrawPolygon(tgt, s, v, n);
+        return;
+    }
+    Record(Command::kPoly, v, n).s = s;
+}
+
+void Rasterizer::Impl::Line(const ScreenVert& a, const ScreenVert& b, uint32_t rgb, int alpha) {
+    if (!deferred) {
+        DrawLine(tgt, a, b, rgb, alpha);
+        return;
+    }
+    const ScreenVert v[2] = {a, b};
+    Command& c = Record(Command::kLine, v, 2);
+    c.rgb = rgb;
+    c.alpha = alpha;
+}
+
+void Rasterizer::Impl::Point(const ScreenVert& a, uint32_t rgb, int alpha) {
+    if (!deferred) {
+        DrawPoint(tgt, a, rgb, alpha);
+        return;
+    }
+    Command& c = Record(Command::kPoint, &a, 1);
+    c.rgb = rgb;
+    c.alpha = alpha;
+}
+
+// One band of a threaded frame: its rows cleared, every recorded fill that can
+// reach them played in order, then the rows converted for a 16-bit target.
+void Rasterizer::Impl::DrawBand(int band) {
+    Target bt = tgt;
+    bt.top = tgt.top + band * kBandRows;
+    bt.bottom = std::min(bt.top + kBandRows, tgt.bottom);
+    const int w = tgt.right - tgt.left;
+    for (int y = bt.top; y < bt.bottom; ++y) {
+        std::fill_n(bt.colour + static_cast<size_t>(y) * bt.colourPitch + bt.left, w, background);
+        std::fill_n(bt.depth + static_cast<size_t>(y) * bt.depthPitch + bt.left, w, 0.0f);
+    }
+    for (const Command& c : commands) {
+        if (c.rowHi < bt.top || c.rowLo >= bt.bottom) continue;
+        const ScreenVert* v = commandVerts.data() + c.first;
+        switch (c.kind) {
+        case Command::kPoly: DrawPolygon(bt, c.s, v, c.n); break;
+        case Command::kLine: DrawLine(bt, v[0], v[1], c.rgb, c.alpha); break;
+        case Command::kPoint: DrawPoint(bt, v[0], c.rgb, c.alpha); break;
+        }
+    }
+    if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, bt);
+}
 
 void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vector<Light>& lights) {
     Impl& m = *impl_;
@@ -156,18 +285,26 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     t.right = w;
     t.bottom = h;
     const uint32_t bg = v.backgroundArgb & 0xFFFFFFu;
+    m.background = bg;
+    // A threaded frame clears its rows band by band at End.
+    m.deferred = m.threads > 1 && h > kBandRows;
+    m.commands.clear();
+    m.commandVerts.clear();
     if (target.Format() == PixelFormat::Xrgb8888) {
         t.colour = target.Row32(0);
         t.colourPitch = target.Pitch() / 4;
     } else {
-        m.scratch.assign(static_cast<size_t>(w) * h, bg);
+        if (m.deferred) m.scratch.resize(static_cast<size_t>(w) * h);
+        else m.scratch.assign(static_cast<size_t>(w) * h, bg);
         t.colour = m.scratch.data();
         t.colourPitch = w;
     }
-    m.depth.assign(static_cast<size_t>(w) * h, 0.0f);
+    if (m.deferred) m.depth.resize(static_cast<size_t>(w) * h);
+    else m.depth.assign(static_cast<size_t>(w) * h, 0.0f);
     t.depth = m.depth.data();
     t.depthPitch = w;
-    for (int y = 0; y < h; ++y) std::fill_n(t.colour + static_cast<size_t>(y) * t.colourPitch, w, bg);
+    if (!m.deferred)
+        for (int y = 0; y < h; ++y) std::fill_n(t.colour + static_cast<size_t>(y) * t.colourPitch, w, bg);
 
     m.lights.Set(lights, v.view);
     if (v.fogOn) {
@@ -183,8 +320,8 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     m.inFrame = true;
 }
 
-void Rasterizer::Draw(const Mesh& mesh, const Mat4& world) {
-    if (impl_->inFrame) impl_->DrawMesh(mesh, world);
+void Rasterizer::Draw(const Mesh& mesh, const Mat4& world, const PickTree* boxes) {
+    if (impl_->inFrame) impl_->DrawMesh(mesh, world, boxes);
 }
 
 void Rasterizer::End() {
@@ -204,24 +341,84 @@ void Rasterizer::Impl::Finish() {
         if (qa.key != qb.key) return qa.key > qb.key;
         return qa.seq < qb.seq;
     });
-    for (uint32_t i : order) DrawPolygon(tgt, queue[i].s, queue[i].v, queue[i].n);
+    for (uint32_t i : order) Polygon(queue[i].s, queue[i].v, queue[i].n);
     queue.clear();
 
-    if (surface->Format() != PixelFormat::Xrgb8888) {
-        const bool is565 = surface->Format() == PixelFormat::Rgb565;
-        for (int y = tgt.top; y < tgt.bottom; ++y) {
-            uint16_t* row = surface->Row16(y);
-            const uint32_t* src = tgt.colour + static_cast<size_t>(y) * tgt.colourPitch;
-            for (int x = tgt.left; x < tgt.right; ++x) {
-                const uint32_t c = src[x], r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-                row[x] = static_cast<uint16_t>(is565 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
-                                                     : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-            }
-        }
+    if (deferred) {
+        if (!pool) pool = std::make_unique<BandPool>(threads - 1);
+        const int bands = (tgt.bottom - tgt.top + kBandRows - 1) / kBandRows;
+        pool->Run(bands, [this](int band) { DrawBand(band); });
+        commands.clear();
+        commandVerts.clear();
+        return;
     }
+    if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, tgt);
 }
 
-void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
+// Marks in faceBits the faces of the boxes that the view may see and in
+// vertBits their vertices. A box is passed over only when all of it lies
+// outside one of the planes that reject a face, by a margin far beyond the
+// rounding of the vertex transform: each of its faces would have had all three
+// corners outside that plane, and been dropped. False when nothing can be
+// passed over (the caller then walks every face).
+bool Rasterizer::Impl::VisibleFaces(const Mesh& mesh, const PickTree& boxes, const Mat4& toCamera) {
+    // The reject planes a x + b y + c z + e >= 0 in camera space, as Outcode
+    // writes them, taken to mesh coordinates.
+    const double planes[6][4] = {{0, 0, 1, -double(fr.front)},
+                                 {0, 0, -1, double(fr.back)},
+                                 {double(fr.scale), 0, double(fr.cx), 0},
+                                 {-double(fr.scale), 0, double(fr.width - fr.cx), 0},
+                                 {0, -double(fr.scale), double(fr.cy), 0},
+                                 {0, double(fr.scale), double(fr.height - fr.cy), 0}};
+    const auto& m = toCamera.m;
+    struct MeshPlane {
+        double n[3], k, weight[4];
+    } mp[6];
+    for (int p = 0; p < 6; ++p) {
+        const double* c = planes[p];
+        for (int i = 0; i < 3; ++i) mp[p].n[i] = c[0] * m[i][0] + c[1] * m[i][1] + c[2] * m[i][2];
+        mp[p].k = c[0] * m[3][0] + c[1] * m[3][1] + c[2] * m[3][2] + c[3];
+        for (int j = 0; j < 3; ++j) mp[p].weight[j] = std::fabs(c[j]);
+        mp[p].weight[3] = std::fabs(c[3]);
+    }
+    const auto test = [&](const float lo[3], const float hi[3]) {
+        // Largest magnitudes of the camera coordinates over the box, for the margin.
+        double mag[3];
+        for (int j = 0; j < 3; ++j) {
+            double sum = std::fabs(double(m[3][j]));
+            for (int i = 0; i < 3; ++i)
+                sum += std::max(std::fabs(double(lo[i])), std::fabs(double(hi[i]))) * std::fabs(double(m[i][j]));
+            mag[j] = sum;
+        }
+        bool inside = true;
+        for (const MeshPlane& q : mp) {
+            double most = q.k, least = q.k;
+            for (int i = 0; i < 3; ++i) {
+                const double a = q.n[i] * lo[i], b = q.n[i] * hi[i];
+                most += std::max(a, b);
+                least += std::min(a, b);
+            }
+            const double margin =
+                1e-5 * (q.weight[0] * mag[0] + q.weight[1] * mag[1] + q.weight[2] * mag[2] + q.weight[3]) + 1e-30;
+            if (most < -margin) return PickTree::Overlap::Out;
+            inside = inside && least > margin;
+        }
+        return inside ? PickTree::Overlap::In : PickTree::Overlap::Partly;
+    };
+    const size_t nf = mesh.faces.size(), nv = mesh.positions.size();
+    faceBits.assign((nf + 63) / 64, 0);
+    vertBits.assign((nv + 63) / 64, 0);
+    size_t marked = 0;
+    boxes.Faces(test, [&](uint32_t f) {
+        faceBits[f >> 6] |= uint64_t(1) << (f & 63);
+        for (uint32_t v : mesh.faces[f].v)
+            if (v < nv) vertBits[v >> 6] |= uint64_t(1) << (v & 63);
+        ++marked;
+    });
+    return marked < nf;
+}
+
+void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickTree* boxes) {
     const size_t nv = mesh.positions.size();
     if (nv == 0 || mesh.faces.empty()) return;
     const Mat4 toCamera = Multiply(world, view.view);
@@ -237,8 +434,20 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
     const bool hasUvs = mesh.uvs.size() >= 2 * nv;
 
     // Vertices to camera space, with outcodes; unclipped ones projected once.
+    // With the mesh's boxes, only faces in boxes that the view may see are
+    // walked, and only their vertices transformed.
     verts.resize(nv);
-    TransformVertices(toCamera, fr, mesh.positions.data(), nv, verts.data());
+    const bool visible = boxes != nullptr && mesh.faces.size() >= kCullMinFaces && boxes->BuiltFrom(mesh) &&
+                         VisibleFaces(mesh, *boxes, toCamera);
+    if (visible) {
+        vertIndex.clear();
+        for (size_t w = 0; w < vertBits.size(); ++w)
+            for (uint64_t bits = vertBits[w]; bits != 0; bits &= bits - 1)
+                vertIndex.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
+        TransformVerticesAt(toCamera, fr, mesh.positions.data(), vertIndex.data(), vertIndex.size(), verts.data());
+    } else {
+        TransformVertices(toCamera, fr, mesh.positions.data(), nv, verts.data());
+    }
 
     // Materials of this mesh as this frame draws them.
     static const Material kDefaultMaterial;
@@ -275,37 +484,37 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
                              float(view.fogArgb & 0xFF)};
     lights.BeginMesh(Vec3{toCamera.m[3][0], toCamera.m[3][1], toCamera.m[3][2]});
 
-    for (const Face& face : mesh.faces) {
+    auto drawFace = [&](const Face& face) {
         const uint32_t i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
-        if (i0 >= nv || i1 >= nv || i2 >= nv) continue;
+        if (i0 >= nv || i1 >= nv || i2 >= nv) return;
         const CamVert& a = verts[i0];
         const CamVert& b = verts[i1];
         const CamVert& c = verts[i2];
-        if ((a.out | b.out | c.out) & kInvalid) continue;
-        if (a.out & b.out & c.out & kRejectMask) continue;
+        if ((a.out | b.out | c.out) & kInvalid) return;
+        if (a.out & b.out & c.out & kRejectMask) return;
 
         const uint32_t clip = (a.out | b.out | c.out) & kClipMask;
         if (clip == 0) {
             // On screen already: the winding of the snapped corners decides,
             // exactly as the fill will see it (clockwise = front).
             const int64_t area2 = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(c.X - a.X) * (b.Y - a.Y);
-            if (area2 <= 0) continue;
+            if (area2 <= 0) return;
             if ((fill & kFillSolid) && !CoversPixelCentre(a, b, c, tgt)) {
                 ++triangles;  // drawn, but between pixel centres
-                continue;
+                return;
             }
         } else {
             // One-sided faces: front when clockwise as the camera sees it.
             const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
             const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
             const double nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-            if (!(nx * a.x + ny * a.y + nz * a.z < 0.0)) continue;
+            if (!(nx * a.x + ny * a.y + nz * a.z < 0.0)) return;
         }
 
         const MatState& ms = mats[face.material < nm ? face.material : 0];
         if (ms.invisible) {
             ++triangles;
-            continue;
+            return;
         }
 
         // Colours at the three corners.
@@ -358,11 +567,11 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
             bool any = false;
             for (int j = 0; j < 3; ++j) {
                 if (cv[j]->out & kClipMask) continue;
-                DrawPoint(tgt, sv[j], PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
+                Point(sv[j], PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
                 any = true;
             }
             triangles += any;
-            continue;
+            return;
         }
 
         int n = 3;
@@ -375,7 +584,7 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
                                      static_cast<int8_t>(j)};
             }
             ClipPolygon(fr, clip, poly);
-            if (poly.n < 3) continue;
+            if (poly.n < 3) return;
             // Corners that survive keep the position every other face sharing
             // them was drawn with; only the new points are projected here.
             const ScreenVert orig[3] = {sv[0], sv[1], sv[2]};
@@ -396,7 +605,7 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
             for (int j = 0; j < n; ++j) {
                 if (!sv[j].edge) continue;
                 const ScreenVert& e = sv[(j + 1) % n];
-                DrawLine(tgt, sv[j], e, PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
+                Line(sv[j], e, PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
             }
         } else if (ms.blended) {
             Queued& qd = queue.emplace_back();
@@ -406,9 +615,17 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world) {
             qd.n = n;
             std::copy(sv, sv + n, qd.v);
         } else {
-            DrawPolygon(tgt, ms.fill, sv, n);
+            Polygon(ms.fill, sv, n);
         }
+    };
+
+    if (!visible) {
+        for (const Face& face : mesh.faces) drawFace(face);
+        return;
     }
+    for (size_t w = 0; w < faceBits.size(); ++w)
+        for (uint64_t bits = faceBits[w]; bits != 0; bits &= bits - 1)
+            drawFace(mesh.faces[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))]);
 }
 
 bool ProjectPoint(const RenderView& view, const Vec3& p, float* x, float* y) {

@@ -1,14 +1,15 @@
 // rasterizer.h - the software rasterizer of the 3D layer: draws the meshes of
 // mesh_data.h into a pixel surface with a Z-buffer, back-face culling, clipping,
 // flat / Gouraud / unlit / wireframe qualities, textures and sorted blending.
-// One frame is Begin, any number of Draw, then End. Single-threaded and
-// deterministic: the same calls give the same pixels.
+// One frame is Begin, any number of Draw, then End. Deterministic: the same
+// calls give the same pixels, whatever the number of render threads.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/render3d/mesh_data.h"
+#include "platform/render3d/pick.h"
 #include "platform/surface.h"
 
 namespace plat::r3d {
@@ -27,8 +28,10 @@ public:
 
     // Draws a mesh placed by world (mesh -> scene). Opaque faces are drawn now;
     // blended faces (material alpha < 255) are queued for End, so the mesh's
-    // textures must stay alive until End. Ignored outside Begin/End.
-    void Draw(const Mesh& mesh, const Mat4& world);
+    // textures must stay alive until End. Ignored outside Begin/End. With boxes
+    // (the mesh's pick hierarchy, built from its positions as they are), the
+    // faces of boxes wholly out of view cost nothing; the pixels are the same.
+    void Draw(const Mesh& mesh, const Mat4& world, const PickTree* boxes = nullptr);
 
     // Draws the queued blended faces back to front and finishes the frame.
     void End();
@@ -36,6 +39,13 @@ public:
     // Triangles drawn since this rasterizer was made (faces that survived
     // culling and clipping), for the triangle read-out.
     uint64_t TrianglesDrawn() const;
+
+    // Threads that fill a frame (1: all on the caller's thread, as the fills
+    // are made; more: the fills are recorded and played back at End in bands
+    // of rows, the caller's thread among them). A new rasterizer takes
+    // KORRIN_RENDER_THREADS, or the machine's cores up to 8. Not inside a frame.
+    void SetThreads(int threads);
+    int Threads() const;
 
 private:
     struct Impl;

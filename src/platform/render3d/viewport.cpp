@@ -122,7 +122,7 @@ void DrawRecursive(Rasterizer& r, const Frame* f, const Mat4& parentWorld, const
     for (const Visual& v : f->Visuals()) {
         if (!v.mesh) continue;
         if (!v.shadow) {
-            r.Draw(v.mesh->mesh, world);
+            r.Draw(v.mesh->mesh, world, &v.mesh->tree);
             continue;
         }
         auto s = std::make_unique<Mesh>();
