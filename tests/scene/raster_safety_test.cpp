@@ -406,3 +406,50 @@ TEST(RasterSafety, RenderThreadsFromTheEnvironment) {
     if (old) setenv("KORRIN_RENDER_THREADS", saved.c_str(), 1);
     else unsetenv("KORRIN_RENDER_THREADS");
 }
+
+// The mesh's boxes only spare work: a rolling textured terrain seen from many
+// places and headings (cut by the front plane, the sides, the back plane) gives
+// the same bytes and the same triangle count with them as without.
+TEST(RasterSafety, BoxesOutOfViewChangeNoPixel) {
+    auto tex = MakeTexture(16, 16, [](int x, int y) { return 0xFF000000u | ((x * 16u) << 16) | (y * 16u); });
+    Mesh terrain;
+    const uint16_t grass = AddMaterial(terrain, 0xFFFFFFFFu, tex), glass = AddMaterial(terrain, 0x80FFFFFFu);
+    const int n = 48;
+    auto height = [](float x, float z) { return 1.5f * std::sin(x * 0.3f) * std::cos(z * 0.25f); };
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const float x0 = x - n / 2.0f, z0 = z - n / 2.0f, x1 = x0 + 1, z1 = z0 + 1;
+            AddQuad(terrain, {x0, height(x0, z1), z1}, {x1, height(x1, z1), z1}, {x1, height(x1, z0), z0},
+                    {x0, height(x0, z0), z0}, (x * 7 + z * 3) % 11 == 0 ? glass : grass, 2.0f);
+        }
+    terrain.quality = 0x89;
+    plat::r3d::PickTree boxes;
+    boxes.Build(terrain);
+    Lcg rng{5};
+    plat::r3d::Rasterizer with, without;
+    for (int i = 0; i < 40; ++i) {
+        RenderView view = View(160, 120, 0xFF203040);
+        view.back = rng.Range(8.0f, 60.0f);
+        view.front = rng.Range(0.05f, 1.5f);
+        view.view = Mul(Translate(rng.Range(-30, 30), rng.Range(-2.5f, 4.0f), rng.Range(-30, 30)),
+                        Mul(RotateY(rng.Range(0, 360)), RotateX(rng.Range(-40, 40))));
+        // The view matrix takes the scene to the camera: invert the placement.
+        plat::r3d::Mat4 inv;
+        const auto& m = view.view.m;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) inv.m[r][c] = m[c][r];
+        for (int c = 0; c < 3; ++c) inv.m[3][c] = -(m[3][0] * m[c][0] + m[3][1] * m[c][1] + m[3][2] * m[c][2]);
+        view.view = inv;
+        const Mat4 world = i % 3 == 0 ? Mul(RotateY(15.0f), Translate(0.5f, 0, 0)) : Mat4{};
+        Surface a(160, 120, plat::PixelFormat::Xrgb8888), b(160, 120, plat::PixelFormat::Xrgb8888);
+        const uint64_t before = with.TrianglesDrawn(), beforeAll = without.TrianglesDrawn();
+        with.Begin(a, view, {Ambient(1.0f)});
+        with.Draw(terrain, world, &boxes);
+        with.End();
+        without.Begin(b, view, {Ambient(1.0f)});
+        without.Draw(terrain, world);
+        without.End();
+        ASSERT_EQ(0, std::memcmp(a.Pixels(), b.Pixels(), static_cast<size_t>(a.Pitch()) * a.Height())) << "view " << i;
+        ASSERT_EQ(with.TrianglesDrawn() - before, without.TrianglesDrawn() - beforeAll) << "view " << i;
+    }
+}
