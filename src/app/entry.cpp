@@ -15,7 +15,9 @@
 //   5. frame callback = GameFrameTick: clears     -> WaitNextFrame returns; the game
 //      frameBusy, which releases the game            tests quitRequested, draws into the
 //                                                    back buffer, presents (copies it to
-//                                                    the front surface, NotifyPresented),
+//                                                    the front surface), hands the
+//                                                    frame's picture to the window
+//                                                    (ShowComposedFrame, NotifyPresented),
 //                                                    polls its keys, reads the joystick
 //                                                    codes of step 4, and comes back to
 //                                                    WaitNextFrame, where it blocks
@@ -63,11 +65,11 @@ RunReport report;
 uint64_t lastShownPresent = ~uint64_t(0);
 
 void ShowFrontIfNew() {
-    const uint64_t count = display.PresentCount();
+    const uint64_t count = display.ShownCount();
     if (count == lastShownPresent) return;
     lastShownPresent = count;
     std::lock_guard<std::mutex> lock(display.FrontLock());
-    if (const plat::Surface* front = display.FrontSurface()) plat::ShowPicture(*front);
+    if (const plat::Surface* shown = display.ShownSurface()) plat::ShowPicture(*shown);
 }
 
 // In full screen the system keys that would leave the game are not dispatched.

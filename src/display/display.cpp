@@ -193,12 +193,32 @@ void Display::ReleaseSurfaces() {
     {
         std::lock_guard<std::mutex> lock(frontLock);
         frontSurface.reset();
+        shownSurface.reset();
+        composedSinceShown = false;
     }
     ready = 0;
 }
 
 void Display::NotePresented() {
+    // The caller holds frontLock.
     presentCount.fetch_add(1);
+    composedSinceShown = true;
+}
+
+void Display::ShowComposedFrame() {
+    {
+        std::lock_guard<std::mutex> lock(frontLock);
+        if (!composedSinceShown || !frontSurface) return;
+        const plat::Surface& front = *frontSurface;
+        if (!shownSurface || shownSurface->Width() != front.Width() || shownSurface->Height() != front.Height() ||
+            shownSurface->Format() != front.Format()) {
+            shownSurface = NewSurface(front.Width(), front.Height(), front.Format());
+            if (!shownSurface) return;  // out of memory: the window keeps its last picture
+        }
+        shownSurface->Blit(0, 0, front);
+        composedSinceShown = false;
+        shownCount.fetch_add(1);
+    }
     plat::NotifyPresented();
 }
 

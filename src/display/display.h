@@ -30,12 +30,22 @@ public:
     void ReleaseSurfaces();
     void ToggleScreenMode();
 
-    // The front surface is written by the game thread (presenting) and read by
-    // the main thread (showing it on the window); this lock serialises the two.
+    // The front surface is the picture being composed: written by the game thread
+    // (presenting) and read by the main thread; this lock serialises the two and
+    // also guards the shown picture.
     std::mutex& FrontLock() { return frontLock; }
-    // Grows by one with every presentation, so the main thread knows a new picture is there.
+    // Grows by one with every presentation into the front surface.
     uint64_t PresentCount() const { return presentCount.load(); }
     void NotePresented();
+    // The picture the window shows: a copy of the front surface taken when a frame's
+    // composition is complete, so that the window never shows one half of a split
+    // screen new and the other old. Read under FrontLock.
+    const plat::Surface* ShownSurface() const { return shownSurface.get(); }
+    // Grows by one with every picture handed to the window.
+    uint64_t ShownCount() const { return shownCount.load(); }
+    // Hands the front surface to the window if anything was presented into it
+    // since the last time, and wakes the main thread to show it. Once per frame.
+    void ShowComposedFrame();
 
     // Set-up step 4 (cooperative level, mode, surfaces), also run by the toggle.
     int SetupSurfaces();
@@ -80,7 +90,10 @@ public:
 
 private:
     std::mutex frontLock;
+    std::unique_ptr<plat::Surface> shownSurface;
+    bool composedSinceShown = false;  // under frontLock
     std::atomic<uint64_t> presentCount{0};
+    std::atomic<uint64_t> shownCount{0};
 };
 
 extern Display display;

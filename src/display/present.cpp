@@ -2,7 +2,10 @@
 // front surface, or squeezed into one half of it for the split screen; and the
 // main thread's end-of-frame step with the lost-surface test and restore.
 // The front surface is the window's client area: the main thread shows it
-// scaled, so its coordinates serve for both full screen and window.
+// scaled, so its coordinates serve for both full screen and window. The split
+// screen's halves and the rectangle presentations are composed into it and
+// reach the window together, once, at the end of the game's frame
+// (ShowComposedFrame); a whole picture goes at once.
 #include "display/present.h"
 
 #include "app/app_state.h"
@@ -35,12 +38,17 @@ int HalfWidth(const plat::Surface* front) { return static_cast<int>(front->Width
 int PresentFrame() {
     // Waiting for the vertical blank (waitVerticalBlank) has no meaning for a
     // memory surface; the main thread paces what reaches the screen.
-    std::lock_guard<std::mutex> lock(display.FrontLock());
-    plat::Surface* front = display.FrontSurface();
-    plat::Surface* back = display.BackSurface();
-    if (!Usable(front) || !Usable(back)) return 0;
-    if (!front->Blit(0, 0, *back)) return 0;
-    display.NotePresented();
+    {
+        std::lock_guard<std::mutex> lock(display.FrontLock());
+        plat::Surface* front = display.FrontSurface();
+        plat::Surface* back = display.BackSurface();
+        if (!Usable(front) || !Usable(back)) return 0;
+        if (!front->Blit(0, 0, *back)) return 0;
+        display.NotePresented();
+    }
+    // A whole picture: nothing else of this frame can change it, so it goes to the
+    // window at once.
+    display.ShowComposedFrame();
     return 1;
 }
 
@@ -75,6 +83,8 @@ int PresentRectToRect(int dstLeft, int dstTop, int dstRight, int dstBottom, int 
     return StretchToFront(plat::Rect{dstLeft, dstTop, dstRight, dstBottom},
                           plat::Rect{srcLeft, srcTop, srcRight, srcBottom});
 }
+
+void ShowComposedFrame() { display.ShowComposedFrame(); }
 
 void EndOfFrameDisplayStep() {
     if (!display.presentationSuspended && !appState.movieOnScreen && AppConfig::autoPresent) PresentFrame();

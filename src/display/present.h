@@ -9,4 +9,8 @@ int PresentRightHalf();
 int PresentToRect(int left, int top, int right, int bottom);
 int PresentRectToRect(int dstLeft, int dstTop, int dstRight, int dstBottom,
                       int srcLeft, int srcTop, int srcRight, int srcBottom);
+// Hands what was presented since the last picture (the two halves of the split
+// screen) to the window as one picture; nothing when nothing was presented. The
+// game thread calls it at the end of every frame.
+void ShowComposedFrame();
 void EndOfFrameDisplayStep();

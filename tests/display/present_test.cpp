@@ -50,6 +50,33 @@ TEST_F(DisplayTest, TwoHalvesShowBothPicturesSqueezed) {
     EXPECT_EQ(maxY, 478);
 }
 
+// The window gets whole frames: the two halves of a split screen reach it
+// together, once, when the frame ends; a whole picture goes at once.
+TEST_F(DisplayTest, SplitScreenHalvesReachTheWindowTogetherOncePerFrame) {
+    Back().Fill(0x0000FF);
+    ASSERT_EQ(PresentFrame(), 1);
+    const uint64_t shown = display.ShownCount();
+    ASSERT_NE(display.ShownSurface(), nullptr);
+    EXPECT_TRUE(SamePixels(*display.ShownSurface(), Back()));
+
+    DrawPositionPicture(Back(), 1);
+    ASSERT_EQ(PresentLeftHalf(), 1);
+    DrawPositionPicture(Back(), 2);
+    ASSERT_EQ(PresentRightHalf(), 1);
+    // Nothing of the new frame on the window yet: it still shows the old picture whole.
+    EXPECT_EQ(display.ShownCount(), shown);
+    EXPECT_EQ(display.ShownSurface()->GetPixel(10, 10), display.ShownSurface()->GetPixel(630, 470));
+
+    ShowComposedFrame();
+    EXPECT_EQ(display.ShownCount(), shown + 1);
+    EXPECT_TRUE(SamePixels(*display.ShownSurface(), *display.FrontSurface()));
+    EXPECT_EQ(display.ShownSurface()->GetPixel(10, 10) >> 20, 1u);
+    EXPECT_EQ(display.ShownSurface()->GetPixel(630, 10) >> 20, 2u);
+
+    ShowComposedFrame();  // a frame that presented nothing shows nothing new
+    EXPECT_EQ(display.ShownCount(), shown + 1);
+}
+
 TEST_F(DisplayTest, PresentToRectsStretchIntoTheGivenRectangle) {
     Back().Fill(0xFF0000);
     display.FrontSurface()->Fill(0);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 #include "app/input.h"
 #include "platform/vkeys.h"
@@ -336,6 +338,31 @@ TEST_F(Race2Run, EachPlayerDrivesOnlyHisOwnCar) {
             EXPECT_EQ(end.viewMode, player == 1 ? c.view1 : c.view2) << where;
         }
     }
+}
+
+// Every frame of the split screen reaches the window once, as one picture with
+// both halves of that frame (a mixed picture would differ from the front surface).
+TEST_F(Race2Run, EachFrameReachesTheWindowOnceWithBothHalves) {
+    uint64_t lastShown = display.ShownCount();
+    int frames = 0, once = 0, whole = 0;
+    Race(1, 1, 2, [&](uint64_t frame) {
+        if (frame == RaceFrame(6)) plat::headless::SetKeyDown('A', true);
+        // Between two frames the game waits: the frame it finished is complete.
+        const uint64_t shown = display.ShownCount();
+        ++frames;
+        once += shown == lastShown + 1;
+        std::lock_guard<std::mutex> lock(display.FrontLock());
+        const plat::Surface* a = display.ShownSurface();
+        const plat::Surface* b = display.FrontSurface();
+        bool same = a != nullptr && b != nullptr && a->Height() == b->Height() && a->Pitch() == b->Pitch();
+        same = same && std::memcmp(a->Pixels(), b->Pixels(), static_cast<size_t>(a->Pitch()) * a->Height()) == 0;
+        whole += same;
+        lastShown = shown;
+    });
+    EXPECT_GT(frames, 29 + 6);  // countdown, race and result frames
+    // Before the first call the game has run two frames (the first wait returns at once).
+    EXPECT_EQ(once, frames - 1);
+    EXPECT_EQ(whole, frames);
 }
 
 // One race frame: the back buffer as each car's step left it (its view, its

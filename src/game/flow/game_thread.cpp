@@ -15,6 +15,7 @@
 #include "app/headless_run.h"
 #include "app/input.h"
 #include "app/shell.h"
+#include "display/present.h"
 #include "game/flow/game_mode_loop.h"
 #include "platform/backend.h"
 
@@ -89,6 +90,9 @@ void GameThreadMain() {
 }
 
 int WaitNextFrame() {
+    // The frame's drawing is done: what it presented (both halves of a split
+    // screen) goes to the window as one picture.
+    ShowComposedFrame();
     NoteGameFrameWait();
     frameBusy.wait(true);  // returns once frameBusy is false (at once if it already is)
     frameBusy.store(true);
