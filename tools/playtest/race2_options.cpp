@@ -10,6 +10,10 @@
 #include "game/race/race_two_player.h"
 #include "playtest_options.h"
 
+// race2_net_options.cpp
+bool Race2IsNetworked();
+void RunNetworkedRace2(int course, int car1, int car2);
+
 namespace {
 
 struct Race2 {
@@ -25,6 +29,10 @@ int StartRace2() {
         return 2;
     }
     const Race2 r = race2;
+    if (Race2IsNetworked()) {
+        gameThreadBody = [r] { RunNetworkedRace2(r.course, r.car1, r.car2); };
+        return 0;
+    }
     gameThreadBody = [r] {
         int course = r.course, car1 = r.car1, car2 = r.car2;
         RunTwoPlayerRace("", course, car1, car2);

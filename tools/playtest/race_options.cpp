@@ -16,6 +16,7 @@
 #include "game/race/race_one_player.h"
 #include "game/race/step_trace.h"
 #include "playtest_options.h"
+#include "race_trace.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct RaceSettings {
 RaceSettings settings;
 
 std::FILE* traceOut = nullptr;
+bool traceCarColumn = false;
 bool traceFailed = false;
 // The record file before the race: a save replaces it (a new inode) or creates it.
 bool recordExisted = false;
@@ -39,7 +41,9 @@ ino_t recordInode = 0;
 void TraceStep(const FlyingCar& car, void*) {
     if (traceOut == nullptr) return;
     const std::string line = FormatStepTrace(car);
-    if (std::fprintf(traceOut, "%s\n", line.c_str()) < 0) traceFailed = true;
+    const int written = traceCarColumn ? std::fprintf(traceOut, "%d %s\n", car.controller, line.c_str())
+                                       : std::fprintf(traceOut, "%s\n", line.c_str());
+    if (written < 0) traceFailed = true;
 }
 
 int StartRace() {
@@ -178,3 +182,5 @@ PlaytestOptionRegistrar traceOption({
     }});
 
 }  // namespace
+
+void SetTraceCarColumn(bool on) { traceCarColumn = on; }

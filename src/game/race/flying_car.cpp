@@ -120,8 +120,10 @@ FlyingCar::~FlyingCar() {
     body.Release();
 }
 
-void FlyingCar::ReadControls() {
-    const PlayerControls& keys = controller == 2 ? kPlayer2 : kPlayer1;
+void FlyingCar::ReadControls() { ReadControlsOf(controller); }
+
+void FlyingCar::ReadControlsOf(int player) {
+    const PlayerControls& keys = player == 2 ? kPlayer2 : kPlayer1;
     steerLeft = steerRight = throttle = brake = false;
     // Each key once per frame, in this order, so its four-state code advances once.
     if (IsDown(KeyState(keys.left))) steerLeft = true;

@@ -27,6 +27,9 @@ public:
     void CoastStep(Object3D& track);
 
     void ReadControls();
+    // The same with the keys and joystick of the given player (1 or 2), whatever
+    // the car's own: on a networked race both machines drive with player 1's.
+    void ReadControlsOf(int player);
     void ApplyControls();
     void StepReplay();
     void StepMotion(Object3D& track);

@@ -3,11 +3,18 @@
 // half of the screen (player 1 left, player 2 right). It runs the phases of the
 // one-player race (19 silent settling steps, a 29-frame countdown, the race) with
 // the contact between the two cars, then 59 frames of result in place of the
-// run-out, and tears the scene down. There is no replay in this race.
+// run-out, and tears the scene down. There is no replay in this race when it is
+// played at one keyboard; the networked race (both machines stepping in lockstep)
+// records both players' inputs, and its record plays back on the split screen.
 #include "game/race/race_two_player.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
+#include "app/diagnostics.h"
 #include "app/input.h"
 #include "audio/music.h"
 #include "display/present.h"
@@ -18,6 +25,7 @@
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
+#include "net/net_race.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
@@ -39,9 +47,138 @@ const char* CountdownCaption(int n) {
     return "１";
 }
 
+enum class Drive { Local, Net, Replay };
+
+// What drives the cars beyond the one-keyboard race.
+struct TwoPlayerDrive {
+    Drive drive = Drive::Local;
+    netrace::Session* net = nullptr;
+    std::string recordFile;  // the networked race records both players here
+    // Replay: both cars' step lines.
+    RecordList replay1, replay2;
+    netrace::Outcome outcome = netrace::Outcome::Ok;
+    std::string message;
+};
+
+uint8_t PackFlags(const FlyingCar& car) {
+    return static_cast<uint8_t>((car.throttle ? netrace::kThrottle : 0) | (car.brake ? netrace::kBrake : 0) |
+                                (car.steerLeft ? netrace::kLeft : 0) | (car.steerRight ? netrace::kRight : 0));
+}
+
+void UnpackFlags(uint8_t flags, FlyingCar& car) {
+    car.throttle = (flags & netrace::kThrottle) != 0;
+    car.brake = (flags & netrace::kBrake) != 0;
+    car.steerLeft = (flags & netrace::kLeft) != 0;
+    car.steerRight = (flags & netrace::kRight) != 0;
+}
+
+// The screen text for why a networked race ended early.
+std::string EndMessage(netrace::Outcome o) {
+    switch (o) {
+    case netrace::Outcome::TimedOut: return "通信が途絶えました";
+    case netrace::Outcome::PeerLeft: return "相手がレースを抜けました";
+    case netrace::Outcome::Desync: return "desync: 同期がずれました";
+    case netrace::Outcome::BadData: return "相手から不正なデータが届きました";
+    case netrace::Outcome::Quit: return "レースを中断しました";
+    default: return "";
+    }
+}
+
+// Both cars' records in one file: course, car 1, car 2, then one line per step
+// with car 1's two characters and car 2's two.
+bool SaveTwoPlayerRecord(const std::string& file, int course, const FlyingCar& car1, const FlyingCar& car2) {
+    RecordList out;
+    out.SetFileName(file);
+    out.Append(std::to_string(course));
+    out.Append(std::to_string(car1.records.lines.size() > 1 ? std::atoi(car1.records.lines[1].c_str()) : 0));
+    out.Append(std::to_string(car2.records.lines.size() > 1 ? std::atoi(car2.records.lines[1].c_str()) : 0));
+    const size_t steps = std::min(car1.records.lines.size(), car2.records.lines.size());
+    for (size_t i = 2; i < steps; ++i) out.Append(car1.records.lines[i] + car2.records.lines[i]);
+    return out.Save();
+}
+
+void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2,
+             TwoPlayerDrive& how);
+
 }  // namespace
 
 void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2) {
+    TwoPlayerDrive local;
+    RunRace(musicPath, courseNumber, carNumber1, carNumber2, local);
+}
+
+std::vector<netrace::FileHash> RaceDataHashes() {
+    std::vector<netrace::FileHash> files;
+    CourseCatalogue courses;
+    for (int n = 1; n <= courses.courseCount; ++n) {
+        int k = n;
+        courses.SelectCourse(k);
+        files.push_back(netrace::HashFile(courses.trackModelFile));
+        files.push_back(netrace::HashFile(courses.sceneryModelFile));
+    }
+    CarCatalogue cars;
+    for (int n = 1; n <= cars.carCount; ++n) {
+        int k = n;
+        cars.SelectCar(k);
+        files.push_back(netrace::HashFile(cars.modelFile));
+    }
+    return files;
+}
+
+uint64_t CarStateHash(const FlyingCar& car1, const FlyingCar& car2) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (const FlyingCar* c : {&car1, &car2}) {
+        Vec3 dir, up;
+        c->body.GetOrientation(&dir, &up);
+        const Vec3 p = c->body.GetPosition();
+        const float floats[] = {p.x, p.y, p.z, dir.x, dir.y, dir.z, up.x, up.y, up.z,
+                                c->velocity.x, c->velocity.y, c->velocity.z, c->accel};
+        const int ints[] = {c->pitchRate, c->steer, c->rollRate, c->speed, c->durability, c->lapCounter,
+                            c->currentLap};
+        h = netrace::Hash64(floats, sizeof floats, h);
+        h = netrace::Hash64(ints, sizeof ints, h);
+    }
+    return h;
+}
+
+netrace::Outcome RunNetTwoPlayerRace(netrace::Session& session, const std::string& musicPath, int& courseNumber,
+                                     int& carNumber1, int& carNumber2, const std::string& replayFile,
+                                     std::string& message) {
+    TwoPlayerDrive net;
+    net.drive = Drive::Net;
+    net.net = &session;
+    net.recordFile = replayFile;
+    RunRace(musicPath, courseNumber, carNumber1, carNumber2, net);
+    message = net.message;
+    return net.outcome;
+}
+
+bool RunTwoPlayerReplay(const std::string& musicPath, const std::string& replayFile) {
+    RecordList file;
+    file.SetFileName(replayFile);
+    if (!file.Load() || file.lines.size() < 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        const std::string& l = file.lines[static_cast<size_t>(i)];
+        if (l.empty() || l.size() > 3 || l.find_first_not_of("0123456789") != std::string::npos) return false;
+    }
+    TwoPlayerDrive replay;
+    replay.drive = Drive::Replay;
+    int course = std::atoi(file.lines[0].c_str());
+    int car1 = std::atoi(file.lines[1].c_str());
+    int car2 = std::atoi(file.lines[2].c_str());
+    for (size_t i = 3; i < file.lines.size(); ++i) {
+        const std::string l = file.lines[i] + "    ";
+        replay.replay1.Append(l.substr(0, 2));
+        replay.replay2.Append(l.substr(2, 2));
+    }
+    RunRace(musicPath, course, car1, car2, replay);
+    return true;
+}
+
+namespace {
+
+void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2,
+             TwoPlayerDrive& how) {
     // 1. Each player has a catalogue of his own.
     CourseCatalogue courseCatalogue;
     CarCatalogue carCatalogue1;
@@ -78,6 +215,23 @@ void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carN
     car2.body.SetPosition(start.x + 1.0f, start.y, start.z - 1.0f);
     car2.lapLimit = kLaps;
 
+    // The networked race records both players; a replay plays both back.
+    if (how.drive == Drive::Net) {
+        car1.records.Append(std::to_string(courseNumber));
+        car1.records.Append(std::to_string(carNumber1));
+        car2.records.Append(std::to_string(courseNumber));
+        car2.records.Append(std::to_string(carNumber2));
+        car1.replayMode = car2.replayMode = 1;
+    } else if (how.drive == Drive::Replay) {
+        car1.records.lines = how.replay1.lines;
+        car2.records.lines = how.replay2.lines;
+        car1.records.Seek(0);
+        car2.records.Seek(0);
+        car1.replayMode = car2.replayMode = 2;
+    }
+    FlyingCar& mine = how.net != nullptr && !how.net->IsHost() ? car2 : car1;
+    if (how.net != nullptr) how.net->BeginRace();
+
     // Settling: both cars drop onto the track; nothing is shown.
     for (int n = 20; !quitRequested.load();) {
         if (--n <= 0) break;
@@ -109,20 +263,68 @@ void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carN
     std::string text1;
     std::string text2;
     int winner = 0;
+    bool leftByNet = false;
     while (!quitRequested.load()) {
+        uint8_t flags1 = 0, flags2 = 0;
+        if (how.drive == Drive::Net) {
+            // Our player's controls of this frame go out for a later step; the
+            // step runs with both players' flags once they are here.
+            mine.ReadControlsOf(1);
+            how.net->SendLocal(PackFlags(mine));
+            bool captionShown = false;
+            uint32_t nextCaption = netrace::kWaitCaptionMs;
+            auto whileWaiting = [&](uint32_t waitedMs) {
+                if (waitedMs < nextCaption) return;
+                // The picture holds; a small caption says why.
+                nextCaption = waitedMs + 1000;
+                captionShown = true;
+                car1.ShowView();
+                DrawTextF(288, 200, "通信待ち");
+                PresentLeftHalf();
+                car2.ShowView();
+                DrawTextF(288, 200, "通信待ち");
+                PresentRightHalf();
+            };
+            how.outcome = how.net->NextStep(flags1, flags2, whileWaiting, [] { return quitRequested.load(); });
+            if (how.outcome != netrace::Outcome::Ok) {
+                leftByNet = true;
+                break;
+            }
+            (void)captionShown;
+        }
+
         car1.ShowView();
         DrawTriangleCount(0, 12);
         DrawFrameRate(0, 0);
         DrawTextF(0, 30, "%d", frameRateMemo);
-        car1.DriveStep(track);
+        if (how.drive == Drive::Local) {
+            car1.DriveStep(track);
+        } else {
+            if (how.drive == Drive::Net) UnpackFlags(flags1, car1);
+            car1.CoastStep(track);
+        }
         car1.CollideWith(car2);
         PresentLeftHalf();
 
         car2.ShowView();
-        car2.DriveStep(track);
+        if (how.drive == Drive::Local) {
+            car2.DriveStep(track);
+        } else {
+            if (how.drive == Drive::Net) UnpackFlags(flags2, car2);
+            car2.CoastStep(track);
+        }
         PresentRightHalf();
 
         frameRateMemo = WaitNextFrame();
+
+        if (how.drive == Drive::Net) {
+            const uint32_t step = how.net->StepsRun() - 1;
+            how.outcome = how.net->CheckState(step, CarStateHash(car1, car2));
+            if (how.outcome != netrace::Outcome::Ok) {
+                leftByNet = true;
+                break;
+            }
+        }
 
         // Tested in this order: when both cars finish in the same frame, player 1
         // wins; a wrecked car loses whatever the other's lap.
@@ -135,6 +337,40 @@ void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carN
             break;
         }
         if (KeyState('A') == 2) break;
+        if (how.drive == Drive::Replay && car1.records.IsAtEnd() && car2.records.IsAtEnd()) break;
+    }
+    if (how.net != nullptr) {
+        if (leftByNet) {
+            how.message = EndMessage(how.outcome);
+            DebugLog(("対戦: " + how.message + " (" + how.net->Why() + ")\n").c_str());
+        } else if (quitRequested.load()) {
+            how.outcome = netrace::Outcome::Quit;
+        }
+        // The other side learns why we leave; after a result it has the same one.
+        netrace::ByeReason reason = netrace::ByeReason::Left;
+        if (how.outcome == netrace::Outcome::Desync) reason = netrace::ByeReason::Desync;
+        if (how.outcome == netrace::Outcome::TimedOut) reason = netrace::ByeReason::TimedOut;
+        if (how.outcome == netrace::Outcome::BadData) reason = netrace::ByeReason::BadData;
+        how.net->EndRace(reason);
+        if (!how.recordFile.empty()) {
+            SaveTwoPlayerRecord(how.recordFile, courseNumber, car1, car2);
+            if (how.outcome == netrace::Outcome::Desync)
+                DebugLog(("対戦: desync の記録を " + how.recordFile + " に書きました\n").c_str());
+        }
+    }
+    if (leftByNet) {
+        // The race ended early: its reason on both halves for three seconds.
+        for (int n = 0; n < 60 && !quitRequested.load(); ++n) {
+            for (FlyingCar* car : {&car1, &car2}) {
+                car->ShowStartView();
+                SetTextCentred(1);
+                DrawTextF(0, 232, "%s", how.message.c_str());
+                SetTextCentred(0);
+                if (car == &car1) PresentLeftHalf();
+                else PresentRightHalf();
+            }
+            WaitNextFrame();
+        }
     }
     if (winner == 1) {
         text1 = kWin;
@@ -147,7 +383,7 @@ void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carN
 
     // The result in place of the run-out: the cars roll on under their last
     // controls, each half with its own caption (none after "A").
-    {
+    if (!leftByNet) {
         TextLabel caption1(text1);
         TextLabel caption2(text2);
         for (int n = 60; !quitRequested.load();) {
@@ -173,3 +409,5 @@ void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carN
     holder2.reset();  // their sounds stop
     holder1.reset();
 }
+
+}  // namespace

@@ -39,6 +39,12 @@ uint32_t Ipv4(const char* text) {
 constexpr uint8_t kRefusedOtherSession = 1;
 constexpr uint8_t kRefusedFull = 2;
 
+// Game messages waiting to be taken. A game takes them every frame; a peer that
+// floods beyond this loses the excess (and the game notices the gap).
+constexpr size_t kMaxGameInbox = 4096;
+
+bool IsZero(const Guid& g) { return g == Guid{}; }
+
 }  // namespace
 
 void NetLog(const std::string& line) { plat::DebugOut(("net: " + line + "\n").c_str()); }
@@ -259,6 +265,7 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
         if (hosting) {
             const auto it = peers.find(e.peer);
             if (it == peers.end()) break;
+            const bool wasAdmitted = it->second.admitted;
             peers.erase(it);
             // The members' players go with them.
             for (auto o = owner.begin(); o != owner.end();) {
@@ -271,6 +278,7 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
                     ++o;
                 }
             }
+            if (wasAdmitted) memberLeft.store(true);
             NetLog("member " + from + " left the session");
         } else if (e.peer == server) {
             lost.store(true);
@@ -295,7 +303,8 @@ void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
             NetLog("ignored a packet from " + from + ": not in the session");
             return;
         }
-        if (!(m.application == desc.application) || !(m.instance == desc.instance)) {
+        // An all-zero instance comes from a join by address: the address names the session.
+        if (!(m.application == desc.application) || !(m.instance == desc.instance || IsZero(m.instance))) {
             NetLog("refused a join from " + from + ": another session");
             Send(peer, wire::EncodeJoinRefused(kRefusedOtherSession));
             return;
@@ -327,6 +336,13 @@ void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
     case wire::Type::PlayerListRequest:
         Send(peer, wire::EncodePlayerListReply(m.requestId, players));
         return;
+    case wire::Type::GameData:
+        if (gameInbox.size() >= kMaxGameInbox) {
+            NetLog("dropped game data from " + from + ": too much waiting");
+            return;
+        }
+        gameInbox.push_back(m.payload);
+        return;
     default:
         NetLog("ignored a packet from " + from + ": not a request to the host");
         return;
@@ -337,7 +353,8 @@ void SessionEngine::HandleMemberPacket(const wire::Message& m) {
     switch (m.type) {
     case wire::Type::JoinAccept:
         if (joinAnswered) break;
-        if (!(m.desc.application == desc.application) || !(m.desc.instance == desc.instance)) {
+        if (!(m.desc.application == desc.application) ||
+            !(m.desc.instance == desc.instance || IsZero(desc.instance))) {
             NetLog("the host answered for another session");
             joinAnswered = true;
             return;
@@ -359,6 +376,14 @@ void SessionEngine::HandleMemberPacket(const wire::Message& m) {
         r->second.message = m;
         return;
     }
+    case wire::Type::GameData:
+        if (!joinAccepted) break;
+        if (gameInbox.size() >= kMaxGameInbox) {
+            NetLog("dropped game data from the host: too much waiting");
+            return;
+        }
+        gameInbox.push_back(m.payload);
+        return;
     default: break;
     }
     NetLog("ignored an unexpected packet from the host");
@@ -481,6 +506,32 @@ bool SessionEngine::ListPlayers(std::vector<PlayerInfo>& out) {
     if (!Request(wire::EncodePlayerListRequest(requestId), requestId, reply)) return false;
     if (reply.type != wire::Type::PlayerListReply) return false;
     out = reply.players;
+    return true;
+}
+
+bool SessionEngine::SendGameData(const std::vector<uint8_t>& payload) {
+    const std::vector<uint8_t> bytes = wire::EncodeGameData(payload);
+    if (bytes.empty()) return false;
+    std::lock_guard<std::mutex> g(lock);
+    if (hosting) {
+        bool any = false;
+        for (const auto& p : peers) {
+            if (!p.second.admitted) continue;
+            Send(p.first, bytes);
+            any = true;
+        }
+        return any;
+    }
+    if (!server || lost.load()) return false;
+    Send(server, bytes);
+    return true;
+}
+
+bool SessionEngine::ReceiveGameData(std::vector<uint8_t>& out) {
+    std::lock_guard<std::mutex> g(lock);
+    if (gameInbox.empty()) return false;
+    out = std::move(gameInbox.front());
+    gameInbox.pop_front();
     return true;
 }
 

@@ -6,11 +6,14 @@
 // socket; a member asks the host for everything (create a player, the list). A
 // peer that has not joined may only send its join request; anything else it
 // sends is dropped, and a peer that does not join in time is disconnected.
+// Game data is taken from the host and from admitted members only, and queued up
+// to a bound.
 #pragma once
 #include <enet/enet.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,6 +60,11 @@ public:
     std::string HostAddress() const { return hostAddress; }
     bool Lost() const { return lost.load(); }
 
+    // The game's own messages (see Transport::SendGameData).
+    bool SendGameData(const std::vector<uint8_t>& payload);
+    bool ReceiveGameData(std::vector<uint8_t>& out);
+    bool PeerGone() const { return lost.load() || memberLeft.load(); }
+
 private:
     SessionEngine() = default;
     struct PeerState {
@@ -98,9 +106,11 @@ private:
     bool connected = false, joinAnswered = false, joinAccepted = false;
     std::map<uint32_t, Reply> replies;  // member: requests waiting for the host
     uint32_t nextRequest = 1;
+    std::deque<std::vector<uint8_t>> gameInbox;  // game data not yet taken, oldest first
 
     std::atomic<bool> stop{false};
     std::atomic<bool> lost{false};
+    std::atomic<bool> memberLeft{false};  // host: an admitted member has gone
     std::thread thread;
 };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat::net {
 
@@ -22,6 +23,7 @@ struct Guid {
 constexpr int kSessionNameMax = 31;  // bytes of a session name, without its NUL
 constexpr int kPlayerNameMax = 31;   // bytes of a short or long player name
 constexpr int kMaxPlayersLimit = 32;
+constexpr size_t kMaxGameDataBytes = 2048;  // one game message
 
 // A session description, 80 bytes, laid out as it travels (little-endian).
 struct SessionDesc {
@@ -103,6 +105,22 @@ public:
 
     // Where the open session's host listens ("127.0.0.1:40123"); empty when closed.
     std::string HostAddress() const;
+
+    // Joins the session hosted at "HOST:PORT" (an IPv4 address or a name, and the
+    // host's session port) without an enumeration, for hosts a broadcast cannot
+    // reach. Needs no chosen service. False when no such session answers.
+    bool OpenAt(const std::string& hostAndPort, const Guid& application);
+
+    // The game's own messages, carried reliably and in order and never read by
+    // the transport: a member's go to the host, the host's to every member.
+    // False when no session is open, nobody would receive it, or it is empty or
+    // longer than kMaxGameDataBytes.
+    bool SendGameData(const std::vector<uint8_t>& payload);
+    // The oldest message received and not yet taken; false when none waits.
+    bool ReceiveGameData(std::vector<uint8_t>& out);
+    // The other side has gone: for a member the host, for the host a member that
+    // had joined. Also true when no session is open.
+    bool PeerGone() const;
 
 private:
     Transport() = default;

@@ -248,4 +248,39 @@ bool Transport::EnumPlayers(const std::function<bool(const PlayerInfo&)>& callba
     return true;
 }
 
+bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application) {
+    if (session) return false;
+    const size_t colon = hostAndPort.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= hostAndPort.size() ||
+        colon + 1 + 5 < hostAndPort.size() ||
+        hostAndPort.find_first_not_of("0123456789", colon + 1) != std::string::npos) {
+        NetLog("not HOST:PORT: " + hostAndPort);
+        return false;
+    }
+    const unsigned long port = std::stoul(hostAndPort.substr(colon + 1));
+    const std::string name = hostAndPort.substr(0, colon);
+    ENetAddress at{};
+    if (port == 0 || port > 65535 || enet_address_set_host(&at, name.c_str()) != 0) {
+        NetLog("cannot find the host " + hostAndPort);
+        return false;
+    }
+    at.port = static_cast<enet_uint16>(port);
+    ServiceAddresses where;
+    where.clientBindAny = true;
+    SessionDesc d;
+    d.application = application;  // instance all zero: whatever session the address hosts
+    session = SessionEngine::Join(where, settings, at, d);
+    return session != nullptr;
+}
+
+bool Transport::SendGameData(const std::vector<uint8_t>& payload) {
+    return session && session->SendGameData(payload);
+}
+
+bool Transport::ReceiveGameData(std::vector<uint8_t>& out) {
+    return session && session->ReceiveGameData(out);
+}
+
+bool Transport::PeerGone() const { return !session || session->PeerGone(); }
+
 }  // namespace plat::net

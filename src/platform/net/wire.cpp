@@ -223,6 +223,15 @@ std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId,
     return out;
 }
 
+std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload) {
+    if (payload.empty() || payload.size() > kMaxGameData) return {};
+    auto out = Header(Type::GameData);
+    out.push_back(static_cast<uint8_t>(payload.size() & 0xFF));
+    out.push_back(static_cast<uint8_t>(payload.size() >> 8));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
 bool Decode(const uint8_t* data, size_t size, Message& m, std::string& why) {
     why.clear();
     if (!data || size > kMaxPacket) return why = "packet too large", false;
@@ -277,6 +286,15 @@ bool Decode(const uint8_t* data, size_t size, Message& m, std::string& why) {
             if (!r.Name(p.longName, kPlayerNameMax, why)) break;
             m.players.push_back(std::move(p));
         }
+        break;
+    }
+    case Type::GameData: {
+        const size_t n = size_t(r.U8()) | (size_t(r.U8()) << 8);
+        if (r.bad) break;
+        if (n == 0 || n > kMaxGameData) return why = "game data of a bad length", false;
+        if (!r.Need(n)) break;
+        m.payload.assign(r.p + r.pos, r.p + r.pos + n);
+        r.pos += n;
         break;
     }
     default: return why = "unknown packet type " + std::to_string(type), false;

@@ -6,7 +6,8 @@
 // of a session of that application answers from its session socket, so the answer
 // names the host's address. A request is padded to the size of the answer, so a
 // forged sender address gets nothing larger than it sent.
-// Session (ENet, reliable, channel 0): join, create a player, list the players.
+// Session (ENet, reliable, channel 0): join, create a player, list the players,
+// and the game's own messages, which the transport carries without reading them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +33,14 @@ enum class Type : uint8_t {
     CreatePlayerReply = 7,
     PlayerListRequest = 8,
     PlayerListReply = 9,
+    GameData = 10,  // a game's own message between the host and a member
 };
 
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kDescSize = 80;
 constexpr size_t kEnumReplySize = kHeaderSize + 4 + kDescSize;
 constexpr size_t kEnumRequestSize = kEnumReplySize;  // padded, see above
+constexpr size_t kMaxGameData = kMaxGameDataBytes;
 
 struct Message {
     Type type = Type::EnumRequest;
@@ -49,6 +52,7 @@ struct Message {
     uint32_t playerId = 0;
     PlayerInfo player;                // a create request
     std::vector<PlayerInfo> players;  // a list reply
+    std::vector<uint8_t> payload;     // game data
 };
 
 std::vector<uint8_t> EncodeEnumRequest(uint32_t nonce, const Guid& application);
@@ -61,6 +65,8 @@ std::vector<uint8_t> EncodeCreatePlayerRequest(uint32_t requestId, const std::st
 std::vector<uint8_t> EncodeCreatePlayerReply(uint32_t requestId, bool ok, uint32_t playerId);
 std::vector<uint8_t> EncodePlayerListRequest(uint32_t requestId);
 std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId, const std::vector<PlayerInfo>& players);
+// Empty when the payload is empty or longer than kMaxGameData.
+std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload);
 
 // Decodes and checks one packet. False, with the reason in why, for anything
 // that is not exactly a well-formed packet within the limits.

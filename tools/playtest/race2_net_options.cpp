@@ -1,0 +1,257 @@
+// race2_net_options.cpp - playtest's networked two-player race: with --race2
+// COURSE,CAR1,CAR2, --net-host PORT hosts a session on loopback at PORT (the
+// host takes the course and player 1) and --net-join HOST:PORT joins one (the
+// guest plays player 2); each process runs its side of the race in lockstep with
+// player 1's keys (its --script). --net-delay MS and --net-loss PERCENT send the
+// joining side's traffic through a relay that delays (plus or minus half the
+// delay), reorders and drops datagrams. --net-input-delay STEPS and
+// --net-timeout MS change the lockstep's settings, --net-record FILE keeps both
+// players' inputs, --replay2 FILE plays such a record back. A race that ended
+// early (peer lost, desync, refused data) is told on standard error and ends
+// playtest with exit code 4.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "game/flow/game_thread.h"
+#include "game/race/race_two_player.h"
+#include "net/net_race.h"
+#include "net/net_session.h"
+#include "platform/net/session_transport.h"
+#include "platform/net/udp_relay.h"
+#include "playtest_options.h"
+#include "race_trace.h"
+
+namespace {
+
+constexpr int kExitNetRaceEnded = 4;
+
+struct NetSettings {
+    int hostPort = 0;         // --net-host
+    std::string joinAddress;  // --net-join
+    int delayMs = -1, lossPercent = -1;
+    int inputDelay = netrace::kDefaultInputDelay;
+    int timeoutMs = static_cast<int>(netrace::kDefaultTimeoutMs);
+    std::string recordFile;
+    std::string replay2File;
+};
+NetSettings net;
+
+// What the race thread leaves for the finish hook.
+std::string failure;
+std::unique_ptr<plat::net::UdpRelay> relay;
+
+bool Hosting() { return net.hostPort != 0; }
+bool Networked() { return Hosting() || !net.joinAddress.empty(); }
+
+bool GiveUp() { return quitRequested.load(); }
+
+// Opens the session: host on loopback and wait for the guest, or join.
+bool OpenSession(std::string& why) {
+    plat::net::TransportSettings settings = plat::net::GetTransportSettings();
+    if (Hosting()) {
+        // The test's own port for the session and for enumerations, so that
+        // parallel runs never meet.
+        settings.sessionPort = static_cast<uint16_t>(net.hostPort);
+        settings.discoveryPort = static_cast<uint16_t>(net.hostPort);
+    }
+    plat::net::SetTransportSettings(settings);
+    netSession.dp = plat::net::Transport::Create();
+    if (!netSession.dp) return why = "the network layer cannot start", false;
+    if (Hosting()) {
+        plat::net::ConnectionData local;
+        local.kind = plat::net::ServiceKind::ThisComputer;
+        if (!netSession.dp->InitializeConnection(local)) return why = "no loopback service", false;
+        if (netSession.CreateSession("playtest", 2) != 1) return why = "cannot host at the port", false;
+        if (netSession.CreatePlayer("Player 1") != 1) return why = "cannot create the player", false;
+        // The guest has a minute to come.
+        for (int n = 0; n < 6000 && !GiveUp(); ++n) {
+            if (netSession.EnumPlayers() == 1 && netSession.playerCount >= 2) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return why = "no guest came", false;
+    }
+    std::string address = net.joinAddress;
+    if (net.delayMs >= 0 || net.lossPercent >= 0) {
+        plat::net::RelayImpairment how;
+        how.delayMs = net.delayMs < 0 ? 0 : net.delayMs;
+        how.jitterMs = how.delayMs / 2;
+        how.lossPercent = net.lossPercent < 0 ? 0 : net.lossPercent;
+        relay = plat::net::UdpRelay::Start(address, how);
+        if (!relay) return why = "cannot start the relay to " + address, false;
+        address = relay->Address();
+    }
+    if (!netSession.dp->OpenAt(address, NetSession::kApplicationId)) return why = "cannot join " + net.joinAddress, false;
+    netSession.sessionOpen = 1;
+    if (netSession.CreatePlayer("Player 2") != 1) return why = "cannot create the player", false;
+    return true;
+}
+
+void RunNetRace(int course, int car1, int car2) {
+    std::string why;
+    if (!OpenSession(why)) {
+        failure = why;
+        return;
+    }
+    netrace::SessionOptions options;
+    options.inputDelay = net.inputDelay;
+    options.timeoutMs = static_cast<uint32_t>(net.timeoutMs);
+    netrace::Session session(netrace::SessionLink(), Hosting(), options);
+    std::string message;
+    netrace::Outcome o = session.Agree(netrace::kProgramVersion, RaceDataHashes(), GiveUp, message);
+    if (o != netrace::Outcome::Ok) {
+        failure = message;
+        return;
+    }
+    // The host's choice of course and its car, the guest's car.
+    session.SendReady(Hosting() ? car1 : car2, course, "");
+    int peerCar = 0, peerCourse = course;
+    std::string music;
+    o = session.WaitReady(peerCar, peerCourse, music, GiveUp);
+    if (o != netrace::Outcome::Ok) {
+        failure = session.Why();
+        return;
+    }
+    if (Hosting()) car2 = peerCar;
+    else car1 = peerCar, course = peerCourse;
+    o = RunNetTwoPlayerRace(session, music, course, car1, car2, net.recordFile, message);
+    if (o != netrace::Outcome::Ok && !quitRequested.load()) failure = message + " (" + session.Why() + ")";
+}
+
+int StartNet() {
+    if (!Networked() && net.replay2File.empty()) {
+        if (net.delayMs >= 0 || net.lossPercent >= 0 || !net.recordFile.empty()) {
+            std::fprintf(stderr, "playtest: --net-delay, --net-loss and --net-record need --net-host or --net-join\n");
+            return 2;
+        }
+        return 0;
+    }
+    if (Hosting() && !net.joinAddress.empty()) {
+        std::fprintf(stderr, "playtest: --net-host and --net-join cannot be combined\n");
+        return 2;
+    }
+    if (Hosting() && (net.delayMs >= 0 || net.lossPercent >= 0)) {
+        std::fprintf(stderr, "playtest: --net-delay and --net-loss apply to the joining side (--net-join)\n");
+        return 2;
+    }
+    if (!net.replay2File.empty()) {
+        if (Networked() || gameThreadBody) {
+            std::fprintf(stderr, "playtest: --replay2 cannot be combined with another race\n");
+            return 2;
+        }
+        const std::string file = net.replay2File;
+        gameThreadBody = [file] {
+            if (!RunTwoPlayerReplay("", file)) failure = "no two-player race in " + file;
+        };
+        return 0;
+    }
+    SetTraceCarColumn(true);
+    return 0;
+}
+
+int FinishNet() {
+    if (relay)
+        std::fprintf(stderr, "playtest: relay passed %llu and dropped %llu datagrams\n",
+                     static_cast<unsigned long long>(relay->Passed()),
+                     static_cast<unsigned long long>(relay->Dropped()));
+    relay.reset();
+    netSession.dp.reset();
+    netSession.sessionOpen = 0;
+    if (failure.empty()) return 0;
+    std::fprintf(stderr, "playtest: network race: %s\n", failure.c_str());
+    return kExitNetRaceEnded;
+}
+
+bool hooksAdded = false;
+void AddHooksOnce() {
+    if (hooksAdded) return;
+    hooksAdded = true;
+    AddPlaytestStartHook(StartNet);
+    AddPlaytestFinishHook(FinishNet);
+}
+
+bool ParsePort(const std::string& text, int& port) {
+    return ParseOptionInt(text, port) && port >= 1 && port <= 65535;
+}
+
+PlaytestOptionRegistrar hostOption({
+    "--net-host", true, "PORT  with --race2: host the networked race on loopback at PORT (player 1)",
+    [](const std::string& value, std::string& error) {
+        if (!ParsePort(value, net.hostPort)) return error = "expected a port from 1 to 65535", false;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar joinOption({
+    "--net-join", true, "HOST:PORT  with --race2: join the networked race hosted there (player 2)",
+    [](const std::string& value, std::string& error) {
+        const size_t colon = value.rfind(':');
+        int port = 0;
+        if (colon == std::string::npos || colon == 0 || !ParsePort(value.substr(colon + 1), port))
+            return error = "expected HOST:PORT, e.g. 127.0.0.1:40000", false;
+        net.joinAddress = value;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar delayOption({
+    "--net-delay", true, "MS  delay the joining side's datagrams by MS plus or minus MS/2 (reordering them)",
+    [](const std::string& value, std::string& error) {
+        if (!ParseOptionInt(value, net.delayMs) || net.delayMs < 0 || net.delayMs > 5000)
+            return error = "expected milliseconds from 0 to 5000", false;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar lossOption({
+    "--net-loss", true, "PERCENT  drop this share of the joining side's datagrams",
+    [](const std::string& value, std::string& error) {
+        if (!ParseOptionInt(value, net.lossPercent) || net.lossPercent < 0 || net.lossPercent > 90)
+            return error = "expected a percentage from 0 to 90", false;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar inputDelayOption({
+    "--net-input-delay", true, "STEPS  the lockstep's input delay (default 3)",
+    [](const std::string& value, std::string& error) {
+        if (!ParseOptionInt(value, net.inputDelay) || net.inputDelay < 1 || net.inputDelay > netrace::kMaxInputDelay)
+            return error = "expected steps from 1 to " + std::to_string(netrace::kMaxInputDelay), false;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar timeoutOption({
+    "--net-timeout", true, "MS  end the networked race after this long without data (default 10000)",
+    [](const std::string& value, std::string& error) {
+        if (!ParseOptionInt(value, net.timeoutMs) || net.timeoutMs < 100 || net.timeoutMs > 600000)
+            return error = "expected milliseconds from 100 to 600000", false;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar recordOption({
+    "--net-record", true, "FILE  record both players' inputs of the networked race",
+    [](const std::string& value, std::string& error) {
+        if (value.empty()) return error = "expected a file name", false;
+        net.recordFile = FromStartFolder(value);
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar replay2Option({
+    "--replay2", true, "FILE  play a recorded two-player race back on the split screen",
+    [](const std::string& value, std::string& error) {
+        if (value.empty()) return error = "expected a file name", false;
+        net.replay2File = FromStartFolder(value);
+        AddHooksOnce();
+        return true;
+    }});
+
+}  // namespace
+
+// For race2_options.cpp: whether --race2 runs networked, and its race.
+bool Race2IsNetworked() { return Networked(); }
+void RunNetworkedRace2(int course, int car1, int car2) { RunNetRace(course, car1, car2); }
