@@ -364,6 +364,8 @@ Outcome Session::Handle(const Message& m) {
         if (!inRace || m.race != raceId) return Outcome::Ok;
         peerLeft = true;
         peerReason = m.reason;
+        // A desync ends the race at once; otherwise the steps already here still run.
+        if (m.reason == ByeReason::Desync) return PeerEnded();
         return Outcome::Ok;
     }
     return Outcome::Ok;

@@ -319,7 +319,8 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
 
         if (how.drive == Drive::Net) {
             const uint32_t step = how.net->StepsRun() - 1;
-            how.outcome = how.net->CheckState(step, CarStateHash(car1, car2));
+            if (step % netrace::kCheckInterval == 0)
+                how.outcome = how.net->CheckState(step, CarStateHash(car1, car2));
             if (how.outcome != netrace::Outcome::Ok) {
                 leftByNet = true;
                 break;

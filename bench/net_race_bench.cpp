@@ -1,0 +1,135 @@
+// net_race_bench.cpp - what the lockstep adds to one frame of the networked
+// two-player race, waiting excluded: packing the local flags, encoding and
+// sending them, taking the peer's step message off the link and decoding it,
+// the queue, and every 20th frame the state hash of both cars and its check.
+// The peer's messages are there before each frame (an in-memory link), so no
+// frame waits. A second measurement adds the session transport's send (ENet on
+// loopback) of one step message, the part of the cost that leaves the process.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <memory>
+
+#include "game/race/flying_car.h"
+#include "game/race/race_two_player.h"
+#include "net/net_race.h"
+#include "net/net_session.h"
+#include "platform/net/session_transport.h"
+#include "race_bench_bed.h"
+
+namespace {
+
+race_bench::Bed& TheBed() {
+    static race_bench::Bed bed("korrin_net_race_bench");
+    return bed;
+}
+
+struct Pipe {
+    std::deque<std::vector<uint8_t>> toHost, toGuest;
+};
+class PipeLink : public netrace::Link {
+public:
+    PipeLink(std::shared_ptr<Pipe> p, bool host) : pipe(std::move(p)), host(host) {}
+    bool Send(const std::vector<uint8_t>& b) override {
+        (host ? pipe->toGuest : pipe->toHost).push_back(b);
+        return true;
+    }
+    bool Receive(std::vector<uint8_t>& b) override {
+        auto& in = host ? pipe->toHost : pipe->toGuest;
+        if (in.empty()) return false;
+        b = std::move(in.front());
+        in.pop_front();
+        return true;
+    }
+    bool Gone() const override { return false; }
+
+private:
+    std::shared_ptr<Pipe> pipe;
+    bool host;
+};
+
+void BM_NetRaceLockstepFrame(benchmark::State& state) {
+    TheBed();
+    FlyingCar car1(1, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, "car.x", 0);
+    FlyingCar car2(2, "se_car1.wav", 4, "se_car2.wav", 5, "se_car3.wav", 6, "car.x", 4);
+    auto pipe = std::make_shared<Pipe>();
+    netrace::Session host(std::make_unique<PipeLink>(pipe, true), true, {});
+    netrace::Session guest(std::make_unique<PipeLink>(pipe, false), false, {});
+    host.SendReady(1, 1, "");
+    guest.SendReady(2, 0, "");
+    int car = 0, course = 0;
+    std::string music;
+    host.WaitReady(car, course, music, nullptr);
+    guest.WaitReady(car, course, music, nullptr);
+    host.BeginRace();
+    guest.BeginRace();
+    // The guest runs ahead by the input delay, so that the host never waits.
+    for (int i = 0; i < 3; ++i) guest.SendLocal(0);
+    uint8_t flags = 0;
+    for (auto _ : state) {
+        // The peer's frame (not measured): its step for the host to take.
+        state.PauseTiming();
+        guest.SendLocal(flags);
+        pipe->toGuest.clear();
+        state.ResumeTiming();
+
+        car1.throttle = (flags & 1) != 0;
+        car1.steerLeft = (flags & 4) != 0;
+        host.SendLocal(static_cast<uint8_t>((car1.throttle ? netrace::kThrottle : 0) |
+                                            (car1.steerLeft ? netrace::kLeft : 0)));
+        uint8_t f1 = 0, f2 = 0;
+        if (host.NextStep(f1, f2, nullptr, nullptr) != netrace::Outcome::Ok) {
+            state.SkipWithError(host.Why().c_str());
+            break;
+        }
+        const uint32_t step = host.StepsRun() - 1;
+        if (step % netrace::kCheckInterval == 0) host.CheckState(step, CarStateHash(car1, car2));
+        benchmark::DoNotOptimize(f1);
+        benchmark::DoNotOptimize(f2);
+        flags = static_cast<uint8_t>((flags + 5) & 15);
+    }
+    car1.RemoveFromScene();
+    car2.RemoveFromScene();
+}
+BENCHMARK(BM_NetRaceLockstepFrame);
+
+// One step message through the transport: a host on loopback and a member
+// joined by address; the member sends, the host's service thread takes it.
+void BM_NetRaceTransportSend(benchmark::State& state) {
+    plat::net::TransportSettings settings;
+    settings.sessionPort = 0;
+    settings.discoveryPort = 0;
+    plat::net::SetTransportSettings(settings);
+    auto hostSide = plat::net::Transport::Create();
+    plat::net::ConnectionData local;
+    local.kind = plat::net::ServiceKind::ThisComputer;
+    plat::net::SessionDesc desc;
+    desc.application = NetSession::kApplicationId;
+    desc.maxPlayers = 2;
+    if (!hostSide || !hostSide->InitializeConnection(local) || !hostSide->Open(desc, plat::net::OpenMode::Create)) {
+        state.SkipWithError("cannot host");
+        return;
+    }
+    auto member = plat::net::Transport::Create();
+    if (!member->OpenAt(hostSide->HostAddress(), NetSession::kApplicationId)) {
+        state.SkipWithError("cannot join");
+        return;
+    }
+    netrace::Message m;
+    m.kind = netrace::Kind::Step;
+    m.race = 1;
+    std::vector<uint8_t> drained;
+    for (auto _ : state) {
+        ++m.step;
+        member->SendGameData(netrace::Encode(m));
+        state.PauseTiming();
+        while (hostSide->ReceiveGameData(drained)) {
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NetRaceTransportSend);
+
+}  // namespace
+
+BENCHMARK_MAIN();
