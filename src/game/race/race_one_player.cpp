@@ -5,8 +5,6 @@
 // same order, so a replay drives the same line again.
 #include "game/race/race_one_player.h"
 
-#include <climits>
-#include <cstdlib>
 #include <optional>
 
 #include "app/input.h"
@@ -18,6 +16,7 @@
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
+#include "game/race/race_phases.h"
 #include "game/race/record_list.h"
 #include "platform/vkeys.h"
 #include "scene/object3d.h"
@@ -28,14 +27,55 @@ namespace {
 constexpr int kThrottleButton = 0x04;
 constexpr int kBrakeButton = 0x01;
 
-// A number line of a replay file, read as atol reads it (not a number gives 0),
-// kept within int.
-int ParseNumberLine(const std::string& line) {
-    long value = std::strtol(line.c_str(), nullptr, 10);
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    return static_cast<int>(value);
-}
+// What the one-player races show between the car's steps: the start view and the
+// caption in the countdown, the chase view and race display (or, played back,
+// the replay camera) with the overlays in the race, view 3 in the run-out; every
+// frame presented and waited for.
+class RaceScreen : public RaceShow {
+public:
+    explicit RaceScreen(int& frameRateMemo) : frameRateMemo_(frameRateMemo) {}
+
+    bool QuitRequested() override { return quitRequested.load(); }
+
+    // 9 frames of "３", 10 of "２", 10 of "１".
+    void CountdownFrame(FlyingCar& car, int n) override {
+        caption_.caption = n >= 21 ? "３" : (n >= 11 ? "２" : "１");
+        car.ShowStartView();
+        caption_.DrawCaptionCentred();
+        PresentFrame();
+        WaitNextFrame();
+    }
+    void BeforeRaceStep(FlyingCar& car) override {
+        if (car.replayMode == 2) {
+            car.ShowReplayView();
+        } else {
+            car.ShowView();
+        }
+    }
+    void AfterRaceStep(FlyingCar&) override {
+        DrawTriangleCount(0, 12);
+        DrawFrameRate(0, 0);
+        DrawTextF(0, 30, "%d", frameRateMemo_);
+        PresentFrame();
+        frameRateMemo_ = WaitNextFrame();
+    }
+    // "A" ends any race; a played-back one also player 1's throttle and brake.
+    bool PlayerEndsRace(bool playedBack) override {
+        if (KeyState('A') == 2) return true;
+        return playedBack && (KeyState(vk::Space) >= 2 || KeyState('B') >= 2 ||
+                              JoystickState(0, kThrottleButton) >= 2 || JoystickState(0, kBrakeButton) >= 2);
+    }
+    // Under the last controls, seen from view 3.
+    void RunOutFrame(FlyingCar& car) override {
+        car.ShowStartView();
+        PresentFrame();
+        WaitNextFrame();
+    }
+
+private:
+    int& frameRateMemo_;
+    TextLabel caption_{"３"};
+};
 
 // The body of both race functions. frameRateMemo is the caller's own, kept
 // between races: what WaitNextFrame returned in the previous race frame.
@@ -43,19 +83,7 @@ int ParseNumberLine(const std::string& line) {
 bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, int lapCount,
              int replayMode, const std::string& replayFile, bool isReplayRace, int& frameRateMemo) {
     // 1. A played-back race takes its course and car from the file.
-    if (isReplayRace && replayMode == 2) {
-        RecordList header;
-        header.SetFileName(replayFile);
-        header.Load();
-        header.Seek(0);
-        std::string line;  // stays empty for a missing line: 0
-        header.Get(line);
-        courseNumber = ParseNumberLine(line);
-        line.clear();
-        header.Next();
-        header.Get(line);
-        carNumber = ParseNumberLine(line);
-    }
+    if (isReplayRace && replayMode == 2) ReadReplayHeader(replayFile, courseNumber, carNumber);
 
     // 2, 3.
     CarCatalogue carCatalogue;
@@ -80,79 +108,13 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     car.lapLimit = lapCount;
 
     // 8.
-    if (isReplayRace) {
-        car.replayMode = replayMode;
-        if (replayMode != 0) car.records.SetFileName(replayFile);
-        if (replayMode == 1) {
-            car.records.Append(std::to_string(courseNumber));
-            car.records.Append(std::to_string(carNumber));
-        } else if (replayMode == 2) {
-            car.records.Load();
-            car.records.Seek(0);
-            car.records.Next();
-            car.records.Next();
-        }
-    }
-    const bool playedBack = car.replayMode == 2;
+    if (isReplayRace) AttachReplay(car, replayMode, replayFile, courseNumber, carNumber);
 
-    // Phase 1, settling: the car drops onto the track; nothing is shown.
-    for (int n = 20; !quitRequested.load();) {
-        if (--n <= 0) break;
-        car.CoastStep(track);
-    }
-
-    // Phase 2, countdown: 9 frames of "３", 10 of "２", 10 of "１".
-    {
-        TextLabel caption("３");
-        for (int n = 30; !quitRequested.load();) {
-            if (--n <= 0) break;
-            if (n >= 21) {
-                caption.caption = "３";
-            } else if (n >= 11) {
-                caption.caption = "２";
-            } else {
-                caption.caption = "１";
-            }
-            car.CoastStep(track);
-            car.ShowStartView();
-            caption.DrawCaptionCentred();
-            PresentFrame();
-            WaitNextFrame();
-        }
-    }
-
-    // Phase 3, the race proper. The picture of a frame is rendered before its step.
-    while (!quitRequested.load()) {
-        if (playedBack) {
-            car.ShowReplayView();
-            car.CoastStep(track);
-        } else {
-            car.ShowView();
-            car.DriveStep(track);
-        }
-        DrawTriangleCount(0, 12);
-        DrawFrameRate(0, 0);
-        DrawTextF(0, 30, "%d", frameRateMemo);
-        PresentFrame();
-        frameRateMemo = WaitNextFrame();
-
-        // Tested in this order; each key is polled only when reached.
-        if (car.HasFinished() || car.IsWrecked() || KeyState('A') == 2) break;
-        if (playedBack &&
-            (KeyState(vk::Space) >= 2 || KeyState('B') >= 2 || JoystickState(0, kThrottleButton) >= 2 ||
-             JoystickState(0, kBrakeButton) >= 2 || car.records.IsAtEnd())) {
-            break;
-        }
-    }
-
-    // Phase 4, run-out under the last controls, seen from view 3.
-    for (int n = 20; !quitRequested.load();) {
-        if (--n <= 0) break;
-        car.CoastStep(track);
-        car.ShowStartView();
-        PresentFrame();
-        WaitNextFrame();
-    }
+    // The four phases.
+    RaceScreen screen(frameRateMemo);
+    SettleAndCountDown(car, track, screen);
+    RaceProper(car, track, screen);
+    RunOut(car, track, screen);
 
     // A race left before its first step (the window closed on the screens before
     // it) has only the two number lines: it replaces no earlier recording.

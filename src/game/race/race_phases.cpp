@@ -1,0 +1,90 @@
+// race_phases.cpp - the drive of a one-car race (see race_phases.h).
+#include "game/race/race_phases.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "game/race/flying_car.h"
+#include "game/race/record_list.h"
+
+namespace {
+
+// A number line of a replay file, read as atol reads it (not a number gives 0),
+// kept within int.
+int ParseNumberLine(const std::string& line) {
+    long value = std::strtol(line.c_str(), nullptr, 10);
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+void SettleAndCountDown(FlyingCar& car, Object3D& track, RaceShow& show) {
+    // Settling: nothing is shown and no frame is waited for.
+    for (int n = kSettlingSteps + 1; !show.QuitRequested();) {
+        if (--n <= 0) break;
+        car.CoastStep(track);
+    }
+    // Countdown: 29 frames; the car still only coasts.
+    for (int n = kCountdownSteps + 1; !show.QuitRequested();) {
+        if (--n <= 0) break;
+        car.CoastStep(track);
+        show.CountdownFrame(car, n);
+    }
+}
+
+RaceEnd RaceProper(FlyingCar& car, Object3D& track, RaceShow& show) {
+    const bool playedBack = car.replayMode == 2;
+    while (!show.QuitRequested()) {
+        show.BeforeRaceStep(car);
+        if (playedBack) {
+            car.CoastStep(track);
+        } else {
+            car.DriveStep(track);
+        }
+        show.AfterRaceStep(car);
+        // Tested in this order.
+        if (car.HasFinished()) return RaceEnd::Finished;
+        if (car.IsWrecked()) return RaceEnd::Wrecked;
+        if (show.PlayerEndsRace(playedBack)) return RaceEnd::Player;
+        if (playedBack && car.records.IsAtEnd()) return RaceEnd::RecordsEnded;
+    }
+    return RaceEnd::Quit;
+}
+
+void RunOut(FlyingCar& car, Object3D& track, RaceShow& show) {
+    for (int n = kRunOutSteps + 1; !show.QuitRequested();) {
+        if (--n <= 0) break;
+        car.CoastStep(track);
+        show.RunOutFrame(car);
+    }
+}
+
+void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber) {
+    RecordList header;
+    header.SetFileName(file);
+    header.Load();
+    header.Seek(0);
+    std::string line;  // stays empty for a missing line: 0
+    header.Get(line);
+    courseNumber = ParseNumberLine(line);
+    line.clear();
+    header.Next();
+    header.Get(line);
+    carNumber = ParseNumberLine(line);
+}
+
+void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int courseNumber, int carNumber) {
+    car.replayMode = replayMode;
+    if (replayMode != 0) car.records.SetFileName(file);
+    if (replayMode == 1) {
+        car.records.Append(std::to_string(courseNumber));
+        car.records.Append(std::to_string(carNumber));
+    } else if (replayMode == 2) {
+        car.records.Load();
+        car.records.Seek(0);
+        car.records.Next();
+        car.records.Next();
+    }
+}

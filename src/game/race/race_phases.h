@@ -1,0 +1,53 @@
+// race_phases.h - the drive of a one-car race, apart from what it shows: 19
+// settling steps, 29 countdown steps, the race proper until an end, 19 run-out
+// steps, and how a replay file is attached to the car. The replay race calls
+// these with its pictures, caption and frame waits (RaceShow); the replay
+// verifier calls the very same steps with nothing shown, so both drive the car
+// identically step for step.
+#pragma once
+#include <string>
+
+class FlyingCar;
+class Object3D;
+
+// What a race does between the car's steps. Every hook does nothing by default:
+// a drive with a bare RaceShow runs the steps alone.
+class RaceShow {
+public:
+    virtual ~RaceShow() = default;
+    // Tested at the head of every phase loop: true ends the loop.
+    virtual bool QuitRequested() { return false; }
+    // After each countdown step; n runs from 29 down to 1.
+    virtual void CountdownFrame(FlyingCar& /*car*/, int /*n*/) {}
+    // Before each step of the race proper (its picture: a frame lags the car by
+    // one step), and after it (overlays, present, frame wait).
+    virtual void BeforeRaceStep(FlyingCar& /*car*/) {}
+    virtual void AfterRaceStep(FlyingCar& /*car*/) {}
+    // The player's keys that end the race, tested after the car's own ends. Each
+    // key is polled only when reached, as the four-state key code demands.
+    virtual bool PlayerEndsRace(bool /*playedBack*/) { return false; }
+    // After each run-out step.
+    virtual void RunOutFrame(FlyingCar& /*car*/) {}
+};
+
+// Steps before the first one the player drives.
+constexpr int kSettlingSteps = 19;
+constexpr int kCountdownSteps = 29;
+constexpr int kRunOutSteps = 19;
+
+enum class RaceEnd { Quit, Finished, Wrecked, Player, RecordsEnded };
+
+// Phases 1 and 2: the car drops onto the track, then the countdown.
+void SettleAndCountDown(FlyingCar& car, Object3D& track, RaceShow& show);
+// Phase 3 until an end. A played-back race (the car's replayMode 2) coasts on
+// its records and also ends when they run out.
+RaceEnd RaceProper(FlyingCar& car, Object3D& track, RaceShow& show);
+// Phase 4: the car rolls on under its last controls.
+void RunOut(FlyingCar& car, Object3D& track, RaceShow& show);
+
+// The course and car numbers of a replay file (its first two lines, read as atol
+// reads them: a missing line or one that is not a number gives 0).
+void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber);
+// Gives the car its replayMode and its records: 1 starts a recording with the two
+// number lines, 2 loads the file and sets the cursor past them.
+void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int courseNumber, int carNumber);
