@@ -81,6 +81,16 @@ void ReleaseDeviceLayerLocked() {
 int Scene3D::Create() {
     auto& st = State();
     std::lock_guard<std::recursive_mutex> g(st.lock);
+    if (!CreateFrames()) return 0;
+    // One device: our own rasterizer, on any depth the display runs.
+    std::snprintf(st.deviceDescription, sizeof st.deviceDescription, "%s", kDeviceName);
+    DebugLog("[%s]を使用します\n", st.deviceDescription);
+    return CreateDeviceLayer();
+}
+
+int Scene3D::CreateFrames() {
+    auto& st = State();
+    std::lock_guard<std::recursive_mutex> g(st.lock);
     if (st.scene == nullptr) {
         st.scene = Frame::Create(nullptr);
         if (st.scene == nullptr) {
@@ -105,10 +115,7 @@ int Scene3D::Create() {
         st.lightTable[31] = ambient;
         st.scene->AddLight(ambient);
     }
-    // One device: our own rasterizer, on any depth the display runs.
-    std::snprintf(st.deviceDescription, sizeof st.deviceDescription, "%s", kDeviceName);
-    DebugLog("[%s]を使用します\n", st.deviceDescription);
-    return CreateDeviceLayer();
+    return 1;
 }
 
 int Scene3D::CreateDeviceLayer() {

@@ -14,7 +14,10 @@ constexpr int kRenderGouraud = 0x89;
 
 class Scene3D {
 public:
+    // The scene and camera frames, the ambient light, then the device layer.
     int Create();
+    // The frames and the light alone: objects move, turn and pick, nothing renders.
+    int CreateFrames();
     int CreateDeviceLayer();
     void ReleaseDeviceLayer();
     int IsReady() const;

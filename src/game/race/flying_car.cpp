@@ -51,6 +51,24 @@ void FlyingCar::SetStepObserver(StepObserver observer, void* context) {
 FlyingCar::FlyingCar(int player, const char* engineWave, int engineSlot_, const char* skidWave,
                      int skidSlot_, const char* crashWave, int crashSlot_,
                      const std::string& modelFile_, int meshSlot_) {
+    Construct(player, engineWave, engineSlot_, skidWave, skidSlot_, crashWave, crashSlot_, modelFile_, meshSlot_,
+              true);
+}
+
+FlyingCar::FlyingCar(int player, const char* engineWave, int engineSlot_, const char* skidWave,
+                     int skidSlot_, const char* crashWave, int crashSlot_,
+                     const std::string& modelFile_, int meshSlot_, MeshInSlot) {
+    Construct(player, engineWave, engineSlot_, skidWave, skidSlot_, crashWave, crashSlot_, modelFile_, meshSlot_,
+              false);
+}
+
+int FlyingCar::LoadCarMesh(int slot, const std::string& modelFile) {
+    return LoadMesh(slot, modelFile.c_str(), 0.5f, kRenderFlat, 1);
+}
+
+void FlyingCar::Construct(int player, const char* engineWave, int engineSlot_, const char* skidWave,
+                          int skidSlot_, const char* crashWave, int crashSlot_,
+                          const std::string& modelFile_, int meshSlot_, bool loadMesh) {
     // velocity, rates, cameraDir, viewMode 3 and shotFrame 0 come from the member defaults.
     engineSlot = engineSlot_;
     skidSlot = skidSlot_;
@@ -64,8 +82,7 @@ FlyingCar::FlyingCar(int player, const char* engineWave, int engineSlot_, const 
     meshSlot = meshSlot_;
     modelFile = modelFile_;
 
-    // Drawn lit and flat-shaded, at half the size of its file.
-    LoadMesh(meshSlot, modelFile.c_str(), 0.5f, kRenderFlat, 1);
+    if (loadMesh) LoadCarMesh(meshSlot, modelFile);
     // The start position of every car, facing +z, beyond the lap line.
     body.Create(meshSlot, 0.0f, 0.6f, 3.0f, nullptr);
 

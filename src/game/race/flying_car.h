@@ -16,6 +16,14 @@ public:
     // controls drive the car, and the stereo side of its sounds).
     FlyingCar(int player, const char* engineWave, int engineSlot, const char* skidWave, int skidSlot,
               const char* crashWave, int crashSlot, const std::string& modelFile, int meshSlot);
+    // The same with the car's mesh already in meshSlot (LoadCarMesh of modelFile):
+    // for a caller that sets many cars of one model on the track in turn.
+    enum class MeshInSlot { Loaded };
+    FlyingCar(int player, const char* engineWave, int engineSlot, const char* skidWave, int skidSlot,
+              const char* crashWave, int crashSlot, const std::string& modelFile, int meshSlot, MeshInSlot);
+    // A car's mesh into a slot as the car is drawn: lit, flat-shaded, half the
+    // size of its file. 1 when it loaded.
+    static int LoadCarMesh(int slot, const std::string& modelFile);
     ~FlyingCar();
     FlyingCar(const FlyingCar&) = delete;
     FlyingCar& operator=(const FlyingCar&) = delete;
@@ -106,6 +114,9 @@ public:
     int stepCount = 0;
 
 private:
+    void Construct(int player, const char* engineWave, int engineSlot, const char* skidWave, int skidSlot,
+                   const char* crashWave, int crashSlot, const std::string& modelFile, int meshSlot,
+                   bool loadMesh);
     void StartSounds();
     void NotifyStep();
 };

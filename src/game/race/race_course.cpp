@@ -12,9 +12,13 @@ constexpr float kCourseScale = 40.0f;
 
 }  // namespace
 
+int LoadCourseMesh(int slot, const std::string& file) {
+    return LoadMesh(slot, file.c_str(), kCourseScale, kRenderUnlitFlat, 1);
+}
+
 void RaceCourse::LoadMeshes(const CourseCatalogue& courses) {
-    LoadMesh(1, courses.trackModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
-    LoadMesh(2, courses.sceneryModelFile.c_str(), kCourseScale, kRenderUnlitFlat, 1);
+    LoadCourseMesh(1, courses.trackModelFile);
+    LoadCourseMesh(2, courses.sceneryModelFile);
 }
 
 void RaceCourse::Show() {

@@ -4,8 +4,14 @@
 // Each race calls these steps in its own order round its music and its cars.
 #pragma once
 
+#include <string>
+
 #include "game/race/catalogue.h"
 #include "scene/object3d.h"
+
+// One mesh of a course (its track or its scenery) into a mesh slot, at the
+// race's scale and quality; 1 when it loaded.
+int LoadCourseMesh(int slot, const std::string& file);
 
 struct RaceCourse {
     Object3D track;

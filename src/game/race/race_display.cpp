@@ -2,6 +2,7 @@
 // speed, durability, laps, and the lap time panel with the six laps before the
 // running one.
 #include <algorithm>
+#include <cstdio>
 
 #include "display/text.h"
 #include "game/race/car_math.h"
@@ -17,6 +18,12 @@ float LapTime(const FlyingCar& car, int lap) {
     return car.lapTimes[static_cast<size_t>(lap)];
 }
 }  // namespace
+
+std::string LapTimeText(float seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", static_cast<double>(seconds));
+    return text;
+}
 
 void DrawRaceDisplay(const FlyingCar& car) {
     SetTextFont(16, 16, kWhite, kFace);
@@ -36,7 +43,7 @@ void DrawRaceDisplay(const FlyingCar& car) {
         const int lap = car.currentLap - 6 + i;
         const int y = 340 + 20 * i;
         if (lap >= oldest && lap <= car.currentLap - 1) {
-            DrawTextF(400, y, "   [%.2d] %.5g", lap, static_cast<double>(LapTime(car, lap)));
+            DrawTextF(400, y, "   [%.2d] %s", lap, LapTimeText(LapTime(car, lap)).c_str());
         } else {
             DrawTextF(400, y, "   [--] ------");
         }
