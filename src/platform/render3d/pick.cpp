@@ -234,13 +234,20 @@ bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) 
     double best = std::numeric_limits<double>::infinity();
     uint32_t bestFace = 0;
     bool found = false;
+    // Each waiting node with the ray parameter where the ray enters its box.
     uint32_t stack[64];
+    double entry[64];
     int sp = 0;
     double enter;
     if (!boxEntry(nodes_[0], best, &enter)) return false;
-    stack[sp++] = 0;
+    stack[sp] = 0;
+    entry[sp++] = enter;
     while (sp > 0) {
-        const Node& n = nodes_[stack[--sp]];
+        --sp;
+        // A box entered beyond the nearest hit so far holds no nearer one (nor an
+        // equal one: its hits lie at or after its entry).
+        if (entry[sp] > best) continue;
+        const Node& n = nodes_[stack[sp]];
         if (n.count > 0) {
             for (uint32_t i = n.first; i < n.first + n.count; ++i) {
                 const Tri& tr = tris_[i];
@@ -265,19 +272,23 @@ bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) 
             // Deeper than any tree we build; fall back rather than overflow.
             return NearestBruteForce(origin, direction, hit);
         }
+        auto push = [&](uint32_t node, double t) {
+            stack[sp] = node;
+            entry[sp++] = t;
+        };
         // Push the farther child first so the nearer one is searched first.
         if (hl && hr) {
             if (tl <= tr) {
-                stack[sp++] = ri;
-                stack[sp++] = li;
+                push(ri, tr);
+                push(li, tl);
             } else {
-                stack[sp++] = li;
-                stack[sp++] = ri;
+                push(li, tl);
+                push(ri, tr);
             }
         } else if (hl) {
-            stack[sp++] = li;
+            push(li, tl);
         } else if (hr) {
-            stack[sp++] = ri;
+            push(ri, tr);
         }
     }
     if (!found) return false;
