@@ -1,16 +1,35 @@
-// sdl_window.cpp - the real main window on SDL2: the window and its renderer, SDL
-// events translated into the window messages of messages.h, the picture shown
-// scaled with its aspect kept (letterboxed), full screen as a desktop full-screen
-// window (the desktop mode is never changed), cursor and message boxes.
+// sdl_window.cpp - the real main window on SDL2: the window and the way the
+// picture reaches it, SDL events translated into the window messages of
+// messages.h, full screen as a desktop full-screen window (the desktop mode is
+// never changed), cursor and message boxes.
+//
+// The picture goes to the screen one of two ways, chosen once when the window is
+// made: SDL's accelerated renderer when a real GPU is behind it (the GPU scales),
+// or, when that renderer would be software GL (llvmpipe and the like: several
+// times dearer than the whole game) or cannot be made at all (an 8-bit desktop),
+// the window surface, with the picture scaled once by our own PictureScaler.
+// Either way the picture is laid out for the window's real size as the X server
+// knows it, not the size SDL assumes after a full-screen request that did not
+// take (no window manager).
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
+#include "platform/backend.h"
 #include "platform/core/core_local.h"
 #include "platform/messages.h"
+#include "platform/presentation.h"
 #include "platform/surface.h"
 #include "platform/vkeys.h"
 
@@ -18,13 +37,30 @@ namespace plat::core {
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
+SDL_Renderer* renderer = nullptr;  // null on the window-surface path
+bool rendererIsGl = false;
 SDL_Texture* texture = nullptr;
+SDL_Texture* sharpTarget = nullptr;  // renderer path, sharp: the picture enlarged k times
+int sharpTargetW = 0, sharpTargetH = 0;
 int textureW = 0, textureH = 0;
 uint32_t textureFormat = 0;
 int clientW = 640, clientH = 480;
 Uint32 wakeEvent = static_cast<Uint32>(-1);
 std::mutex wakeLock;  // wakeEvent is registered on the main thread, read by others
+
+// Window-surface path: the last picture as 32-bit 0RGB (kept for redraws on
+// expose), the scaler, and a buffer for window surfaces of another format.
+std::vector<uint32_t> lastPicture;
+int lastW = 0, lastH = 0;
+PictureScaler scaler;
+std::vector<uint32_t> scaled;
+
+// The window's drawable size as the display server has it, refreshed on window
+// events; and where the picture went in it (for mouse positions).
+int realW = 640, realH = 480;
+bool realSizeStale = true;
+Rect shownRect{0, 0, 640, 480};
+int pictureW = 640, pictureH = 480;
 
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -54,12 +90,157 @@ uint32_t SdlFormatOf(PixelFormat f) {
     }
 }
 
+void RefreshRealSize() {
+    if (!window) return;
+    int w = 0, h = 0;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) {
+            w = a.width;
+            h = a.height;
+        }
+    }
+#endif
+    if (w <= 0 || h <= 0) {
+        if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
+        else SDL_GetWindowSizeInPixels(window, &w, &h);
+    }
+    if (w > 0 && h > 0) {
+        realW = w;
+        realH = h;
+    }
+    realSizeStale = false;
+}
+
+void NoteLayout(const Rect& r, int picW, int picH) {
+    shownRect = r;
+    pictureW = picW;
+    pictureH = picH;
+}
+
+// Renderer path: the texture into the real drawable, scaled by the GPU.
 void RenderTexture() {
     if (!renderer) return;
+    if (realSizeStale) RefreshRealSize();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (texture) {
+        int outW = realW, outH = realH;
+        SDL_GetRendererOutputSize(renderer, &outW, &outH);
+        const ScaleMode mode = CurrentScaleMode();
+        const PictureLayout l = FitPicture(textureW, textureH, std::min(realW, outW), std::min(realH, outH), mode);
+        NoteLayout(l.dst, textureW, textureH);
+        SDL_Rect d{l.dst.left, l.dst.top, l.dst.right - l.dst.left, l.dst.bottom - l.dst.top};
+        // GL counts from the bottom: when SDL takes the drawable for larger than it
+        // is, the visible part is the bottom of what SDL draws.
+        if (rendererIsGl && outH > realH) d.y += outH - realH;
+        SDL_Texture* from = texture;
+        if (mode == ScaleMode::Sharp && l.prescale > 1) {
+            const int tw = textureW * l.prescale, th = textureH * l.prescale;
+            if (!sharpTarget || sharpTargetW != tw || sharpTargetH != th) {
+                if (sharpTarget) SDL_DestroyTexture(sharpTarget);
+                sharpTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, tw, th);
+                sharpTargetW = tw;
+                sharpTargetH = th;
+            }
+            if (sharpTarget && SDL_SetRenderTarget(renderer, sharpTarget) == 0) {
+                SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer, nullptr);
+                SDL_SetTextureScaleMode(sharpTarget, SDL_ScaleModeLinear);
+                from = sharpTarget;
+            }
+        }
+        if (from == texture)
+            SDL_SetTextureScaleMode(texture, mode == ScaleMode::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(renderer, from, nullptr, &d);
+    }
     SDL_RenderPresent(renderer);
+}
+
+// Window-surface path: the last picture scaled by our own code into the window
+// surface (directly when it is 32-bit, else through a buffer SDL converts).
+void DrawToWindowSurface() {
+    if (renderer || !window) return;
+    if (realSizeStale) RefreshRealSize();
+    SDL_Surface* ws = SDL_GetWindowSurface(window);
+    if (!ws) return;
+    const int outW = std::min(realW, ws->w), outH = std::min(realH, ws->h);
+    if (outW <= 0 || outH <= 0) return;
+    const ScaleMode mode = CurrentScaleMode();
+    if (lastPicture.empty()) {
+        SDL_FillRect(ws, nullptr, 0);
+    } else if (ws->format->format == SDL_PIXELFORMAT_RGB888 || ws->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+        scaler.Scale(lastPicture.data(), lastW, lastW, lastH, static_cast<uint32_t*>(ws->pixels), ws->pitch / 4,
+                     outW, outH, mode);
+        if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    } else {
+        scaled.resize(static_cast<size_t>(outW) * outH);
+        scaler.Scale(lastPicture.data(), lastW, lastW, lastH, scaled.data(), outW, outW, outH, mode);
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(scaled.data(), outW, outH, 32, outW * 4,
+                                                               SDL_PIXELFORMAT_RGB888);
+        if (from) {
+            SDL_BlitSurface(from, nullptr, ws, nullptr);
+            SDL_FreeSurface(from);
+        }
+    }
+    if (!lastPicture.empty()) NoteLayout(scaler.Layout().dst, lastW, lastH);
+    const SDL_Rect all{0, 0, outW, outH};
+    SDL_UpdateWindowSurfaceRects(window, &all, 1);
+}
+
+void Redraw() {
+    if (renderer) RenderTexture();
+    else DrawToWindowSurface();
+}
+
+// Window position to picture position, through where the picture was last put.
+void WindowToPicture(int wx, int wy, int& px, int& py) {
+    const int w = std::max(shownRect.right - shownRect.left, 1), h = std::max(shownRect.bottom - shownRect.top, 1);
+    px = std::clamp(static_cast<int>(int64_t(wx - shownRect.left) * pictureW / w), 0, pictureW - 1);
+    py = std::clamp(static_cast<int>(int64_t(wy - shownRect.top) * pictureH / h), 0, pictureH - 1);
+}
+
+// Asks SDL for the accelerated renderer and keeps it only when a real GPU is
+// behind it; the choice is logged once.
+void ChooseWayToScreen() {
+    const char* forced = std::getenv("KORRIN_PRESENT");
+    const bool forceSurface = forced && std::strcmp(forced, "surface") == 0;
+    const bool forceRenderer = forced && std::strcmp(forced, "renderer") == 0;
+    std::string why;
+    renderer = forceSurface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        const char* gl = nullptr;
+        rendererIsGl = info.name && std::strncmp(info.name, "opengl", 6) == 0;
+        if (rendererIsGl && SDL_GL_GetCurrentContext()) {
+            using GetString = const unsigned char* (*)(unsigned);
+            if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+                gl = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+        }
+        why = std::string(info.name ? info.name : "?") + (gl ? std::string(", ") + gl : std::string());
+        if (!forceRenderer && ChoosePresentPath(info.name, gl) == PresentPath::WindowSurface) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            rendererIsGl = false;
+            why = "software GL (" + why + ")";
+        }
+    } else if (!forceSurface) {
+        why = "no accelerated renderer: " + ValidUtf8(SDL_GetError());
+    } else {
+        why = "KORRIN_PRESENT=surface";
+    }
+    // Left to itself SDL would put the window surface on a GL texture, the very
+    // software GL this path avoids: the display server's own image transfer it is.
+    if (!renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    std::string line = renderer ? "画面表示: SDL のレンダラー (" + ValidUtf8(why.c_str()) + ") で拡大します\n"
+                                : "画面表示: ウィンドウサーフェスに自前で拡大します (" + ValidUtf8(why.c_str()) + ")\n";
+    DebugOut(line.c_str());
 }
 
 intptr_t KeyLParam(const SDL_KeyboardEvent& k, bool up) {
@@ -82,6 +263,9 @@ void TranslateKey(const SDL_KeyboardEvent& k) {
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
+    // Any change of the window may change its real size (a full-screen request
+    // that did not take comes as a resize SDL made up).
+    realSizeStale = true;
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: PostFromEvents(msg::Close, 0, 0); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: PostFromEvents(msg::Activate, msg::WaActive, 0); break;
@@ -95,7 +279,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MAXIMIZED: PostFromEvents(msg::Size, 2, 0); break;
     case SDL_WINDOWEVENT_MOVED: PostFromEvents(msg::Move, 0, 0); break;
     case SDL_WINDOWEVENT_EXPOSED:
-        RenderTexture();  // the last picture, again
+        Redraw();  // the last picture, again
         PostFromEvents(msg::Paint, 0, 0);
         break;
     default: break;
@@ -106,7 +290,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
 
 bool SdlCreateWindow(const char* title, int width, int height) {
     if (!EnsureVideo()) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
         return false;
     }
     SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);  // no joystick is fine
@@ -119,32 +303,36 @@ bool SdlCreateWindow(const char* title, int width, int height) {
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_SHOWN);
     if (!window) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
         return false;
     }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+    ChooseWayToScreen();
+    if (!renderer && !SDL_GetWindowSurface(window)) {
+        std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
         SDL_DestroyWindow(window);
         window = nullptr;
         return false;
     }
-    // Scale the 640 x 480 picture to the window with its aspect kept.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_RenderSetLogicalSize(renderer, width, height);
-    RenderTexture();
+    realSizeStale = true;
+    NoteLayout(Rect{0, 0, width, height}, width, height);
+    Redraw();
     return true;
 }
 
 void SdlDestroyWindow() {
+    if (sharpTarget) SDL_DestroyTexture(sharpTarget);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    sharpTarget = nullptr;
     texture = nullptr;
     renderer = nullptr;
+    rendererIsGl = false;
     window = nullptr;
     textureW = textureH = 0;
+    sharpTargetW = sharpTargetH = 0;
+    lastPicture.clear();
+    lastW = lastH = 0;
 }
 
 void SdlSetTitle(const char* text) {
@@ -165,7 +353,9 @@ void SdlPumpEvents() {
         case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT) break;
             // As the system does: the second press of a double click comes as its own message.
-            const intptr_t l = (static_cast<intptr_t>(e.button.y & 0xFFFF) << 16) | (e.button.x & 0xFFFF);
+            int px = 0, py = 0;
+            WindowToPicture(e.button.x, e.button.y, px, py);
+            const intptr_t l = (static_cast<intptr_t>(py & 0xFFFF) << 16) | (px & 0xFFFF);
             const uint32_t m = e.type == SDL_MOUSEBUTTONUP ? msg::LButtonUp
                                : e.button.clicks >= 2  ? msg::LButtonDblClk
                                                        : msg::LButtonDown;
@@ -178,8 +368,9 @@ void SdlPumpEvents() {
             break;
         }
         case SDL_MOUSEMOTION: {
-            // The renderer's logical size turns window positions into picture ones.
-            intptr_t l = (static_cast<intptr_t>(e.motion.y & 0xFFFF) << 16) | (e.motion.x & 0xFFFF);
+            int px = 0, py = 0;
+            WindowToPicture(e.motion.x, e.motion.y, px, py);
+            intptr_t l = (static_cast<intptr_t>(py & 0xFFFF) << 16) | (px & 0xFFFF);
             PostFromEvents(msg::MouseMove, 0, l);
             break;
         }
@@ -209,13 +400,26 @@ void SdlWake() {
 }
 
 void SdlShowPicture(const Surface& picture) {
-    if (!renderer) return;
-    uint32_t fmt = SdlFormatOf(picture.Format());
-    if (!texture || textureW != picture.Width() || textureH != picture.Height() ||
-        textureFormat != fmt) {
+    if (!window) return;
+    const uint32_t fmt = SdlFormatOf(picture.Format());
+    if (!renderer) {
+        lastW = picture.Width();
+        lastH = picture.Height();
+        lastPicture.resize(static_cast<size_t>(lastW) * lastH);
+        if (fmt == SDL_PIXELFORMAT_RGB888) {
+            for (int y = 0; y < lastH; ++y)
+                std::memcpy(lastPicture.data() + static_cast<size_t>(y) * lastW,
+                            picture.Pixels() + static_cast<size_t>(y) * picture.Pitch(), static_cast<size_t>(lastW) * 4);
+        } else {
+            SDL_ConvertPixels(lastW, lastH, fmt, picture.Pixels(), picture.Pitch(), SDL_PIXELFORMAT_RGB888,
+                              lastPicture.data(), lastW * 4);
+        }
+        DrawToWindowSurface();
+        return;
+    }
+    if (!texture || textureW != picture.Width() || textureH != picture.Height() || textureFormat != fmt) {
         if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, fmt, SDL_TEXTUREACCESS_STREAMING, picture.Width(),
-                                    picture.Height());
+        texture = SDL_CreateTexture(renderer, fmt, SDL_TEXTUREACCESS_STREAMING, picture.Width(), picture.Height());
         textureW = picture.Width();
         textureH = picture.Height();
         textureFormat = fmt;
@@ -234,7 +438,8 @@ void SdlSetFullScreen(bool on) {
         SDL_SetWindowSize(window, clientW, clientH);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    RenderTexture();
+    realSizeStale = true;
+    Redraw();
 }
 
 bool SdlIsFullScreen() {
@@ -248,21 +453,14 @@ void SdlShowCursor(bool show) {
 void SdlGetMouse(int& x, int& y) {
     int wx = 0, wy = 0;
     SDL_GetMouseState(&wx, &wy);
-    if (!renderer) {
-        x = wx;
-        y = wy;
-        return;
-    }
-    float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(renderer, wx, wy, &lx, &ly);
-    x = static_cast<int>(lx);
-    y = static_cast<int>(ly);
+    WindowToPicture(wx, wy, x, y);
 }
 
 void SdlSetMouse(int x, int y) {
     if (!window) return;
-    int wx = x, wy = y;
-    if (renderer) SDL_RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    const int w = shownRect.right - shownRect.left, h = shownRect.bottom - shownRect.top;
+    const int wx = shownRect.left + static_cast<int>(int64_t(x) * w / std::max(pictureW, 1));
+    const int wy = shownRect.top + static_cast<int>(int64_t(y) * h / std::max(pictureH, 1));
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 

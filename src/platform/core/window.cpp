@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
 #include "platform/messages.h"
+#include "platform/presentation.h"
 
 namespace plat {
 namespace {
@@ -342,7 +343,12 @@ int DesktopBitsPerPixel() {
     return W().desktopBits;
 }
 
-bool ShowMessageBox(const char* title, const char* text, BoxKind kind) {
+bool ShowMessageBox(const char* rawTitle, const char* rawText, BoxKind kind) {
+    // The texts may carry a library's error string, which need not be UTF-8: a box
+    // (and the log) shows valid text on every path.
+    const std::string safeTitle = ValidUtf8(rawTitle), safeText = ValidUtf8(rawText);
+    const char* title = safeTitle.c_str();
+    const char* text = safeText.c_str();
     if (!IsHeadless()) return core::SdlMessageBox(title, text, kind == BoxKind::YesNo);
     std::fprintf(stderr, "[message box] %s: %s\n", title, text);
     std::fflush(stderr);
