@@ -106,6 +106,14 @@ TEST_F(QueueTest, HeadlessBoxesAreLoggedAndAnswered) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].title, "確認");
     EXPECT_EQ(log[0].text, "続けますか");
+
+    // A library's error string in a box may be in any encoding: the box gets valid UTF-8.
+    plat::headless::ClearMessageBoxLog();
+    plat::ShowMessageBox("メッセージ\xE3", "ウインドウ (\xFF" "driver\xC3)", plat::BoxKind::Ok);
+    log = plat::headless::MessageBoxLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].title, "メッセージ\xEF\xBF\xBD");
+    EXPECT_EQ(log[0].text, "ウインドウ (\xEF\xBF\xBD" "driver\xEF\xBF\xBD)");
 }
 
 TEST_F(QueueTest, HeadlessSleepAdvancesTheVirtualClockOnly) {

@@ -24,6 +24,7 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 #include "platform/backend.h"
@@ -193,8 +194,148 @@ void DrawToWindowSurface() {
     SDL_UpdateWindowSurfaceRects(window, &all, 1);
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
+// Last way to the screen, for windows whose pixel format SDL has no name for (the
+// 8-bit true-colour visual of an 8-bit X server): the scaled picture converted to
+// the visual's own masks and put with Xlib.
+struct XImagePath {
+    ::Display* display = nullptr;
+    ::Window target = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    int w = 0, h = 0;
+    unsigned long masks[3] = {0, 0, 0};
+    int shifts[3] = {0, 0, 0}, bits[3] = {0, 0, 0};
+};
+XImagePath ximage;
+bool ximageActive = false;
+
+void ChannelOf(unsigned long mask, int& shift, int& bits) {
+    shift = bits = 0;
+    if (mask == 0) return;
+    while ((mask & 1) == 0) mask >>= 1, ++shift;
+    while (mask & 1) mask >>= 1, ++bits;
+}
+
+void DropXImage() {
+    if (ximage.image) XDestroyImage(ximage.image);  // frees the pixel buffer too
+    ximage.image = nullptr;
+    ximage.w = ximage.h = 0;
+}
+
+bool StartXImagePath() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) || !a.visual) return false;
+    if (a.visual->c_class != TrueColor) return false;  // a colour map to manage: not done here
+    ximage.display = info.info.x11.display;
+    ximage.target = info.info.x11.window;
+    ximage.masks[0] = a.visual->red_mask;
+    ximage.masks[1] = a.visual->green_mask;
+    ximage.masks[2] = a.visual->blue_mask;
+    for (int c = 0; c < 3; ++c) ChannelOf(ximage.masks[c], ximage.shifts[c], ximage.bits[c]);
+    ximage.gc = XCreateGC(ximage.display, ximage.target, 0, nullptr);
+    ximageActive = ximage.gc != nullptr;
+    return ximageActive;
+}
+
+void StopXImagePath() {
+    if (!ximageActive) return;
+    DropXImage();
+    XFreeGC(ximage.display, ximage.gc);
+    ximage = XImagePath{};
+    ximageActive = false;
+}
+
+void DrawWithXImage() {
+    if (realSizeStale) RefreshRealSize();
+    const int w = realW, h = realH;
+    if (!ximage.image || ximage.w != w || ximage.h != h) {
+        DropXImage();
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(ximage.display, ximage.target, &a)) return;
+        ximage.image = XCreateImage(ximage.display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr,
+                                    static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+        if (!ximage.image) return;
+        ximage.image->data = static_cast<char*>(std::calloc(static_cast<size_t>(ximage.image->bytes_per_line), h));
+        if (!ximage.image->data) {
+            DropXImage();
+            return;
+        }
+        ximage.w = w;
+        ximage.h = h;
+    }
+    scaled.resize(static_cast<size_t>(w) * h);
+    if (lastPicture.empty()) std::fill(scaled.begin(), scaled.end(), 0u);
+    else scaler.Scale(lastPicture.data(), lastW, lastW, lastH, scaled.data(), w, w, h, CurrentScaleMode());
+    if (!lastPicture.empty()) NoteLayout(scaler.Layout().dst, lastW, lastH);
+    XImage* im = ximage.image;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* from = scaled.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = from[x];
+            const uint32_t ch[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+            unsigned long v = 0;
+            for (int c = 0; c < 3; ++c) v |= static_cast<unsigned long>(ch[c] >> (8 - std::min(ximage.bits[c], 8)))
+                                              << ximage.shifts[c];
+            if (im->bits_per_pixel == 8) reinterpret_cast<uint8_t*>(im->data + y * im->bytes_per_line)[x] = uint8_t(v);
+            else XPutPixel(im, x, y, v);
+        }
+    }
+    XPutImage(ximage.display, ximage.target, ximage.gc, im, 0, 0, 0, 0, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    XFlush(ximage.display);
+}
+
+// Before the window exists: on an X server whose default visual has a colour map
+// (8-bit pseudo-colour), ask SDL for the deepest true-colour visual instead.
+void PreferTrueColourVisual() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    Visual* def = DefaultVisual(d, DefaultScreen(d));
+    if (def && def->c_class != TrueColor) {
+        XVisualInfo want{};
+        want.screen = DefaultScreen(d);
+        want.c_class = TrueColor;
+        int n = 0;
+        XVisualInfo* found = XGetVisualInfo(d, VisualScreenMask | VisualClassMask, &want, &n);
+        const XVisualInfo* best = nullptr;
+        for (int i = 0; i < n; ++i)
+            if (!best || found[i].depth > best->depth) best = &found[i];
+        if (best) {
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(best->visualid));
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+        }
+        if (found) XFree(found);
+    }
+    XCloseDisplay(d);
+}
+
+// The default depth of the X server, for desktops whose format SDL cannot name.
+int XDefaultDepth() {
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    const int depth = DefaultDepth(d, DefaultScreen(d));
+    XCloseDisplay(d);
+    return depth;
+}
+#else
+int XDefaultDepth() { return 0; }
+constexpr bool ximageActive = false;
+bool StartXImagePath() { return false; }
+void StopXImagePath() {}
+void DrawWithXImage() {}
+void PreferTrueColourVisual() {}
+#endif
+
 void Redraw() {
     if (renderer) RenderTexture();
+    else if (ximageActive) DrawWithXImage();
     else DrawToWindowSurface();
 }
 
@@ -300,6 +441,7 @@ bool SdlCreateWindow(const char* title, int width, int height) {
     }
     clientW = width;
     clientH = height;
+    PreferTrueColourVisual();
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_SHOWN);
     if (!window) {
@@ -308,10 +450,14 @@ bool SdlCreateWindow(const char* title, int width, int height) {
     }
     ChooseWayToScreen();
     if (!renderer && !SDL_GetWindowSurface(window)) {
-        std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
-        SDL_DestroyWindow(window);
-        window = nullptr;
-        return false;
+        const std::string why = ValidUtf8(SDL_GetError());
+        if (!StartXImagePath()) {
+            std::fprintf(stderr, "SDL: %s\n", why.c_str());
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            return false;
+        }
+        DebugOut(("画面表示: ウィンドウサーフェスが使えないため (" + why + ") Xlib で直接表示します\n").c_str());
     }
     realSizeStale = true;
     NoteLayout(Rect{0, 0, width, height}, width, height);
@@ -320,6 +466,7 @@ bool SdlCreateWindow(const char* title, int width, int height) {
 }
 
 void SdlDestroyWindow() {
+    StopXImagePath();
     if (sharpTarget) SDL_DestroyTexture(sharpTarget);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -414,7 +561,7 @@ void SdlShowPicture(const Surface& picture) {
             SDL_ConvertPixels(lastW, lastH, fmt, picture.Pixels(), picture.Pitch(), SDL_PIXELFORMAT_RGB888,
                               lastPicture.data(), lastW * 4);
         }
-        DrawToWindowSurface();
+        Redraw();
         return;
     }
     if (!texture || textureW != picture.Width() || textureH != picture.Height() || textureFormat != fmt) {
@@ -474,7 +621,11 @@ int SdlDesktopBitsPerPixel() {
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
     int bytes = SDL_BYTESPERPIXEL(mode.format);
     if (bytes == 4) return 32;  // SDL counts XRGB8888 as 24 bits in 4 bytes
-    return SDL_BITSPERPIXEL(mode.format);
+    const int bits = SDL_BITSPERPIXEL(mode.format);
+    if (bits != 0) return bits;
+    // SDL has no name for the format of an 8-bit pseudo-colour desktop.
+    const int x = XDefaultDepth();
+    return x > 0 ? x : 8;
 }
 
 bool SdlMessageBox(const char* title, const char* text, bool yesNo) {
