@@ -53,8 +53,10 @@
 #include "display/display.h"
 #include "display/present.h"
 #include "display/text.h"
+#include "platform/audio/audio.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/vkeys.h"
 #include "platform/window.h"
 #include "scene/scene3d.h"
@@ -63,6 +65,7 @@ namespace {
 
 RunReport report;
 uint64_t lastShownPresent = ~uint64_t(0);
+uint64_t closeAfterPasses = 0;
 
 void ShowFrontIfNew() {
     const uint64_t count = display.ShownCount();
@@ -131,6 +134,8 @@ int RunFrameLoop() {
             AwaitGameFrameWaits(gameWaitsExpected);
             RunFramePassHooks(PassPoint::AfterFrame, pass);
         }
+        // Closed as a user would close it, with the window's close button.
+        if (pass == closeAfterPasses) plat::PostWindowMessage(msg::Close, 0, 0);
         ShowFrontIfNew();
         EndOfFrameDisplayStep();
         PaceFrame(pacer);
@@ -141,9 +146,13 @@ int RunFrameLoop() {
 
 const RunReport& LastRunReport() { return report; }
 
+void SetCloseAfterPasses(uint64_t passes) { closeAfterPasses = passes; }
+
 int KorrinMain() {
     report = RunReport{};
     lastShownPresent = ~uint64_t(0);
+    const plat::Settings& settings = plat::CurrentSettings();
+    plat::audio::SetMixVolumes(settings.musicVolume, settings.effectsVolume);
 
     // 1. Application state and the sine table. 2-5. Window (a second copy ends
     // here quietly), display, 3D scene, sound. A failing step has shown its

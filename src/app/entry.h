@@ -12,3 +12,7 @@ struct RunReport {
     uint64_t passes = 0;        // frame passes made (active passes only)
 };
 const RunReport& LastRunReport();
+
+// From the next KorrinMain on: the window is closed after this many frame passes,
+// as a user would close it (0, the default: never).
+void SetCloseAfterPasses(uint64_t passes);

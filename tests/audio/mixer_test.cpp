@@ -106,6 +106,26 @@ TEST_F(Mixer, VolumeAndPanGiveChannelLevels) {
     }
 }
 
+TEST_F(Mixer, ThePlayersEffectsVolumeScalesEverySoundAndMusicVolumeNone) {
+    pa::SoundBuffer* b = Make16(1, 48000, std::vector<int16_t>(480, 16384));
+    ASSERT_EQ(pa::SetSoundVolume(b, -600), pa::Result::Ok);
+    ASSERT_EQ(pa::PlaySound(b, true), pa::Result::Ok);
+    Mix(1000);
+    const std::vector<int16_t> full = Mix(100);
+    const struct {
+        int music, effects;
+        double factor;
+    } cases[] = {{100, 50, 0.5}, {0, 100, 1.0}, {100, 0, 0.0}, {30, 25, 0.25}, {100, 100, 1.0}};
+    for (const auto& c : cases) {
+        pa::SetMixVolumes(c.music, c.effects);
+        const std::vector<int16_t> out = Mix(100);
+        EXPECT_NEAR(out[0], full[0] * c.factor, 1.0) << c.music << " / " << c.effects;
+        EXPECT_NEAR(out[1], full[1] * c.factor, 1.0) << c.music << " / " << c.effects;
+    }
+    EXPECT_EQ(Mix(100), full);  // back at 100: the very same samples
+    pa::SetMixVolumes(100, 100);
+}
+
 TEST_F(Mixer, StereoPanAttenuatesTheOppositeSide) {
     std::vector<int16_t> lr;
     for (int i = 0; i < 480; ++i) lr.insert(lr.end(), {10000, -20000});

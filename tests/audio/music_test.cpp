@@ -241,6 +241,21 @@ TEST_F(MusicWithSoundFont, RendersThePieceAndEndsIt) {
     EXPECT_EQ(IsMidiPlaying(), 0);
 }
 
+TEST_F(MusicWithSoundFont, ThePlayersMusicVolumeScalesThePiece) {
+    if (!pa::MusicHasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont on this machine";
+    auto rms = [](const std::vector<int16_t>& out) {
+        double sum = 0;
+        for (int16_t s : out) sum += double(s) * s;
+        return std::sqrt(sum / double(out.size()));
+    };
+    ASSERT_EQ(PlayMidi("midi/two.mid", 0), 1);
+    pa::SetMixVolumes(0, 100);
+    EXPECT_LT(rms(Mix(24000)), 1.0) << "silent at 0";
+    pa::SetMixVolumes(100, 0);  // the effects volume leaves the music alone
+    EXPECT_GT(rms(Mix(24000)), 300.0) << "audible at 100";
+    pa::SetMixVolumes(100, 100);
+}
+
 TEST_F(MusicWithSoundFont, NotesStartOnTheirFrame) {
     if (!pa::MusicHasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont on this machine";
     MixMs(3000);  // what earlier tests left in the reverb dies away

@@ -2,6 +2,7 @@
 // both players, ApplyControls, StepSpeed, the lap bookkeeping and the replay step.
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
+#include "platform/settings.h"
 #include "platform/vkeys.h"
 #include "race_fixture.h"
 #include "app/input.h"
@@ -130,6 +131,30 @@ TEST_F(RaceCar, EachPlayerReadsItsOwnControls) {
     plat::headless::SetKeyDown(vk::Space, false);
     one->ReadControls();
     EXPECT_FALSE(one->throttle);
+}
+
+TEST_F(RaceCar, KeysChosenInTheSettingsReplaceTheDefaultOnes) {
+    plat::Settings& settings = plat::MutableSettings();
+    const plat::Settings saved = settings;
+    std::vector<std::string> problems;
+    plat::ReadSettingsText("p1_throttle = N\np2_brake = Space\np1_view4 = F9\n", settings, problems);
+    ASSERT_TRUE(problems.empty());
+    auto one = MakeCar(0);
+    auto two = MakeCar(2);
+    plat::headless::SetKeyDown('N', true);
+    one->ReadControls();
+    two->ReadControls();
+    EXPECT_TRUE(one->throttle);
+    EXPECT_FALSE(two->brake);
+    plat::headless::ReleaseAllKeys();
+    plat::headless::SetKeyDown(vk::Space, true);  // player 1's throttle no longer
+    plat::headless::SetKeyDown(vk::F1 + 8, true);
+    one->ReadControls();
+    two->ReadControls();
+    EXPECT_FALSE(one->throttle);
+    EXPECT_TRUE(two->brake);
+    EXPECT_EQ(one->viewMode, 4);
+    settings = saved;
 }
 
 TEST_F(RaceCar, ViewKeysActWhenJustPressedAndTheHighestWins) {

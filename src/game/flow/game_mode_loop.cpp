@@ -25,12 +25,15 @@
 #include "game/race/catalogue.h"
 #include "game/race/race_one_player.h"
 #include "game/race/race_two_player.h"
+#include "platform/files.h"
 
 namespace {
 
 constexpr const char* kDemoMusic = "midi\\BGM-612.mid";
 constexpr const char* kDemoReplay = "zdemo.txt";
-constexpr const char* kRecordedRace = "zzz.txt";
+// Beside the data in a development tree; in the player's data folder when the
+// game's folder is not writable (an installed copy).
+std::string RecordedRace() { return plat::WritableFilePath("zzz.txt"); }
 constexpr int kRecord = 1;
 constexpr int kPlayBack = 2;
 
@@ -114,15 +117,15 @@ void RunMode(int mode) {
     case 2:
         if (!SelectOnePlayerRace(course, car, music)) break;
         // The race just driven, at once; unsaved, the file holds an older one.
-        if (ReplayRace(music, course, car, 3, kRecord, kRecordedRace))
-            ReplayRace(music, course, car, 3, kPlayBack, kRecordedRace);
+        if (ReplayRace(music, course, car, 3, kRecord, RecordedRace()))
+            ReplayRace(music, course, car, 3, kPlayBack, RecordedRace());
         else
             DebugLog("記録を保存できなかったため、再生を行いません\n");
         break;
     case 3:
         music = MusicSelect();
         // 99 laps: the replay ends when its records do.
-        ReplayRace(music, 1, 1, 99, kPlayBack, kRecordedRace);
+        ReplayRace(music, 1, 1, 99, kPlayBack, RecordedRace());
         break;
     case 4: {
         course = CourseSelect();

@@ -8,7 +8,7 @@
 #include "display/text.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/text_label.h"
-#include "platform/vkeys.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -17,18 +17,20 @@ constexpr int kCancelButton = 0x01;   // button 1
 
 struct ControlRow {
     const char* command;
-    int key[2];  // player 1, player 2
+    int plat::PlayerKeys::*key;  // the player's key for it
     int joystickControl;
 };
 
 // Read in this order, keyboard first, then the joystick; the last press wins.
+// The keys are the player's driving keys: steering moves left and right, the
+// throttle confirms and the brake cancels.
 const ControlRow kRows[] = {
-    {kMenuUp, {vk::Up, '2'}, JoyDirUp},
-    {kMenuDown, {vk::Down, 'Q'}, JoyDirDown},
-    {kMenuLeft, {vk::Left, '1'}, JoyDirLeft},
-    {kMenuRight, {vk::Right, 'W'}, JoyDirRight},
-    {kMenuConfirm, {vk::Space, 'Z'}, kConfirmButton},
-    {kMenuCancel, {'B', 'X'}, kCancelButton},
+    {kMenuUp, &plat::PlayerKeys::up, JoyDirUp},
+    {kMenuDown, &plat::PlayerKeys::down, JoyDirDown},
+    {kMenuLeft, &plat::PlayerKeys::left, JoyDirLeft},
+    {kMenuRight, &plat::PlayerKeys::right, JoyDirRight},
+    {kMenuConfirm, &plat::PlayerKeys::throttle, kConfirmButton},
+    {kMenuCancel, &plat::PlayerKeys::brake, kCancelButton},
 };
 
 }  // namespace
@@ -44,10 +46,11 @@ MenuSounds::MenuSounds() {
 
 std::string ReadMenuCommand(int player) {
     const int p = player == 2 ? 1 : 0;
+    const plat::PlayerKeys& keys = plat::CurrentSettings().keys[p];
     std::string command;
     // Every control is polled every frame, so that each one's code advances.
     for (const ControlRow& row : kRows)
-        if (KeyState(row.key[p]) == 2) command = row.command;
+        if (KeyState(keys.*row.key) == 2) command = row.command;
     for (const ControlRow& row : kRows)
         if (JoystickState(p, row.joystickControl) == 2) command = row.command;
     return command;

@@ -7,7 +7,7 @@
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/title_scene.h"
-#include "platform/vkeys.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ void DrawBrandLogo(bool& skipRequested) {
     // Four full-width characters of 16 pixels, centred on x = 320.
     DrawTextF(288, 202, "%s", "ＫＥＬＯ");
     // Every key is polled each frame, in this order, so each one's code advances.
-    const int keys[] = {vk::Up, vk::Down, vk::Left, vk::Right, vk::Space};
+    const plat::PlayerKeys& p1 = plat::CurrentSettings().keys[0];
+    const int keys[] = {p1.up, p1.down, p1.left, p1.right, p1.throttle};
     for (int key : keys)
         if (KeyState(key) == 2) skipRequested = true;
 }

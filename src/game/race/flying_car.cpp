@@ -8,7 +8,7 @@
 #include "app/input.h"
 #include "audio/sound_table.h"
 #include "game/race/car_math.h"
-#include "platform/vkeys.h"
+#include "platform/settings.h"
 #include "scene/scene3d.h"
 
 namespace {
@@ -18,15 +18,6 @@ void* stepObserverContext = nullptr;
 
 // Driving controls count as down when just pressed or held.
 bool IsDown(int state) { return state == 2 || state == 3; }
-
-struct PlayerControls {
-    int left, right, throttle, brake;
-    int joystick;
-    int firstViewKey;
-};
-
-constexpr PlayerControls kPlayer1 = {vk::Left, vk::Right, vk::Space, 'B', 0, vk::F1};
-constexpr PlayerControls kPlayer2 = {'1', 'W', 'Z', 'X', 1, vk::F1 + 4};
 
 // Joystick buttons as bits: 0x04 is the third button, 0x01 the first.
 constexpr int kThrottleButton = 0x04;
@@ -140,20 +131,23 @@ FlyingCar::~FlyingCar() {
 void FlyingCar::ReadControls() { ReadControlsOf(controller); }
 
 void FlyingCar::ReadControlsOf(int player) {
-    const PlayerControls& keys = player == 2 ? kPlayer2 : kPlayer1;
+    // The keys come from the settings (the game's own table unless the player
+    // chose others); player 2 also has the second joystick.
+    const plat::PlayerKeys& keys = plat::CurrentSettings().keys[player == 2 ? 1 : 0];
+    const int joystick = player == 2 ? 1 : 0;
     steerLeft = steerRight = throttle = brake = false;
     // Each key once per frame, in this order, so its four-state code advances once.
     if (IsDown(KeyState(keys.left))) steerLeft = true;
     if (IsDown(KeyState(keys.right))) steerRight = true;
     if (IsDown(KeyState(keys.throttle))) throttle = true;
     if (IsDown(KeyState(keys.brake))) brake = true;
-    if (IsDown(JoystickState(keys.joystick, JoyDirLeft))) steerLeft = true;
-    if (IsDown(JoystickState(keys.joystick, JoyDirRight))) steerRight = true;
-    if (IsDown(JoystickState(keys.joystick, kThrottleButton))) throttle = true;
-    if (IsDown(JoystickState(keys.joystick, kBrakeButton))) brake = true;
+    if (IsDown(JoystickState(joystick, JoyDirLeft))) steerLeft = true;
+    if (IsDown(JoystickState(joystick, JoyDirRight))) steerRight = true;
+    if (IsDown(JoystickState(joystick, kThrottleButton))) throttle = true;
+    if (IsDown(JoystickState(joystick, kBrakeButton))) brake = true;
     // View keys act on a fresh press; read 1 to 4, so the highest pressed wins.
     for (int view = 1; view <= 4; ++view) {
-        if (KeyState(keys.firstViewKey + view - 1) == 2) viewMode = view;
+        if (KeyState(keys.view[view - 1]) == 2) viewMode = view;
     }
 }
 

@@ -18,7 +18,7 @@
 #include "game/race/race_course.h"
 #include "game/race/race_phases.h"
 #include "game/race/record_list.h"
-#include "platform/vkeys.h"
+#include "platform/settings.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
@@ -62,7 +62,8 @@ public:
     // "A" ends any race; a played-back one also player 1's throttle and brake.
     bool PlayerEndsRace(bool playedBack) override {
         if (KeyState('A') == 2) return true;
-        return playedBack && (KeyState(vk::Space) >= 2 || KeyState('B') >= 2 ||
+        const plat::PlayerKeys& p1 = plat::CurrentSettings().keys[0];
+        return playedBack && (KeyState(p1.throttle) >= 2 || KeyState(p1.brake) >= 2 ||
                               JoystickState(0, kThrottleButton) >= 2 || JoystickState(0, kBrakeButton) >= 2);
     }
     // Under the last controls, seen from view 3.

@@ -69,6 +69,11 @@ Result RestoreSoundBuffer(SoundBuffer* buffer);
 // was. The music has its own pause.
 void SetSoundsSilenced(bool silenced);
 
+// The player's volumes, 0..100 (percent of the full level), over the sounds' and
+// the music's own: effects scale every sound buffer, music the synthesizer.
+// 100 and 100 (the default) leave the mix exactly as it is.
+void SetMixVolumes(int musicPercent, int effectsPercent);
+
 // The General MIDI SoundFont for the music device. Empty = none (music keeps its
 // state and timing but is silent). Default: default-GM.sf2, then FluidR3_GM.sf2.
 // Takes effect at the next OpenOutput.

@@ -31,8 +31,8 @@ void BeforeControl();
 // does, on the thread that mixed (headless).
 void StartMusicDevice(const char* soundFontPath, bool synchronous, bool realTimeNotify);
 void StopMusicDevice();
-// Adds frames of music into a float stereo block (the audio thread).
-void RenderMusic(float* stereo, int frames);
+// Adds frames of music into a float stereo block (the audio thread), scaled by gain.
+void RenderMusic(float* stereo, int frames, float gain = 1.0f);
 // Posts the notifications that rendering has raised; headless pump only.
 void FlushMusicNotifications();
 void WaitMusicDeviceReady();

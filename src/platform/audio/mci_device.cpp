@@ -277,7 +277,7 @@ bool MusicDeviceHasSoundFont() {
     return synth != nullptr && ready.load();
 }
 
-void RenderMusic(float* stereo, int frames) {
+void RenderMusic(float* stereo, int frames, float gain) {
     std::lock_guard<std::mutex> g(midiLock);
     if (!ready.load(std::memory_order_relaxed)) return;  // the piece waits for its sounds
     int done = 0;
@@ -305,7 +305,11 @@ void RenderMusic(float* stereo, int frames) {
         }
         if (synth != nullptr) {
             fluid_synth_write_float(synth, n, musicBlock, 0, 2, musicBlock, 1, 2);
-            for (int k = 0; k < 2 * n; ++k) stereo[2 * done + k] += musicBlock[k];
+            if (gain == 1.0f) {
+                for (int k = 0; k < 2 * n; ++k) stereo[2 * done + k] += musicBlock[k];
+            } else {
+                for (int k = 0; k < 2 * n; ++k) stereo[2 * done + k] += musicBlock[k] * gain;
+            }
         }
         done += n;
     }

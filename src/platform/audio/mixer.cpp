@@ -8,6 +8,7 @@
 // lock while it mixes a block. Memory is allocated and freed only by the callers
 // of the buffer functions, never while mixing.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -95,6 +96,7 @@ public:
 namespace {
 
 std::mutex mixLock;
+std::atomic<float> effectsGain{1.0f}, musicGain{1.0f};
 std::vector<SoundBuffer*> liveBuffers;  // guarded by mixLock
 // Destroyed while sounding: kept (and mixed) until their fade-out has ended,
 // then freed by the next buffer call of the game thread.
@@ -432,6 +434,16 @@ void DropDyingBuffers() {
     for (SoundBuffer* b : done) delete b;
 }
 
+}  // namespace detail
+
+void SetMixVolumes(int musicPercent, int effectsPercent) {
+    auto gain = [](int percent) { return float(std::clamp(percent, 0, 100)) / 100.0f; };
+    musicGain.store(gain(musicPercent));
+    effectsGain.store(gain(effectsPercent));
+}
+
+namespace detail {
+
 void MarkAllBuffersLost() {
     std::lock_guard<std::mutex> g(mixLock);
     for (SoundBuffer* b : liveBuffers) {
@@ -442,6 +454,8 @@ void MarkAllBuffersLost() {
 }
 
 void RenderMix(int16_t* out, int frames) {
+    const float effects = effectsGain.load(std::memory_order_relaxed);
+    const float music = musicGain.load(std::memory_order_relaxed);
     while (frames > 0) {
         const int n = std::min(frames, kMaxBlock);
         std::fill(mixBlock, mixBlock + 2 * n, 0.0f);
@@ -452,7 +466,9 @@ void RenderMix(int16_t* out, int frames) {
                 for (SoundBuffer* b : dyingBuffers) MixAny(*b, mixBlock, n);
             }
         }
-        RenderMusic(mixBlock, n);
+        if (effects != 1.0f)
+            for (int k = 0; k < 2 * n; ++k) mixBlock[k] *= effects;
+        RenderMusic(mixBlock, n, music);
         for (int k = 0; k < 2 * n; ++k) {
             const float v = std::clamp(SoftKnee(mixBlock[k]) * 32768.0f, -32768.0f, 32767.0f);
             out[k] = int16_t(std::lrint(v));

@@ -38,7 +38,8 @@ bool SdlMessageBox(const char* title, const char* text, bool yesNo);
 // Windows virtual-key code of an SDL key, 0 for keys the game has no code for.
 int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);
 
-// Whether KORRIN_WINDOWED=1 asks for a window instead of full screen.
-bool WindowedByEnvironment();
+// Whether the settings (fullscreen = false, KORRIN_WINDOWED=1, --windowed) ask
+// for a window instead of full screen.
+bool WindowedBySettings();
 
 }  // namespace plat::core

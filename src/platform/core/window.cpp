@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
+#include "platform/settings.h"
 #include "platform/messages.h"
 #include "platform/presentation.h"
 
@@ -89,10 +90,7 @@ void PostFromEvents(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     std::lock_guard<std::mutex> g(W().lock);
     W().posted.push_back({message, wParam, lParam});
 }
-bool WindowedByEnvironment() {
-    const char* v = std::getenv("KORRIN_WINDOWED");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+bool WindowedBySettings() { return !CurrentSettings().fullscreen; }
 }  // namespace core
 
 bool CreateMainWindow(const char* className, const char* title, int width, int height,
@@ -281,7 +279,7 @@ void ShowPicture(const Surface& picture) {
 }
 
 void SetWindowFullScreen(bool fullScreen) {
-    if (core::WindowedByEnvironment()) fullScreen = false;
+    if (core::WindowedBySettings()) fullScreen = false;
     if (!IsHeadless()) {
         core::SdlSetFullScreen(fullScreen);
         return;

@@ -1,0 +1,209 @@
+// settings.cpp - the settings file reader, the environment on top of it, and key
+// names. The reader is a plain function over text so that every rule can be
+// tried on a line of its own.
+#include "platform/settings.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/backend.h"
+#include "platform/core/core_local.h"
+#include "platform/files.h"
+#include "platform/vkeys.h"
+
+namespace plat {
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ParseBool(const std::string& v, bool& out) {
+    const std::string l = Lower(v);
+    if (l == "true" || l == "yes" || l == "on" || l == "1") {
+        out = true;
+        return true;
+    }
+    if (l == "false" || l == "no" || l == "off" || l == "0") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseVolume(const std::string& v, int& out) {
+    if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int n = std::atoi(v.c_str());
+    if (n > 100) return false;
+    out = n;
+    return true;
+}
+
+bool ParseScale(const std::string& v, std::string& out) {
+    const std::string l = Lower(v);
+    if (l != "sharp" && l != "smooth" && l != "nearest") return false;
+    out = l;
+    return true;
+}
+
+// The key settings: "p1_" or "p2_" and one of these.
+struct KeyField {
+    const char* name;
+    int PlayerKeys::*field;
+};
+const KeyField kKeyFields[] = {
+    {"left", &PlayerKeys::left},         {"right", &PlayerKeys::right}, {"up", &PlayerKeys::up},
+    {"down", &PlayerKeys::down},         {"throttle", &PlayerKeys::throttle},
+    {"brake", &PlayerKeys::brake},
+};
+
+int* KeySlot(Settings& s, const std::string& key) {
+    if (key.size() < 4 || key[0] != 'p' || (key[1] != '1' && key[1] != '2') || key[2] != '_') return nullptr;
+    PlayerKeys& keys = s.keys[key[1] - '1'];
+    const std::string what = key.substr(3);
+    for (const KeyField& f : kKeyFields)
+        if (what == f.name) return &(keys.*f.field);
+    if (what.size() == 5 && what.compare(0, 4, "view") == 0 && what[4] >= '1' && what[4] <= '4')
+        return &keys.view[what[4] - '1'];
+    return nullptr;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+Settings DefaultSettings() {
+    Settings s;
+    PlayerKeys& p1 = s.keys[0];
+    p1.left = vk::Left;
+    p1.right = vk::Right;
+    p1.up = vk::Up;
+    p1.down = vk::Down;
+    p1.throttle = vk::Space;
+    p1.brake = 'B';
+    PlayerKeys& p2 = s.keys[1];
+    p2.left = '1';
+    p2.right = 'W';
+    p2.up = '2';
+    p2.down = 'Q';
+    p2.throttle = 'Z';
+    p2.brake = 'X';
+    for (int v = 0; v < 4; ++v) {
+        p1.view[v] = vk::F1 + v;
+        p2.view[v] = vk::F1 + 4 + v;
+    }
+    return s;
+}
+
+void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems) {
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        const std::string line = Trim(raw);
+        auto problem = [&](const std::string& why) {
+            problems.push_back("line " + std::to_string(number) + ": " + why + ", ignored");
+        };
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']') continue;  // sections carry no meaning here
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            problem("not a \"key = value\" line");
+            continue;
+        }
+        const std::string key = Lower(Trim(line.substr(0, eq)));
+        const std::string value = Trim(line.substr(eq + 1));
+        const std::string bad = "bad value " + Quoted(value) + " for " + key;
+        if (key == "fullscreen") {
+            if (!ParseBool(value, settings.fullscreen)) problem(bad + " (true or false)");
+        } else if (key == "scale") {
+            if (!ParseScale(value, settings.scale)) problem(bad + " (sharp, smooth or nearest)");
+        } else if (key == "music_volume") {
+            if (!ParseVolume(value, settings.musicVolume)) problem(bad + " (0 to 100)");
+        } else if (key == "effects_volume") {
+            if (!ParseVolume(value, settings.effectsVolume)) problem(bad + " (0 to 100)");
+        } else if (key == "log") {
+            if (!ParseBool(value, settings.log)) problem(bad + " (true or false)");
+        } else if (int* slot = KeySlot(settings, key)) {
+            const int vkey = VirtualKeyFromName(value);
+            if (vkey == 0) problem(bad + " (an SDL key name such as Space, Left, B or Keypad 5)");
+            else if (vkey == vk::Escape) problem(bad + " (Escape ends the game)");
+            else *slot = vkey;
+        } else {
+            problem("unknown setting " + Quoted(key));
+        }
+    }
+}
+
+void ApplySettingsEnvironment(Settings& settings) {
+    if (const char* w = std::getenv("KORRIN_WINDOWED")) {
+        if (std::strcmp(w, "1") == 0) settings.fullscreen = false;
+        else if (std::strcmp(w, "0") == 0) settings.fullscreen = true;
+    }
+    if (const char* s = std::getenv("KORRIN_SCALE")) {
+        if (!ParseScale(s, settings.scale)) DebugOut("KORRIN_SCALE: expected sharp, smooth or nearest; ignored\n");
+    }
+}
+
+Settings& MutableSettings() {
+    static Settings current = [] {
+        Settings s = DefaultSettings();
+        ApplySettingsEnvironment(s);
+        return s;
+    }();
+    return current;
+}
+
+const Settings& CurrentSettings() { return MutableSettings(); }
+
+void LoadSettingsFile() {
+    Settings s = DefaultSettings();
+    const std::string folder = UserFolderPath(UserFolder::Config);
+    if (!folder.empty()) {
+        const std::string path = folder + "/korrin.conf";
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            std::vector<std::string> problems;
+            ReadSettingsText(text.str(), s, problems);
+            for (const std::string& p : problems) DebugOut((path + ": " + p + "\n").c_str());
+        }
+    }
+    ApplySettingsEnvironment(s);
+    MutableSettings() = s;
+}
+
+int VirtualKeyFromName(const std::string& name) {
+    if (name.empty()) return 0;
+    const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+    if (key == SDLK_UNKNOWN) return 0;
+    return core::VirtualKeyFromSdl(key, SDL_GetScancodeFromName(name.c_str()));
+}
+
+std::string KeyNameOfVirtualKey(int virtualKey) {
+    if (virtualKey <= 0) return std::string();
+    // Every scan code's name, read back through the name lookup the file uses, so
+    // that the name given is one the settings file accepts.
+    for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
+        const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+        if (name == nullptr || name[0] == '\0') continue;
+        if (VirtualKeyFromName(name) == virtualKey) return name;
+    }
+    return std::string();
+}
+
+}  // namespace plat

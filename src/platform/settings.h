@@ -1,0 +1,55 @@
+// settings.h - the player's settings: built-in defaults, then the settings file
+// ($XDG_CONFIG_HOME/korrin/korrin.conf), then the environment, then the command
+// line. Every layer may leave any setting alone. Read once at start-up, before
+// any thread but the main one runs, and only read afterwards.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Keys of one player, as Windows virtual-key codes (the game's numbers for keys).
+// Menus read the same keys: left and right steer, throttle confirms, brake cancels.
+struct PlayerKeys {
+    int left = 0, right = 0, up = 0, down = 0, throttle = 0, brake = 0;
+    int view[4] = {0, 0, 0, 0};  // chase views 1 to 4
+    bool operator==(const PlayerKeys&) const = default;
+};
+
+struct Settings {
+    bool fullscreen = true;
+    std::string scale;       // "sharp", "smooth" or "nearest"; empty: the display's default
+    int musicVolume = 100;   // 0..100, over the music's own volume
+    int effectsVolume = 100; // 0..100, over every sound effect's own volume
+    bool log = false;        // also write the debug output to the log file
+    PlayerKeys keys[2];      // player 1, player 2
+    bool operator==(const Settings&) const = default;
+};
+
+// The game's own controls and choices.
+Settings DefaultSettings();
+
+// Reads settings text (ini style: "key = value" lines, '#' or ';' comments,
+// "[section]" lines ignored) on top of `settings`. A line that cannot be used
+// leaves the settings as they were and adds one message to `problems`
+// ("line 3: ..."); nothing is ever fatal.
+void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems);
+
+// Applies the environment (KORRIN_WINDOWED, KORRIN_SCALE) on top of `settings`.
+void ApplySettingsEnvironment(Settings& settings);
+
+// The settings in force: the defaults with the environment until
+// LoadSettingsFile has run.
+const Settings& CurrentSettings();
+Settings& MutableSettings();  // start-up and tests only
+// Reads the settings file, when there is one, over the defaults, logs its
+// problems, and applies the environment on top.
+void LoadSettingsFile();
+
+// A key by its SDL name ("Space", "Left", "B", "Keypad 5", ...), as a virtual-key
+// code; 0 for a name SDL does not know or a key the game has no code for.
+int VirtualKeyFromName(const std::string& name);
+// The SDL name of a virtual-key code; empty when it has none.
+std::string KeyNameOfVirtualKey(int virtualKey);
+
+}  // namespace plat
