@@ -9,6 +9,9 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace plat {
 namespace {
 
@@ -57,9 +60,31 @@ void SetVirtualClock(uint32_t ms) { virtualNow.store(ms); }
 
 void YieldThread() { std::this_thread::yield(); }
 
+namespace {
+std::atomic<std::FILE*> logFile{nullptr};
+}  // namespace
+
 void DebugOut(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+    if (std::FILE* f = logFile.load()) {
+        std::fputs(text, f);
+        std::fflush(f);
+    }
+}
+
+bool StartLogFile(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::FILE* f = fdopen(fd, "w");
+    if (f == nullptr) {
+        close(fd);
+        return false;
+    }
+    // One log a run, kept open to its end: a later call keeps the first.
+    std::FILE* none = nullptr;
+    if (!logFile.compare_exchange_strong(none, f)) std::fclose(f);
+    return true;
 }
 
 }  // namespace plat

@@ -24,7 +24,11 @@ namespace headless {
 void SetVirtualClock(uint32_t ms);
 }  // namespace headless
 
-// Debug output: one UTF-8 text to standard error, as given (no newline added).
+// Debug output: one UTF-8 text to standard error, as given (no newline added),
+// and to the log file once one has been started.
 void DebugOut(const char* text);
+// From now on the debug output goes to this file as well (made anew, mode 0600).
+// False when it cannot be written; the output then stays on standard error only.
+bool StartLogFile(const char* path);
 
 }  // namespace plat

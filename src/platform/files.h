@@ -14,6 +14,25 @@ std::string NativePath(const char* path);
 // The current directory as the system gives it; empty when it cannot be read.
 std::string CurrentDirectory();
 
+// The per-user folders of the game (XDG base directories, each ending in
+// "/korrin"): Config $XDG_CONFIG_HOME (default ~/.config), Data $XDG_DATA_HOME
+// (~/.local/share), State $XDG_STATE_HOME (~/.local/state). A variable that is
+// empty or not an absolute path is ignored. Empty when no home folder is known.
+enum class UserFolder { Config, Data, State };
+std::string UserFolderPath(UserFolder which);
+// Makes the folder and the missing ones above it; the new ones get mode 0700.
+// True when the folder exists afterwards.
+bool MakePrivateFolder(const std::string& path);
+// Whether this user may create files in the folder: the system must allow it and
+// the folder's own permission bits must grant it (root does not override them
+// here, so a folder that was made read-only is treated as such even for root).
+bool FolderIsWritable(const std::string& path);
+// Where the game keeps a file that it writes and reads back (the recorded race):
+// `name` in the working folder when that is writable, as in a development tree;
+// otherwise in the user's data folder (made when needed), as for an installed
+// copy whose data folder belongs to the system.
+std::string WritableFilePath(const std::string& name);
+
 // Directory search ("_findfirst"): the names of the plain files in a folder that
 // match a pattern with '*' and '?' (e.g. "midi\\*.mid"), sorted by name. Matching
 // of the letters is case-insensitive, as on the system the game was made for.

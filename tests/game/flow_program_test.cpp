@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "flow_fixture.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -62,23 +63,20 @@ const std::string kShortDemo = [] {
     return t;
 }();
 
-// Runs playtest on a fresh data folder for frames passes with the script;
-// prepare may add to the folder first.
-RunResult PlaytestIn(const std::string& script, int frames,
-                     const std::function<void(const std::string&)>& prepare) {
+// Runs playtest for frames passes with the script in the data folder, its script,
+// trace and logs in out, with env (shell assignments) in front of the command.
+RunResult PlaytestWith(const std::string& data, const std::string& out, const std::string& script, int frames,
+                     const std::string& env = "") {
     RunResult r;
-    r.dir = flowfix::MakeDataFolder({"zdemo.txt"});
-    if (r.dir.empty()) return r;
-    flowfix::WriteFile(r.dir + "/zdemo.txt", kShortDemo);
-    if (prepare) prepare(r.dir);
-    flowfix::WriteFile(r.dir + "/script.txt", script);
-    const std::string cmd = std::string(KORRIN_TOOLS_DIR) + "/playtest --data '" + r.dir + "' --frames " +
-                            std::to_string(frames) + " --timeout 120 --script '" + r.dir +
-                            "/script.txt' --flow-trace '" + r.dir + "/trace.txt' --log '" + r.dir +
-                            "/log.txt' > '" + r.dir + "/stdout.txt'";
+    r.dir = data;
+    flowfix::WriteFile(out + "/script.txt", script);
+    const std::string cmd = env + " " + std::string(KORRIN_TOOLS_DIR) + "/playtest --data '" + data +
+                            "' --frames " + std::to_string(frames) + " --timeout 120 --script '" + out +
+                            "/script.txt' --flow-trace '" + out + "/trace.txt' --log '" + out +
+                            "/log.txt' > '" + out + "/stdout.txt'";
     const int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (const std::string& line : Lines(Slurp(r.dir + "/trace.txt"))) {
+    for (const std::string& line : Lines(Slurp(out + "/trace.txt"))) {
         TraceLine l;
         std::stringstream s(line);
         s >> l.frame >> l.event;
@@ -87,6 +85,23 @@ RunResult PlaytestIn(const std::string& script, int frames,
         r.trace.push_back(l);
     }
     return r;
+}
+
+// A fresh data folder with the short demo.
+std::string DemoDataFolder() {
+    const std::string dir = flowfix::MakeDataFolder({"zdemo.txt"});
+    if (!dir.empty()) flowfix::WriteFile(dir + "/zdemo.txt", kShortDemo);
+    return dir;
+}
+
+// Runs playtest on a fresh data folder (which also takes its outputs) for frames
+// passes with the script; prepare may add to the folder first.
+RunResult PlaytestIn(const std::string& script, int frames,
+                     const std::function<void(const std::string&)>& prepare) {
+    const std::string dir = DemoDataFolder();
+    if (dir.empty()) return RunResult{};
+    if (prepare) prepare(dir);
+    return PlaytestWith(dir, dir, script, frames);
 }
 
 RunResult Playtest(const std::string& script, int frames) { return PlaytestIn(script, frames, nullptr); }
@@ -211,6 +226,41 @@ TEST_F(FlowProgram, ARecordingThatCannotBeSavedIsNotFollowedByTheOldOnesReplay) 
     const std::string log = Slurp(r.dir + "/log.txt");
     EXPECT_NE(log.find("リプレイファイル[zzz.txt]を書き込めません"), std::string::npos) << log;
     EXPECT_NE(log.find("再生を行いません"), std::string::npos);
+}
+
+// An installed copy: the data folder is read-only, so the recorded race goes to
+// the user's data folder, which is made private, and its replay is read from there.
+TEST_F(FlowProgram, AReadOnlyDataFolderRecordsIntoTheUsersDataFolderAndPlaysItBack) {
+    const std::string out = DemoDataFolder();  // a writable folder for the outputs
+    const std::string data = DemoDataFolder();
+    ASSERT_FALSE(out.empty() || data.empty());
+    dirs.push_back(out);
+    dirs.push_back(data);
+    ASSERT_EQ(chmod(data.c_str(), 0555), 0);
+    // The game's own test of the folder; it goes by the folder's permission bits,
+    // so the folder counts as read-only for root too.
+    ASSERT_FALSE(plat::FolderIsWritable(data));
+    const std::string xdg = out + "/xdg-data";
+    const RunResult r = PlaytestWith(data, out, kRecordScript, 700, "XDG_DATA_HOME='" + xdg + "'");
+    chmod(data.c_str(), 0755);
+    ASSERT_EQ(r.exitCode, 0);
+
+    const std::string recorded = xdg + "/korrin/zzz.txt";
+    EXPECT_EQ(r.Find("race-record").value, recorded + " course 1 car 1 laps 3");
+    const TraceLine replay = r.Find("race-replay");
+    EXPECT_EQ(replay.value, recorded + " course 1 car 1 laps 3");
+    struct stat st;
+    EXPECT_NE(stat((data + "/zzz.txt").c_str(), &st), 0);
+    ASSERT_EQ(stat((xdg + "/korrin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::vector<std::string> lines = Lines(Slurp(recorded));
+    ASSERT_GT(lines.size(), 2u + 19 + 29 + 19);
+    EXPECT_EQ(lines[0], "1");
+    // The replay found its file: it runs through every recorded step (a missing
+    // file would end it in its first frame) before the logo comes back.
+    const TraceLine after = r.Find("title", replay.frame + 1);
+    EXPECT_EQ(after.value, "0");
+    EXPECT_GT(after.frame, replay.frame + static_cast<int>(lines.size()) - 2);
 }
 
 TEST_F(FlowProgram, ReplayBeforeAnyRecordingEndsAtOnceAndTheLogoComesBack) {

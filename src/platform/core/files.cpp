@@ -4,11 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -26,6 +29,76 @@ std::string CurrentDirectory() {
     char buf[4096];
     if (getcwd(buf, sizeof buf) == nullptr) return std::string();
     return buf;
+}
+
+namespace {
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/')
+        return pw->pw_dir;
+    return std::string();
+}
+
+bool InGroup(gid_t gid) {
+    if (gid == getegid()) return true;
+    gid_t groups[256];
+    int n = getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == gid) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string UserFolderPath(UserFolder which) {
+    const char* variable = "XDG_CONFIG_HOME";
+    const char* fallback = "/.config";
+    if (which == UserFolder::Data) {
+        variable = "XDG_DATA_HOME";
+        fallback = "/.local/share";
+    } else if (which == UserFolder::State) {
+        variable = "XDG_STATE_HOME";
+        fallback = "/.local/state";
+    }
+    // Relative values are invalid by the XDG rules, and would make the folder
+    // depend on where the game was started.
+    const char* v = std::getenv(variable);
+    std::string base = v != nullptr && v[0] == '/' ? std::string(v) : std::string();
+    if (base.empty()) {
+        const std::string home = HomeFolder();
+        if (home.empty()) return std::string();
+        base = home + fallback;
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/korrin";
+}
+
+bool MakePrivateFolder(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakePrivateFolder(path.substr(0, slash))) return false;
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return false;
+}
+
+bool FolderIsWritable(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (access(path.c_str(), W_OK | X_OK) != 0) return false;  // read-only mounts, ACLs
+    if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+    if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+std::string WritableFilePath(const std::string& name) {
+    if (FolderIsWritable(".")) return name;
+    const std::string dir = UserFolderPath(UserFolder::Data);
+    if (!MakePrivateFolder(dir)) return name;
+    return dir + "/" + name;
 }
 
 namespace {
