@@ -1,9 +1,13 @@
-// korrin - program entry. The game library owns the start-up, the frame loop and
-// the shutdown; this file only hands over to it.
+// korrin - program entry: the settings (file, environment, options), then the game
+// library, which owns the start-up, the frame loop and the shutdown.
+#include "app/command_line.h"
 #include "app/entry.h"
+#include "platform/settings.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;  // the game reads no command line
+    plat::LoadSettingsFile();
+    const int exitCode = ReadCommandLine(argc, argv);
+    if (exitCode >= 0) return exitCode;
+    StartRequestedLog();
     return KorrinMain();
 }

@@ -9,4 +9,9 @@ namespace plat {
 // not executable, or the directory does not exist). Never shows anything.
 bool StartProgram(const char* program, const char* workingDir);
 
+// Becomes program (exec, the same process: its output, exit code and end are the
+// caller's), with workingDir as the current directory and argv as its arguments
+// (argv[0] included, null-terminated). Returns only when that failed, with errno set.
+void ReplaceWithProgram(const char* program, const char* workingDir, char* const* argv);
+
 }  // namespace plat

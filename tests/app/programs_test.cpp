@@ -44,6 +44,33 @@ TEST_F(Programs, LauncherWithoutTheGameEndsWithZeroAndSaysNothing) {
     EXPECT_EQ(text, "");
 }
 
+TEST_F(Programs, LauncherWithArgumentsBecomesTheGameWithThem) {
+    mkdir((dir + "/bin").c_str(), 0755);
+    WriteScript("bin/korrin", "#!/bin/sh\necho \"$(pwd) $*\"\nexit 3\n");
+    // The game's output and exit code are the caller's: nothing runs on behind it.
+    EXPECT_EQ(Run("cd '" + dir + "' && '" + kBuild + "/launcher' --help 'two words' > out.txt"), 3);
+    std::ifstream in(dir + "/out.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, dir + "/bin --help two words");
+}
+
+TEST_F(Programs, GameHelpNamesTheOptionsAndWhereTheFilesLive) {
+    const std::string env = "XDG_CONFIG_HOME='" + dir + "/config' XDG_STATE_HOME='" + dir + "/state' ";
+    ASSERT_EQ(Run("cd '" + dir + "' && " + env + "'" + kBuild + "/bin/korrin' --help > help.txt"), 0);
+    std::ifstream in(dir + "/help.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& part : {std::string("--windowed"), std::string("--log"), std::string("KORRIN_WINDOWED"),
+                                    "game data       " + dir + "\n",
+                                    "settings        " + dir + "/config/korrin/korrin.conf\n",
+                                    "recorded race   " + dir + "/zzz.txt\n",
+                                    "log             " + dir + "/state/korrin/korrin.log\n",
+                                    std::string("throttle and confirm Space")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --bogus 2>/dev/null"), 2);
+    EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --frames 0 2>/dev/null"), 2);
+}
+
 TEST_F(Programs, PlaytestRunsTheProgramAndWritesItsShots) {
     WriteFile("script.txt", "# skip the logo, then hold Left\n3 +SPACE\n4 -SPACE\n5 +LEFT\n8 -LEFT\n9 +JOY0_BUTTON3\n");
     std::string cmd = "'" + kPlaytest + "' --data '" + dir + "' --frames 40 --script '" + dir +

@@ -56,4 +56,9 @@ bool StartProgram(const char* program, const char* workingDir) {
     return n == 0;  // closed by a successful exec, nothing written
 }
 
+void ReplaceWithProgram(const char* program, const char* workingDir, char* const* argv) {
+    if (chdir(workingDir) != 0) return;
+    execv(program, argv);
+}
+
 }  // namespace plat
