@@ -55,4 +55,7 @@ if grep -q "失敗" "$log"; then grep "失敗" "$log" >&2; fail "something of th
 # One car for the whole demo race, one for the demo entered as the window closed.
 [ "$(grep -c "フライングクラス終了" "$log")" = 2 ] || { cat "$log" >&2; fail "the demo race did not run to its end"; }
 grep -q "メインスレッド終了関数終端" "$log" || fail "no clean end"
+# The installed replay verifier finds the installed data by itself.
+"$p/bin/korrin-replay" verify "$p/share/korrin/zdemo.txt" > verify.txt || fail "korrin-replay verify ended with $?"
+grep -q "finished after" verify.txt || fail "korrin-replay: the attract demo did not finish"
 echo "installed tree and headless run: ok"
