@@ -37,6 +37,7 @@
 // game thread has finished, and the window is then destroyed.
 #include "app/entry.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -49,6 +50,7 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "app/start_up.h"
+#include "audio/music.h"
 #include "audio/sound_table.h"
 #include "display/display.h"
 #include "display/present.h"
@@ -142,6 +144,26 @@ int RunFrameLoop() {
     }
 }
 
+// The display went away under the running game (the X server ended). The program
+// ends as a close does: the game thread is asked to quit and joined (a race being
+// recorded saves its drive), the window's own end (music stopped, image surfaces
+// released) is done without the window, then sound and the 3D scene go down as at
+// the end of a run. The exit status says that the run did not end normally.
+[[noreturn]] void EndOnDisplayLoss() {
+    plat::DebugOut("ディスプレイとの接続が失われたため終了します\n");
+    appState.closing.store(1);
+    if (appState.closeCallback) appState.closeCallback();
+    StopMusic();
+    display.ReleaseImageSurfaces();
+    GameJoinThread();
+    soundTable.Destroy();
+    if (appState.sceneEnabled) scene3D.Destroy();
+    std::fflush(nullptr);
+    // Not exit(): the static objects would release the window through the
+    // connection that is gone.
+    std::_Exit(kExitDisplayLost);
+}
+
 }  // namespace
 
 const RunReport& LastRunReport() { return report; }
@@ -158,6 +180,7 @@ int KorrinMain() {
     // here quietly), display, 3D scene, sound. A failing step has shown its
     // message; the program ends with 0.
     if (!StartWindowAndDevices()) return 0;
+    plat::SetDisplayLostHandler(EndOnDisplayLoss);
     // 6. The rest of the shell.
     if (!display.CreateWorkSurface()) DebugLog("作業用バッファの構築に失敗しました。\n");
     SetShellDefaults();

@@ -5,6 +5,10 @@
 
 int KorrinMain();
 
+// The exit status of a run that ended because the display connection was lost
+// (the program then ends itself, after the shutdown of a close).
+constexpr int kExitDisplayLost = 1;
+
 // What the last KorrinMain did, for the tools that run the whole program.
 struct RunReport {
     bool reachedLoop = false;   // start-up succeeded and the frame loop ran

@@ -99,7 +99,16 @@ void GetMousePosition(int& x, int& y);
 void SetMousePosition(int x, int y);
 void ConfineMouse(bool on);
 
+// The connection to the display (the X server) was lost. The handler runs on the
+// main thread, from the message pump that found the loss; it must end the program
+// itself and not return. Nothing of the window may be used any more (the calls
+// that would reach the display do nothing from then on).
+using DisplayLostHandler = void (*)();
+void SetDisplayLostHandler(DisplayLostHandler handler);
+
 namespace headless {
+// The next message pump finds the display connection lost, as when the X server ends.
+void LoseDisplayConnection();
 struct LoggedBox {
     std::string title, text;
     BoxKind kind;

@@ -64,16 +64,17 @@ const std::string kShortDemo = [] {
 }();
 
 // Runs playtest for frames passes with the script in the data folder, its script,
-// trace and logs in out, with env (shell assignments) in front of the command.
+// trace and logs in out, with env (shell assignments) in front of the command and
+// options after it.
 RunResult PlaytestWith(const std::string& data, const std::string& out, const std::string& script, int frames,
-                     const std::string& env = "") {
+                     const std::string& env = "", const std::string& options = "") {
     RunResult r;
     r.dir = data;
     flowfix::WriteFile(out + "/script.txt", script);
     const std::string cmd = env + " " + std::string(KORRIN_TOOLS_DIR) + "/playtest --data '" + data +
                             "' --frames " + std::to_string(frames) + " --timeout 120 --script '" + out +
                             "/script.txt' --flow-trace '" + out + "/trace.txt' --log '" + out +
-                            "/log.txt' > '" + out + "/stdout.txt'";
+                            "/log.txt' " + options + " > '" + out + "/stdout.txt'";
     const int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     for (const std::string& line : Lines(Slurp(out + "/trace.txt"))) {
@@ -95,13 +96,14 @@ std::string DemoDataFolder() {
 }
 
 // Runs playtest on a fresh data folder (which also takes its outputs) for frames
-// passes with the script; prepare may add to the folder first.
+// passes with the script; prepare may add to the folder first, options go on
+// playtest's command line.
 RunResult PlaytestIn(const std::string& script, int frames,
-                     const std::function<void(const std::string&)>& prepare) {
+                     const std::function<void(const std::string&)>& prepare, const std::string& options = "") {
     const std::string dir = DemoDataFolder();
     if (dir.empty()) return RunResult{};
     if (prepare) prepare(dir);
-    return PlaytestWith(dir, dir, script, frames);
+    return PlaytestWith(dir, dir, script, frames, "", options);
 }
 
 RunResult Playtest(const std::string& script, int frames) { return PlaytestIn(script, frames, nullptr); }
@@ -368,6 +370,27 @@ TEST_F(FlowProgram, ClosingTheWindowOnAnyScreenEndsTheProgramCleanly) {
     EXPECT_EQ(lines[1], "1");
     // The screens after the closed one were entered and left at once.
     EXPECT_EQ(recorded.Find("race-replay").value, "zzz.txt course 1 car 1 laps 3");
+}
+
+TEST_F(FlowProgram, LosingTheDisplayUnderARecordingRaceEndsAsACloseDoes) {
+    const RunResult r = PlaytestIn(kRecordScript, 400, nullptr, "--lose-display 160");
+    dirs.push_back(r.dir);
+    EXPECT_EQ(r.exitCode, 1);  // ended, but not as the player asked
+    const std::string log = Slurp(r.dir + "/log.txt");
+    const std::string line = "ディスプレイとの接続が失われたため終了します\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line));  // once
+    // The game thread was asked to quit and ended; nothing aborted on the way.
+    EXPECT_NE(log.find("サブスレッド終了"), std::string::npos) << log;
+    EXPECT_NE(log.find("メインスレッド終了関数終端"), std::string::npos) << log;
+    EXPECT_EQ(log.find("terminate"), std::string::npos) << log;
+    // The race being recorded saved what was driven up to the loss.
+    const std::vector<std::string> lines = Lines(Slurp(r.dir + "/zzz.txt"));
+    ASSERT_GT(lines.size(), 2u + 19 + 29);
+    EXPECT_EQ(lines[0], "1");
+    // The screens after it were entered and left, as after a close; the logo never came back.
+    EXPECT_EQ(r.Find("race-replay").value, "zzz.txt course 1 car 1 laps 3");
+    EXPECT_EQ(std::count_if(r.trace.begin(), r.trace.end(), [](const TraceLine& l) { return l.event == "title"; }), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // there is still no backlog, but a waiting game burns no processor.
 #include "game/flow/game_thread.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -41,6 +42,24 @@ void ReleaseFrame() {
     frameBusy.notify_all();
 }
 
+// A process that exits while the game thread still runs (a library calling
+// exit(), say) must not destroy the thread object joinable, which aborts: the
+// thread is asked to quit and given a moment to end, then joined, or else let go.
+void SettleGameThreadAtExit() {
+    if (!gameThread.joinable()) return;
+    if (gameThread.get_id() == std::this_thread::get_id()) {
+        gameThread.detach();
+        return;
+    }
+    quitRequested.store(true);
+    for (int i = 0; i < 40 && !gameThreadFinished.load(); ++i) {
+        ReleaseFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (gameThreadFinished.load()) gameThread.join();
+    else gameThread.detach();
+}
+
 }  // namespace
 
 int GameStart() {
@@ -52,6 +71,8 @@ int GameStart() {
     EnableJoystick(1);
     SetCloseCallback(GameCloseRequest);
     NoteGameThreadRunning(true);
+    static const bool settleAtExit = std::atexit(SettleGameThreadAtExit) == 0;
+    (void)settleAtExit;
     try {
         gameThread = std::thread(GameThreadMain);
         gameThreadStarted.store(true);

@@ -35,6 +35,15 @@ void SdlConfineMouse(bool on);
 int SdlDesktopBitsPerPixel();
 bool SdlMessageBox(const char* title, const char* text, bool yesNo);
 
+// The connection to the display server is gone (display_loss.cpp): runs the
+// handler set with SetDisplayLostHandler and ends the process; never returns.
+[[noreturn]] void DisplayConnectionLost();
+bool DisplayIsLost();
+// Real backend, after the window exists: X11's I/O error handler becomes ours.
+void InstallDisplayLossHook();
+// Headless: a loss the test asked for is found by the message pump.
+void CheckHeadlessDisplay();
+
 // Windows virtual-key code of an SDL key, 0 for keys the game has no code for.
 int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);
 

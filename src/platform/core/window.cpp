@@ -105,6 +105,7 @@ bool CreateMainWindow(const char* className, const char* title, int width, int h
         }
     }
     if (!IsHeadless() && !core::SdlCreateWindow(title, width, height)) return false;
+    if (!IsHeadless()) core::InstallDisplayLossHook();
     std::lock_guard<std::mutex> g(w.lock);
     w.exists = true;
     w.proc = proc;
@@ -168,6 +169,7 @@ bool IsMainThread() {
 
 bool PeekWindowMessage(WindowMessage& out) {
     if (!IsHeadless()) core::SdlPumpEvents();
+    else core::CheckHeadlessDisplay();
     RunSentMessages();
     std::lock_guard<std::mutex> g(W().lock);
     if (W().posted.empty()) return false;
@@ -304,7 +306,7 @@ void GetClientRectOnScreen(int& left, int& top, int& right, int& bottom) {
 
 void ShowMouseCursor(bool show) {
     if (!IsHeadless()) {
-        core::SdlShowCursor(show);
+        if (!core::DisplayIsLost()) core::SdlShowCursor(show);
         return;
     }
     std::lock_guard<std::mutex> g(W().lock);
@@ -332,7 +334,7 @@ void SetMousePosition(int x, int y) {
 }
 
 void ConfineMouse(bool on) {
-    if (!IsHeadless()) core::SdlConfineMouse(on);
+    if (!IsHeadless() && !core::DisplayIsLost()) core::SdlConfineMouse(on);
 }
 
 int DesktopBitsPerPixel() {
@@ -347,7 +349,7 @@ bool ShowMessageBox(const char* rawTitle, const char* rawText, BoxKind kind) {
     const std::string safeTitle = ValidUtf8(rawTitle), safeText = ValidUtf8(rawText);
     const char* title = safeTitle.c_str();
     const char* text = safeText.c_str();
-    if (!IsHeadless()) return core::SdlMessageBox(title, text, kind == BoxKind::YesNo);
+    if (!IsHeadless()) return !core::DisplayIsLost() && core::SdlMessageBox(title, text, kind == BoxKind::YesNo);
     std::fprintf(stderr, "[message box] %s: %s\n", title, text);
     std::fflush(stderr);
     std::lock_guard<std::mutex> g(W().lock);
