@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/entry.h"
+#include "game/flow/net_play.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/settings.h"
@@ -57,6 +58,10 @@ std::string HelpText() {
                        "  --fullscreen   play full screen (the default)\n"
                        "  --log          also write the debug output to the log file (below)\n"
                        "  --frames N     close the game after N frames (a quick check of an install)\n"
+                       "  --net          choose a network session first (create one, or join one on the LAN);\n"
+                       "                 \"Sumple VS\" then races the other machine\n"
+                       "  --net HOST[:PORT]  join the session hosted at HOST (port 28764 unless given)\n"
+                       "  --net-input-delay STEPS  steps from a key to its effect in a networked race (1-20, default 3)\n"
                        "  --version      print the version\n"
                        "  -h, --help     print this text\n"
                        "\n"
@@ -103,6 +108,17 @@ int ReadCommandLine(int argc, char** argv) {
                 std::strtoull(v.c_str(), nullptr, 10) == 0)
                 return Usage("--frames: expected a positive number, not \"" + v + "\"");
             SetCloseAfterPasses(std::strtoull(v.c_str(), nullptr, 10));
+        } else if (arg == "--net") {
+            std::string address;
+            if (i + 1 < argc && argv[i + 1][0] != '-') address = argv[++i];
+            RequestNetPlay(address, NetPlayInputDelay());
+        } else if (arg == "--net-input-delay") {
+            const std::string v = i + 1 < argc ? argv[++i] : "";
+            const int steps = v.size() >= 1 && v.size() <= 2 && v.find_first_not_of("0123456789") == std::string::npos
+                                  ? std::atoi(v.c_str())
+                                  : 0;
+            if (steps < 1 || steps > 20) return Usage("--net-input-delay: expected steps from 1 to 20, not \"" + v + "\"");
+            SetNetPlayInputDelay(steps);
         } else {
             return Usage("unknown option \"" + arg + "\"");
         }

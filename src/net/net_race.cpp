@@ -408,24 +408,18 @@ Outcome Session::Agree(const std::string& version, const std::vector<FileHash>& 
     hello.kind = Kind::Hello;
     hello.version = version;
     hello.files = files;
-    // A host may have nobody to send to yet: it tries again until a member is there.
-    bool sent = link->Send(Encode(hello));
-    lastHeardMs = NowMs();
+    // Sent once per session, whenever the first agreement starts. A host may have
+    // nobody to send to yet: it tries again until a member is there. The other
+    // side answers when its player comes to the race, so the wait has no time
+    // limit of its own; giveUp (the player's cancel) and a lost session end it.
     for (;;) {
-        if (!sent) {
-            sent = link->Send(Encode(hello));
-            lastHeardMs = NowMs();
-        }
+        if (!helloSent) helloSent = link->Send(Encode(hello));
         Outcome o = Drain();
         if (o != Outcome::Ok) return message = why, o;
         // A peer that refuses us leaves at once: its greeting still counts.
         if (helloSeen) break;
-        if (sent && (o = PeerEnded()) != Outcome::Ok) return message = why, o;
+        if (helloSent && (o = PeerEnded()) != Outcome::Ok) return message = why, o;
         if (giveUp && giveUp()) return message = "cancelled", Outcome::Quit;
-        if (NowMs() - lastHeardMs > options.timeoutMs) {
-            message = why = "no greeting from the other side";
-            return Outcome::TimedOut;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     message = Disagreement(version, files, peerHello.version, peerHello.files);

@@ -140,7 +140,8 @@ public:
     int LocalPlayer() const { return host ? 1 : 2; }
     const SessionOptions& Options() const { return options; }
 
-    // Exchanges version and file hashes; Refused with the message naming the file.
+    // Exchanges version and file hashes (ours goes out once); Refused with the
+    // message naming the file. Waits for the peer's as long as giveUp allows.
     Outcome Agree(const std::string& version, const std::vector<FileHash>& files,
                   const std::function<bool()>& giveUp, std::string& message);
 
@@ -183,7 +184,7 @@ private:
     std::string why;
     uint64_t lastHeardMs = 0;
 
-    bool helloSeen = false;
+    bool helloSent = false, helloSeen = false;
     Message peerHello;
 
     uint32_t mySerial = 0;

@@ -19,7 +19,9 @@ int ListY(int number) { return 20 * number + 20; }
 
 }  // namespace
 
-int RunCarSelect(MenuSounds&, int player) {
+int RunCarSelect(MenuSounds& sounds, int player) { return RunCarSelectWithKeys(sounds, player, player); }
+
+int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
     CarCatalogue cars;
     std::vector<TextLabel> names;
     for (int n = 1; n <= cars.carCount; ++n) {
@@ -43,7 +45,7 @@ int RunCarSelect(MenuSounds&, int player) {
             for (size_t i = 0; i < names.size(); ++i)
                 names[i].Draw(static_cast<int>(i) + 1 == number);
             PresentFrame();
-            if (player == 2) ReadMenuInputPlayer2(command);
+            if (keysOf == 2) ReadMenuInputPlayer2(command);
             else ReadMenuInput(command);
             WaitNextFrame();
         }

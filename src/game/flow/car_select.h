@@ -8,3 +8,6 @@ class MenuSounds;
 // closing. Player 1 reads the arrows, Space, B and joystick 0; player 2 reads
 // 2, Q, 1, W, Z, X and joystick 1.
 int RunCarSelect(MenuSounds& sounds, int player);
+// The screen of the given player read with another player's keys: on a networked
+// race each machine's player chooses with player 1's.
+int RunCarSelectWithKeys(MenuSounds& sounds, int player, int keysOf);

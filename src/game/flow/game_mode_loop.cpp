@@ -20,6 +20,7 @@
 #include "game/flow/main_menu.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/music_select.h"
+#include "game/flow/net_play.h"
 #include "game/flow/title_scene.h"
 #include "game/flow/title_sequence.h"
 #include "game/race/catalogue.h"
@@ -124,10 +125,16 @@ void RunMode(int mode) {
         break;
     case 3:
         music = MusicSelect();
+        // With a session open, the last networked race if there is one.
+        if (NetPlayActive() && RunNetReplay(music)) break;
         // 99 laps: the replay ends when its records do.
         ReplayRace(music, 1, 1, 99, kPlayBack, RecordedRace());
         break;
     case 4: {
+        if (NetPlayActive()) {
+            RunNetVersus();
+            break;
+        }
         course = CourseSelect();
         if (course == -1) break;
         car = CarSelect(1);

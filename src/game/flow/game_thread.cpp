@@ -18,6 +18,7 @@
 #include "app/shell.h"
 #include "display/present.h"
 #include "game/flow/game_mode_loop.h"
+#include "game/flow/net_play.h"
 #include "platform/backend.h"
 
 std::atomic<bool> quitRequested{false};
@@ -69,6 +70,8 @@ int GameStart() {
     SetWindowTitle("VELGRANE");
     SetFrameRate(20);
     EnableJoystick(1);
+    // korrin --net: the session before the game, on this thread, which owns the window.
+    OpenNetPlaySession();
     SetCloseCallback(GameCloseRequest);
     NoteGameThreadRunning(true);
     static const bool settleAtExit = std::atexit(SettleGameThreadAtExit) == 0;

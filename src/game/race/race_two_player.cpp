@@ -284,6 +284,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
                 car2.ShowView();
                 DrawTextF(288, 200, "通信待ち");
                 PresentRightHalf();
+                ShowComposedFrame();
             };
             how.outcome = how.net->NextStep(flags1, flags2, whileWaiting, [] { return quitRequested.load(); });
             if (how.outcome != netrace::Outcome::Ok) {

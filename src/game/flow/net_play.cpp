@@ -1,0 +1,224 @@
+// net_play.cpp - the networked "Sumple VS" (see net_play.h): the session set-up
+// at start, the waits with their screens, the agreement once per session, the
+// selections exchanged, the race.
+#include "game/flow/net_play.h"
+
+#include <memory>
+#include <string>
+
+#include "app/diagnostics.h"
+#include "display/present.h"
+#include "display/text.h"
+#include "game/flow/car_select.h"
+#include "game/flow/course_select.h"
+#include "game/flow/flow_trace.h"
+#include "game/flow/game_thread.h"
+#include "game/flow/menu_controls.h"
+#include "game/flow/music_select.h"
+#include "game/race/catalogue.h"
+#include "game/race/race_two_player.h"
+#include "net/net_race.h"
+#include "net/net_session.h"
+#include "platform/net/session_transport.h"
+
+namespace {
+
+bool requested = false;
+std::string requestedAddress;
+int requestedDelay = 0;
+
+bool hosting = false;
+std::unique_ptr<netrace::Session> session;
+bool agreed = false;
+std::string refusal;  // the agreement's message once it failed
+
+// One frame of a plain screen: black, the lines centred from y 200, presented.
+// Returns the menu command of player 1 (with its sound).
+std::string ShowLines(const std::vector<std::string>& lines) {
+    ClearBackBuffer(0);
+    SetTextCentred(1);
+    int y = 200;
+    for (const std::string& l : lines) {
+        DrawTextF(0, y, "%s", l.c_str());
+        y += 24;
+    }
+    SetTextCentred(0);
+    PresentFrame();
+    std::string command;
+    ReadMenuInput(command);
+    WaitNextFrame();
+    return command;
+}
+
+// A message for three seconds (or until confirm or cancel).
+void ShowMessage(const std::vector<std::string>& lines) {
+    for (int n = 0; n < 60 && !quitRequested.load(); ++n) {
+        const std::string c = ShowLines(lines);
+        if (c == kMenuConfirm || c == kMenuCancel) break;
+    }
+}
+
+// The waits' give-up test: one frame of the waiting screen; B (or the program
+// closing) gives up.
+std::function<bool()> WaitingScreen(const std::vector<std::string>& lines) {
+    return [lines] {
+        if (quitRequested.load()) return true;
+        std::vector<std::string> all = lines;
+        all.push_back("B: キャンセル");
+        return ShowLines(all) == kMenuCancel;
+    };
+}
+
+std::string WithPort(const std::string& address) {
+    const size_t colon = address.rfind(':');
+    if (colon != std::string::npos && colon + 1 < address.size()) return address;
+    return address + ":" + std::to_string(kNetPlayPort);
+}
+
+}  // namespace
+
+void RequestNetPlay(const std::string& address, int inputDelay) {
+    requested = true;
+    requestedAddress = address;
+    requestedDelay = inputDelay;
+}
+
+bool NetPlayRequested() { return requested; }
+
+void SetNetPlayInputDelay(int steps) { requestedDelay = steps; }
+int NetPlayInputDelay() { return requestedDelay; }
+
+bool NetPlayActive() { return netSession.dp && netSession.dp->IsOpen(); }
+
+void OpenNetPlaySession() {
+    if (!requested) return;
+    // The host listens on the game's own port, so that --net HOST finds it.
+    plat::net::TransportSettings settings = plat::net::GetTransportSettings();
+    settings.sessionPort = static_cast<uint16_t>(kNetPlayPort);
+    plat::net::SetTransportSettings(settings);
+    if (!requestedAddress.empty()) {
+        netSession.dp = plat::net::Transport::Create();
+        if (!netSession.dp || !netSession.dp->OpenAt(WithPort(requestedAddress), NetSession::kApplicationId)) {
+            ShowError("%s に接続できませんでした", requestedAddress.c_str());
+            netSession.dp.reset();
+            return;
+        }
+        netSession.sessionOpen = 1;
+        hosting = false;
+        netSession.CreatePlayer("Player 2");
+        DebugLog("Session[%s]\n", requestedAddress.c_str());
+        return;
+    }
+    if (netSession.ChooseConnection() != 1) return;
+    const int mode = netSession.ChooseStartMode();
+    if (mode == 0) {
+        if (netSession.JoinSession() != 1) return;
+        hosting = false;
+        netSession.CreatePlayer("Player 2");
+    } else if (mode == 1) {
+        if (netSession.CreateSession("korrin VS", 2) != 1) return;
+        hosting = true;
+        netSession.CreatePlayer("Player 1");
+    }
+}
+
+bool RunNetReplay(const std::string& music) {
+    NoteFlow("race-two-player-replay", kNetRaceRecord);
+    return RunTwoPlayerReplay(music, kNetRaceRecord);
+}
+
+void RunNetVersus() {
+    // The host needs its guest in the session before anything can be said.
+    if (hosting) {
+        const auto giveUp = WaitingScreen({"対戦相手の参加を待っています"});
+        while (!(netSession.EnumPlayers() == 1 && netSession.playerCount >= 2)) {
+            if (giveUp()) return;
+        }
+    }
+    if (!session) {
+        netrace::SessionOptions options;
+        if (requestedDelay > 0) options.inputDelay = requestedDelay;
+        session = std::make_unique<netrace::Session>(netrace::SessionLink(), hosting, options);
+    }
+    if (!agreed && refusal.empty()) {
+        std::string message;
+        const netrace::Outcome o = session->Agree(netrace::kProgramVersion, RaceDataHashes(),
+                                                  WaitingScreen({"対戦相手と確認中です"}), message);
+        if (o == netrace::Outcome::Quit) return;
+        if (o != netrace::Outcome::Ok) {
+            refusal = message;
+            DebugLog("対戦できません: %s\n", message.c_str());
+        } else {
+            agreed = true;
+        }
+    }
+    if (!refusal.empty()) {
+        ShowMessage({"対戦できません", refusal});
+        return;
+    }
+
+    // Our own choices: the host course, its car and music; the guest its car.
+    int course = 0, car1 = 0, car2 = 0;
+    std::string music;
+    int mine = 0;
+    {
+        MenuSounds sounds;
+        if (hosting) {
+            course = RunCourseSelect(sounds);
+            NoteFlow("course", std::to_string(course));
+            if (course == -1 || quitRequested.load()) return;
+        }
+        mine = RunCarSelectWithKeys(sounds, hosting ? 1 : 2, 1);
+        NoteFlow(hosting ? "car1" : "car2", std::to_string(mine));
+        if (mine == -1 || quitRequested.load()) return;
+        if (hosting) {
+            music = RunMusicSelect(sounds);
+            NoteFlow("music", music);
+        }
+    }
+    CarCatalogue cars;
+    cars.SelectCar(mine);
+    if (hosting) {
+        CourseCatalogue courses;
+        courses.SelectCourse(course);
+    }
+    session->SendReady(mine, course, music);
+
+    int theirs = 0;
+    const netrace::Outcome o = session->WaitReady(theirs, course, music, WaitingScreen({"対戦相手の選択を待っています"}));
+    if (o == netrace::Outcome::Quit) {
+        session->SendCancel();
+        return;
+    }
+    if (o != netrace::Outcome::Ok) {
+        ShowMessage({"対戦できません", "相手との通信が切れました"});
+        return;
+    }
+    // What the other side chose is checked like every input from outside.
+    CarCatalogue check;
+    CourseCatalogue courseCheck;
+    if (theirs < 1 || theirs > check.carCount || course < 1 || course > courseCheck.courseCount) {
+        session->SendCancel();
+        ShowMessage({"対戦できません", "相手の選択が正しくありません"});
+        return;
+    }
+    car1 = hosting ? mine : theirs;
+    car2 = hosting ? theirs : mine;
+
+    // Both screens show the same selection.
+    {
+        CarCatalogue c1, c2;
+        c1.SelectCar(car1);
+        c2.SelectCar(car2);
+        const std::string shownMusic = music.size() > 5 ? music.substr(5) : music;
+        for (int n = 0; n < 60 && !quitRequested.load(); ++n)
+            ShowLines({"Sumple VS", "コース " + std::to_string(course), "1Player  " + c1.displayName,
+                       "2Player  " + c2.displayName, "BGM  " + shownMusic});
+    }
+    NoteFlow("race-two-player-net", "course " + std::to_string(course) + " car " + std::to_string(car1) + " car2 " +
+                                        std::to_string(car2));
+    std::string message;
+    const netrace::Outcome raced = RunNetTwoPlayerRace(*session, music, course, car1, car2, kNetRaceRecord, message);
+    if (raced != netrace::Outcome::Ok && raced != netrace::Outcome::Quit)
+        NoteFlow("race-two-player-net-ended", message);
+}
