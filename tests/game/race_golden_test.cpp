@@ -12,32 +12,15 @@
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
 #include "game/race/step_trace.h"
+#include "golden_replays.h"
 #include "race_fixture.h"
 #include "sha256.h"
 
 namespace {
 
-const std::string kReplayDir = std::string(KORRIN_TEST_DATA_DIR) + "/replays";
-
-struct Golden {
-    std::string file;
-    int laps = 0;
-    std::string sha256;
-};
-void PrintTo(const Golden& g, std::ostream* out) { *out << g.file << " (" << g.laps << " laps)"; }
-
-// The manifest's lines: file, laps, hash; "#" starts a comment line.
-std::vector<Golden> ReadManifest() {
-    std::vector<Golden> entries;
-    std::ifstream in(kReplayDir + "/manifest.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        Golden g;
-        if (fields >> g.file >> g.laps >> g.sha256) entries.push_back(g);
-    }
-    return entries;
-}
+using golden::kReplayDir;
+using golden::ReadManifest;
+using Golden = golden::Replay;
 
 class GoldenReplay : public racefix::RaceTest, public ::testing::WithParamInterface<Golden> {
 protected:

@@ -13,7 +13,9 @@
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
 #include "game/race_fixture.h"
+#include "golden_replays.h"
 #include "replay_verify.h"
+#include "sha256.h"
 
 namespace {
 
@@ -162,6 +164,35 @@ TEST_F(ReplayVerify, JsonIsOneEscapedObjectPerFile) {
     EXPECT_EQ(Field(first, "bestLap"), "null");
     EXPECT_EQ(Field(first, "carName"), "\"ラリーカー\"");
     EXPECT_EQ(Field(second, "error"), "\"No such file or directory\"");
+}
+
+// One verifier for every golden replay, twice over: the meshes loaded for one file
+// serve the next, and each file still drives its own trace, the one its manifest keeps.
+TEST(ReplayVerifier, SharedMeshesDriveEveryFileAsItsOwnRace) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    {
+        replay::Verifier verifier;
+        std::string error;
+        ASSERT_TRUE(verifier.Start(kBin, error)) << error;
+        const std::vector<golden::Replay> replays = golden::ReadManifest();
+        ASSERT_FALSE(replays.empty());
+        for (int round = 0; round < 2; ++round) {
+            for (const golden::Replay& g : replays) {
+                std::FILE* trace = std::tmpfile();
+                ASSERT_NE(trace, nullptr);
+                const replay::Verdict v = verifier.Verify(golden::kReplayDir + "/" + g.file, g.laps, trace);
+                EXPECT_TRUE(v.readable) << g.file << ": " << v.error;
+                std::string text(static_cast<size_t>(std::ftell(trace)), '\0');
+                std::rewind(trace);
+                EXPECT_EQ(std::fread(text.data(), 1, text.size(), trace), text.size());
+                std::fclose(trace);
+                EXPECT_EQ(testsha::Sha256Hex(text), g.sha256) << g.file << " in round " << round + 1;
+                EXPECT_EQ(static_cast<size_t>(v.steps), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+            }
+        }
+    }
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST(ReplayJson, StringsAreEscapedAndKeptValidUtf8) {
