@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -262,6 +263,58 @@ TEST_F(HostileTest, APeerThatNeverJoinsIsDisconnected) {
     ASSERT_TRUE(idle.WaitFor(ENET_EVENT_TYPE_CONNECT));
     // Let go after the connect time-out (800 ms here), so that no slot is held for ever.
     EXPECT_TRUE(idle.WaitFor(ENET_EVENT_TYPE_DISCONNECT, nullptr, 2500));
+}
+
+TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
+    NetSession host;
+    Script({kLocal});
+    ASSERT_EQ(host.ChooseConnection(), 1);
+    ASSERT_EQ(host.CreateSession("flooded", 2), 1);
+    ASSERT_EQ(host.CreatePlayer("alice"), 1);
+    const uint16_t port = PortOf(host.dp->HostAddress());
+
+    ::testing::internal::CaptureStderr();
+    // 500 connects that never complete their handshake: the flooder never
+    // services its host again after sending them.
+    ENetHost* flooder = enet_host_create(nullptr, 500, 1, 0, 0);
+    ASSERT_NE(flooder, nullptr);
+    const ENetAddress to = Loopback(port);
+    for (int i = 0; i < 500; ++i) enet_host_connect(flooder, &to, 1, w::kConnectData);
+    enet_host_flush(flooder);
+    // And 500 datagrams of garbage on the discovery port, each one a dropped packet.
+    ENetSocket u = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    enet_socket_set_option(u, ENET_SOCKOPT_BROADCAST, 1);
+    for (int i = 0; i < 500; ++i) SendRaw(u, Loopback(settings.discoveryPort, "127.255.255.255"), {9, 9, 9});
+    enet_socket_destroy(u);
+    const auto flooded = std::chrono::steady_clock::now();
+
+    // A real guest from the same address tries as a player would, again and
+    // again; the half-open connects are let go within a second or two (ENet's
+    // own time-out would have kept them for about 30 s).
+    std::optional<NetSession> guest;
+    bool joined = false;
+    while (!joined && std::chrono::steady_clock::now() - flooded < std::chrono::seconds(8)) {
+        guest.emplace();
+        Script({kLocal, "flooded 1/2"});
+        joined = guest->ChooseConnection() == 1 && guest->JoinSession() == 1 && guest->CreatePlayer("bob") == 1;
+    }
+    const auto waited = std::chrono::steady_clock::now() - flooded;
+    RecordProperty("guest_joined_after_ms",
+                   int(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+    enet_host_destroy(flooder);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(joined) << log.substr(0, 4000);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(host.dp->OpenDescription().currentPlayers, 2u);
+    EXPECT_NE(log.find("connections that never completed"), std::string::npos);
+    // The dropped packets are told of, but not one line each.
+    EXPECT_LT(Count(log, "dropped an enumeration packet"), 100) << log.substr(0, 4000);
+    // Told after the second has passed (the host's service loop does it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ::testing::internal::CaptureStderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string later = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE((log + later).find("more packets dropped in a second"), std::string::npos) << log + later;
 }
 
 }  // namespace

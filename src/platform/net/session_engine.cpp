@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <random>
 
 #include "platform/backend.h"
@@ -39,6 +40,21 @@ uint32_t Ipv4(const char* text) {
 constexpr uint8_t kRefusedOtherSession = 1;
 constexpr uint8_t kRefusedFull = 2;
 
+// A connect that ENet has answered but that never completes its handshake holds
+// a peer slot until ENet's own time-out (half a minute): a burst of forged
+// connects would keep real guests out all that time. Such half-open peers are
+// let go after this long; a real guest completes the handshake in one round trip.
+constexpr uint32_t kHalfOpenMs = 1500;
+// Peers of one address (any state) that ENet takes at once: a member or two per
+// machine, and a few connects still under way. A flood from one address takes
+// no more slots than that, and the host has slots to spare for other guests.
+constexpr size_t kPeersPerAddressBeyondPlayers = 4;
+constexpr size_t kSpareSlots = 32;
+
+// Lines about dropped packets: at most this many per second, then a count of
+// those not shown, so that a flood cannot fill the log.
+constexpr int kDropLinesPerSecond = 20;
+
 // Game messages waiting to be taken. A game takes them every frame; a peer that
 // floods beyond this loses the excess (and the game notices the gap).
 constexpr size_t kMaxGameInbox = 4096;
@@ -48,6 +64,52 @@ bool IsZero(const Guid& g) { return g == Guid{}; }
 }  // namespace
 
 void NetLog(const std::string& line) { plat::DebugOut(("net: " + line + "\n").c_str()); }
+
+namespace {
+
+struct DropLog {
+    std::mutex lock;
+    uint32_t windowStart = 0;
+    int shown = 0, held = 0;
+};
+DropLog& Drops() {
+    static DropLog* d = new DropLog;
+    return *d;
+}
+
+// Starts a new second when the last has passed, telling how many lines it held back.
+void RollDropWindow(DropLog& d, std::unique_lock<std::mutex>& g) {
+    const uint32_t now = SteadyMs();
+    if (now - d.windowStart < 1000) return;
+    const int notShown = d.held;
+    d.windowStart = now;
+    d.shown = d.held = 0;
+    if (notShown == 0) return;
+    g.unlock();
+    NetLog(std::to_string(notShown) + " more packets dropped in a second, not shown one by one");
+    g.lock();
+}
+
+}  // namespace
+
+void NetLogDropped(const std::string& line) {
+    DropLog& d = Drops();
+    std::unique_lock<std::mutex> g(d.lock);
+    RollDropWindow(d, g);
+    if (d.shown >= kDropLinesPerSecond) {
+        ++d.held;
+        return;
+    }
+    ++d.shown;
+    g.unlock();
+    NetLog(line);
+}
+
+void NetFlushDropped() {
+    DropLog& d = Drops();
+    std::unique_lock<std::mutex> g(d.lock);
+    RollDropWindow(d, g);
+}
 
 std::string AddressText(const ENetAddress& a) {
     char ip[INET_ADDRSTRLEN] = "?";
@@ -111,13 +173,16 @@ std::unique_ptr<SessionEngine> SessionEngine::Host(const ServiceAddresses& where
     s->hosting = true;
     s->settings = settings;
     s->desc = desc;
-    // Room for every member and a few more, so that a join can still be refused in words.
-    s->host = enet_host_create(&where.sessionBind, desc.maxPlayers + 4, 1, 0, 0);
+    // Room for every member, joins still under way (so that one can be refused in
+    // words) and spare slots, of which one address can take only a few.
+    const size_t perAddress = desc.maxPlayers + kPeersPerAddressBeyondPlayers;
+    s->host = enet_host_create(&where.sessionBind, perAddress + desc.maxPlayers + kSpareSlots, 1, 0, 0);
     if (!s->host) {
         NetLog("cannot listen on " + AddressText(where.sessionBind));
         return nullptr;
     }
     s->host->maximumPacketSize = wire::kMaxPacket;
+    s->host->duplicatePeers = perAddress;
     ENetAddress actual{};
     enet_socket_get_address(s->host->socket, &actual);
     s->hostAddress = AddressText(actual);
@@ -236,7 +301,7 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
     case ENET_EVENT_TYPE_CONNECT:
         if (hosting) {
             if (e.data != wire::kConnectData) {
-                NetLog("refused a connection from " + from + ": not of this program");
+                NetLogDropped("refused a connection from " + from + ": not of this program");
                 enet_peer_disconnect_now(e.peer, 0);
                 break;
             }
@@ -250,13 +315,13 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
         wire::Message m;
         std::string why;
         if (!wire::Decode(e.packet->data, e.packet->dataLength, m, why)) {
-            NetLog("dropped a packet from " + from + ": " + why);
+            NetLogDropped("dropped a packet from " + from + ": " + why);
         } else if (hosting) {
             HandleHostPacket(e.peer, m);
         } else if (e.peer == server) {
             HandleMemberPacket(m);
         } else {
-            NetLog("ignored a packet from " + from + ": not the session's host");
+            NetLogDropped("ignored a packet from " + from + ": not the session's host");
         }
         enet_packet_destroy(e.packet);
         break;
@@ -294,13 +359,13 @@ void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
     const std::string from = AddressText(peer->address);
     const auto it = peers.find(peer);
     if (it == peers.end()) {
-        NetLog("ignored a packet from " + from + ": not in the session");
+        NetLogDropped("ignored a packet from " + from + ": not in the session");
         return;
     }
     PeerState& state = it->second;
     if (!state.admitted) {
         if (m.type != wire::Type::JoinRequest) {
-            NetLog("ignored a packet from " + from + ": not in the session");
+            NetLogDropped("ignored a packet from " + from + ": not in the session");
             return;
         }
         // An all-zero instance comes from a join by address: the address names the session.
@@ -338,13 +403,13 @@ void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
         return;
     case wire::Type::GameData:
         if (gameInbox.size() >= kMaxGameInbox) {
-            NetLog("dropped game data from " + from + ": too much waiting");
+            NetLogDropped("dropped game data from " + from + ": too much waiting");
             return;
         }
         gameInbox.push_back(m.payload);
         return;
     default:
-        NetLog("ignored a packet from " + from + ": not a request to the host");
+        NetLogDropped("ignored a packet from " + from + ": not a request to the host");
         return;
     }
 }
@@ -402,11 +467,11 @@ void SessionEngine::DrainDiscovery() {
         wire::Message m;
         std::string why;
         if (!wire::Decode(buffer, static_cast<size_t>(got), m, why)) {
-            NetLog("dropped an enumeration packet from " + AddressText(from) + ": " + why);
+            NetLogDropped("dropped an enumeration packet from " + AddressText(from) + ": " + why);
             continue;
         }
         if (m.type != wire::Type::EnumRequest) {
-            NetLog("dropped an enumeration packet from " + AddressText(from) + ": not a request");
+            NetLogDropped("dropped an enumeration packet from " + AddressText(from) + ": not a request");
             continue;
         }
         if (!(m.application == desc.application)) continue;  // another program's enumeration
@@ -421,6 +486,30 @@ void SessionEngine::DrainDiscovery() {
 
 void SessionEngine::Housekeeping() {
     const uint32_t now = SteadyMs();
+    // Half-open peers: answered by ENet, handshake not completed. A slot is known
+    // by its connect id, so that a slot taken again starts its own time.
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer* p = &host->peers[i];
+        const bool halfOpen =
+            p->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p->state == ENET_PEER_STATE_CONNECTION_PENDING;
+        if (!halfOpen) {
+            halfOpenSince.erase(p);
+            continue;
+        }
+        auto [it, fresh] = halfOpenSince.try_emplace(p, HalfOpen{p->connectID, now});
+        if (!fresh && it->second.connectId != p->connectID) it->second = HalfOpen{p->connectID, now};
+        if (now - it->second.since >= kHalfOpenMs) {
+            ++halfOpenCut;
+            enet_peer_reset(p);  // silently: nobody is there to tell
+            halfOpenSince.erase(it);
+        }
+    }
+    NetFlushDropped();
+    if (halfOpenCut > 0 && now - halfOpenReportedAt >= 1000) {
+        NetLog("let go of " + std::to_string(halfOpenCut) + " connections that never completed");
+        halfOpenCut = 0;
+        halfOpenReportedAt = now;
+    }
     for (auto it = peers.begin(); it != peers.end();) {
         if (!it->second.admitted && now - it->second.connectedAt > settings.connectTimeoutMs) {
             NetLog("disconnected " + AddressText(it->first->address) + ": it did not join in time");

@@ -41,6 +41,10 @@ bool ResolveServiceAddresses(ServiceKind kind, const TransportSettings& settings
                              ServiceAddresses& out);
 std::string AddressText(const ENetAddress& a);
 void NetLog(const std::string& line);
+// A line about a packet dropped or refused: outside input, so rate-limited.
+void NetLogDropped(const std::string& line);
+// Tells how many such lines the last second held back, once it has passed.
+void NetFlushDropped();
 
 class SessionEngine {
 public:
@@ -102,6 +106,12 @@ private:
     std::vector<PlayerInfo> players;     // host: the session's players
     std::map<uint32_t, ENetPeer*> owner;  // host: player id -> member (null = the host's own)
     std::map<ENetPeer*, PeerState> peers;
+    struct HalfOpen {
+        uint32_t connectId = 0;
+        uint32_t since = 0;
+    };
+    std::map<ENetPeer*, HalfOpen> halfOpenSince;  // host: handshakes under way
+    uint32_t halfOpenCut = 0, halfOpenReportedAt = 0;
     ENetPeer* server = nullptr;  // member: the host
     bool connected = false, joinAnswered = false, joinAccepted = false;
     std::map<uint32_t, Reply> replies;  // member: requests waiting for the host

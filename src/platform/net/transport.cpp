@@ -163,13 +163,13 @@ bool Transport::EnumSessions(const SessionDesc& filter, uint32_t timeoutMs,
             wire::Message m;
             std::string why;
             if (!wire::Decode(buffer, static_cast<size_t>(got), m, why)) {
-                NetLog("dropped an enumeration answer from " + AddressText(from) + ": " + why);
+                NetLogDropped("dropped an enumeration answer from " + AddressText(from) + ": " + why);
                 continue;
             }
             if (m.type != wire::Type::EnumReply || m.requestId != nonce) continue;  // not ours
             if (!(m.desc.application == filter.application)) {
-                NetLog("dropped an enumeration answer from " + AddressText(from) +
-                       ": another program's session");
+                NetLogDropped("dropped an enumeration answer from " + AddressText(from) +
+                              ": another program's session");
                 continue;
             }
             bool known = false;
@@ -180,6 +180,7 @@ bool Transport::EnumSessions(const SessionDesc& filter, uint32_t timeoutMs,
         }
     }
     enet_socket_destroy(s);
+    NetFlushDropped();
     if (!stopped) callback(nullptr, true);
     return true;
 }
