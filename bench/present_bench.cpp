@@ -1,0 +1,38 @@
+// present_bench.cpp - the window-surface path's own scaling of the 640 x 480
+// picture: a window (a copy), full screen at 1920 x 1080 in each mode, and at
+// 1366 x 768 (1.6 times).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/presentation.h"
+
+namespace {
+
+void ScaleTo(benchmark::State& state, int outW, int outH, plat::ScaleMode mode) {
+    std::vector<uint32_t> src(640 * 480);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    std::vector<uint32_t> out(static_cast<size_t>(outW) * outH);
+    plat::PictureScaler scaler;
+    for (auto _ : state) {
+        scaler.Scale(src.data(), 640, 640, 480, out.data(), outW, outW, outH, mode);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ScalePicture_Window640(benchmark::State& s) { ScaleTo(s, 640, 480, plat::ScaleMode::Sharp); }
+void BM_ScalePicture_Sharp1080(benchmark::State& s) { ScaleTo(s, 1920, 1080, plat::ScaleMode::Sharp); }
+void BM_ScalePicture_Smooth1080(benchmark::State& s) { ScaleTo(s, 1920, 1080, plat::ScaleMode::Smooth); }
+void BM_ScalePicture_Nearest1080(benchmark::State& s) { ScaleTo(s, 1920, 1080, plat::ScaleMode::Nearest); }
+void BM_ScalePicture_Sharp768(benchmark::State& s) { ScaleTo(s, 1366, 768, plat::ScaleMode::Sharp); }
+
+}  // namespace
+
+BENCHMARK(BM_ScalePicture_Window640);
+BENCHMARK(BM_ScalePicture_Sharp1080);
+BENCHMARK(BM_ScalePicture_Smooth1080);
+BENCHMARK(BM_ScalePicture_Nearest1080);
+BENCHMARK(BM_ScalePicture_Sharp768);
+BENCHMARK_MAIN();
