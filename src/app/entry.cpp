@@ -58,6 +58,7 @@
 #include "platform/audio/audio.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
+#include "platform/presentation.h"
 #include "platform/settings.h"
 #include "platform/vkeys.h"
 #include "platform/window.h"
@@ -175,6 +176,7 @@ int KorrinMain() {
     lastShownPresent = ~uint64_t(0);
     const plat::Settings& settings = plat::CurrentSettings();
     plat::audio::SetMixVolumes(settings.musicVolume, settings.effectsVolume);
+    if (!settings.scale.empty()) plat::SetScaleSetting(settings.scale.c_str());
 
     // 1. Application state and the sine table. 2-5. Window (a second copy ends
     // here quietly), display, 3D scene, sound. A failing step has shown its

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
 #include "platform/files.h"
+#include "platform/presentation.h"
 #include "platform/vkeys.h"
 
 namespace plat {
@@ -52,9 +53,9 @@ bool ParseVolume(const std::string& v, int& out) {
 }
 
 bool ParseScale(const std::string& v, std::string& out) {
-    const std::string l = Lower(v);
-    if (l != "sharp" && l != "smooth" && l != "nearest") return false;
-    out = l;
+    ScaleMode mode;
+    if (!ParseScaleMode(v.c_str(), mode)) return false;
+    out = Lower(v);
     return true;
 }
 
