@@ -77,7 +77,15 @@ int EnableJoystick(int on) {
 }
 
 void PollJoysticks() {
+    // A controller plugged in since start-up takes the next number; one pulled out
+    // keeps its number (it reads centred) and gets it back when it returns.
+    plat::RefreshJoysticks();
     int count = joystickCount.load();
+    if (count < kMaxJoysticks && plat::JoystickPresent(count)) {
+        while (count < kMaxJoysticks && plat::JoystickPresent(count)) joysticks[count++].present.store(1);
+        joystickCount.store(count);
+        DebugLog("%d個のジョイスティックが使用可能です\n", count);
+    }
     for (int id = 0; id < count && joysticks[id].present.load(); ++id) {
         JoystickRecord& j = joysticks[id];
         const plat::JoystickReading p = plat::ReadJoystickOrCentred(id);

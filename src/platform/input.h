@@ -19,6 +19,9 @@ struct JoystickReading {
 int JoystickDeviceCount();
 // Whether joystick id answers (capabilities and a first reading succeed).
 bool JoystickPresent(int id);
+// Takes in joysticks plugged in or pulled out since the last call: an arrival gets
+// the lowest free id, the others keep theirs. Headless: the script's count is all.
+void RefreshJoysticks();
 // One reading; false when the joystick does not answer (unplugged).
 bool ReadJoystick(int id, JoystickReading& out);
 // The reading a poll acts on: a joystick whose read fails (unplugged) reads

@@ -121,6 +121,27 @@ TEST_F(InputTest, ButtonsAreReadOneByOneAndCombinationsAnswerZero) {
     EXPECT_EQ(JoystickState(0, 0x01), 0);
 }
 
+TEST_F(InputTest, JoysticksPluggedInAfterStartUpAreReadAndOneThatReturnsIsReadAgain) {
+    EnumerateJoysticks();
+    EXPECT_EQ(EnableJoystick(1), 0);
+    plat::JoystickReading held;
+    held.buttons = 0x04;
+    plat::headless::SetJoystick(1, held);
+    plat::headless::SetJoystickCount(2);  // two pads arrive
+    PollJoysticks();
+    EXPECT_EQ(EnableJoystick(1), 2);
+    EXPECT_EQ(JoystickState(1, 0x04), 2);  // player 2's pad, read at once
+    plat::headless::SetJoystickCount(1);  // player 2's pad pulled out
+    PollJoysticks();
+    EXPECT_EQ(JoystickState(1, 0x04), 1);
+    PollJoysticks();
+    EXPECT_EQ(JoystickState(1, 0x04), 0);
+    EXPECT_EQ(EnableJoystick(1), 2);  // its number stays
+    plat::headless::SetJoystickCount(2);  // and back
+    PollJoysticks();
+    EXPECT_EQ(JoystickState(1, 0x04), 2);
+}
+
 TEST_F(InputTest, AnUnpluggedJoystickReadsCentredSoNothingStaysHeld) {
     plat::headless::SetJoystickCount(1);
     EnumerateJoysticks();

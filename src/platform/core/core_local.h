@@ -6,6 +6,7 @@
 
 namespace plat {
 class Surface;
+struct JoystickReading;
 }
 
 namespace plat::core {
@@ -43,6 +44,17 @@ bool DisplayIsLost();
 void InstallDisplayLossHook();
 // Headless: a loss the test asked for is found by the message pump.
 void CheckHeadlessDisplay();
+
+// Joysticks through SDL (sdl_joystick.cpp), main thread. Start: the subsystem
+// with the player's mappings; Refresh: devices that came or went since.
+bool SdlStartJoysticks();
+int SdlLoadPlayerMappings();  // gamecontrollerdb.txt of the config folder; mappings added
+int SdlJoystickDeviceCount();
+bool SdlJoystickPresent(int id);
+void SdlRefreshJoysticks();
+bool SdlReadJoystick(int id, JoystickReading& out);
+bool SdlJoystickReadByMeaning(int id);  // a game controller, not a raw joystick
+void SdlCloseJoysticks();               // every slot closed and free (tests)
 
 // Windows virtual-key code of an SDL key, 0 for keys the game has no code for.
 int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);

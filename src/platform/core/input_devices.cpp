@@ -11,12 +11,6 @@
 
 namespace plat {
 
-namespace core {
-int SdlJoystickDeviceCount();
-bool SdlJoystickPresent(int id);
-bool SdlReadJoystick(int id, JoystickReading& out);
-}  // namespace core
-
 namespace {
 
 std::array<std::atomic<bool>, 256> keyDown{};
@@ -58,6 +52,10 @@ bool JoystickPresent(int id) {
     if (!IsHeadless()) return core::SdlJoystickPresent(id);
     std::lock_guard<std::mutex> g(Joys().lock);
     return id < Joys().count;
+}
+
+void RefreshJoysticks() {
+    if (!IsHeadless()) core::SdlRefreshJoysticks();
 }
 
 bool ReadJoystick(int id, JoystickReading& out) {

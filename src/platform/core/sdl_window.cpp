@@ -434,7 +434,7 @@ bool SdlCreateWindow(const char* title, int width, int height) {
         std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
         return false;
     }
-    SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);  // no joystick is fine
+    SdlStartJoysticks();  // no joystick is fine
     {
         std::lock_guard<std::mutex> g(wakeLock);
         if (wakeEvent == static_cast<Uint32>(-1)) wakeEvent = SDL_RegisterEvents(1);
