@@ -12,6 +12,11 @@ set(KORRIN_APP_ID io.github.korrin.korrin)
 set(KORRIN_INSTALL_GAME_DIR lib/korrin)
 set(KORRIN_INSTALL_DATA_DIR share/korrin)
 
+# The game tells its installed data folder (which it never writes to) by this path
+# from its own folder.
+file(RELATIVE_PATH _data_from_game /x/${KORRIN_INSTALL_GAME_DIR} /x/${KORRIN_INSTALL_DATA_DIR})
+target_compile_definitions(kplat_core PRIVATE KORRIN_DATA_FROM_GAME="${_data_from_game}")
+
 add_executable(korrin_installed_launcher ${CMAKE_SOURCE_DIR}/src/launcher/launcher.cpp
                                          ${CMAKE_SOURCE_DIR}/src/platform/core/process.cpp)
 target_include_directories(korrin_installed_launcher PRIVATE ${CMAKE_SOURCE_DIR}/src)

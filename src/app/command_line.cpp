@@ -49,7 +49,7 @@ std::string HelpText() {
     const std::string data = plat::UserFolderPath(plat::UserFolder::Data);
     const std::string here = plat::CurrentDirectory();
     const std::string record =
-        plat::FolderIsWritable(".") ? here + "/zzz.txt" : OrUnknown(data.empty() ? data : data + "/zzz.txt");
+        plat::WritesInWorkingFolder() ? here + "/zzz.txt" : OrUnknown(data.empty() ? data : data + "/zzz.txt");
     return std::string("usage: korrin [options]\n"
                        "VELGRANE, a flying-car racing game for one player or two on a split screen.\n"
                        "\n"

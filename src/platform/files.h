@@ -27,10 +27,14 @@ bool MakePrivateFolder(const std::string& path);
 // the folder's own permission bits must grant it (root does not override them
 // here, so a folder that was made read-only is treated as such even for root).
 bool FolderIsWritable(const std::string& path);
+// Whether the game keeps the files it writes in its working folder: when that is
+// writable (FolderIsWritable) and is not the data folder of an installed copy
+// (P/share/korrin beside the program's P/lib/korrin), which belongs to the
+// system even where this user, root, may write to it.
+bool WritesInWorkingFolder();
 // Where the game keeps a file that it writes and reads back (the recorded race):
-// `name` in the working folder when that is writable, as in a development tree;
-// otherwise in the user's data folder (made when needed), as for an installed
-// copy whose data folder belongs to the system.
+// `name` in the working folder when WritesInWorkingFolder, as in a development
+// tree; otherwise in the user's data folder (made when needed).
 std::string WritableFilePath(const std::string& name);
 
 // Directory search ("_findfirst"): the names of the plain files in a folder that

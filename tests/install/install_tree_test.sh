@@ -8,7 +8,7 @@ set -euo pipefail
 build="$1"
 cmake="${2:-cmake}"
 t="$(mktemp -d /tmp/korrin-install-XXXXXX)"
-trap 'chmod -R u+w "$t"; rm -rf "$t"' EXIT
+trap 'rm -rf "$t"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$cmake" --install "$build" --prefix "$t/usr" > "$t/install.log" || fail "cmake --install"
@@ -32,8 +32,8 @@ else
   echo "note: appstreamcli is not installed; the metainfo is not validated"
 fi
 
-# An installed copy: its data belongs to the system, the user's files go under XDG.
-chmod -R a-w "$p/share/korrin"
+# An installed copy: its data belongs to the system, the user's files go under XDG,
+# even though this user may write to the temporary prefix.
 export XDG_DATA_HOME="$t/data" XDG_CONFIG_HOME="$t/config" XDG_STATE_HOME="$t/state"
 cd "$t"
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -94,8 +96,30 @@ bool FolderIsWritable(const std::string& path) {
     return (st.st_mode & S_IWOTH) != 0;
 }
 
+namespace {
+
+bool IsInstalledDataFolder(const std::string& folder) {
+#ifdef KORRIN_DATA_FROM_GAME
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return false;
+    exe[n] = '\0';
+    std::string data = exe;
+    data = data.substr(0, data.rfind('/') + 1) + KORRIN_DATA_FROM_GAME;
+    char a[PATH_MAX], b[PATH_MAX];
+    return realpath(folder.c_str(), a) != nullptr && realpath(data.c_str(), b) != nullptr && std::strcmp(a, b) == 0;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool WritesInWorkingFolder() { return FolderIsWritable(".") && !IsInstalledDataFolder("."); }
+
 std::string WritableFilePath(const std::string& name) {
-    if (FolderIsWritable(".")) return name;
+    if (WritesInWorkingFolder()) return name;
     const std::string dir = UserFolderPath(UserFolder::Data);
     if (!MakePrivateFolder(dir)) return name;
     return dir + "/" + name;
