@@ -7,12 +7,12 @@
 // loopback) of one step message, the part of the cost that leaves the process.
 #include <benchmark/benchmark.h>
 
-#include <deque>
 #include <memory>
 
 #include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"
 #include "net/net_race.h"
+#include "net/net_race_pipe.h"
 #include "net/net_session.h"
 #include "platform/net/session_transport.h"
 #include "race_bench_bed.h"
@@ -24,29 +24,8 @@ race_bench::Bed& TheBed() {
     return bed;
 }
 
-struct Pipe {
-    std::deque<std::vector<uint8_t>> toHost, toGuest;
-};
-class PipeLink : public netrace::Link {
-public:
-    PipeLink(std::shared_ptr<Pipe> p, bool host) : pipe(std::move(p)), host(host) {}
-    bool Send(const std::vector<uint8_t>& b) override {
-        (host ? pipe->toGuest : pipe->toHost).push_back(b);
-        return true;
-    }
-    bool Receive(std::vector<uint8_t>& b) override {
-        auto& in = host ? pipe->toHost : pipe->toGuest;
-        if (in.empty()) return false;
-        b = std::move(in.front());
-        in.pop_front();
-        return true;
-    }
-    bool Gone() const override { return false; }
-
-private:
-    std::shared_ptr<Pipe> pipe;
-    bool host;
-};
+using netrace_test::Pipe;
+using netrace_test::PipeLink;
 
 void BM_NetRaceLockstepFrame(benchmark::State& state) {
     TheBed();

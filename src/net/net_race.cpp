@@ -8,6 +8,7 @@
 
 #include "net/net_session.h"
 #include "platform/net/session_transport.h"
+#include "platform/net/wire.h"
 
 namespace netrace {
 namespace {
@@ -33,24 +34,8 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.begin() + static_cast<long>(n));
 }
 
-// Printable ASCII and UTF-8 of two to four bytes; no control characters.
-bool IsPrintable(const std::string& text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || text.size() - i < len) return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
+// Texts as the session transport lets them through: valid UTF-8, no control characters.
+bool IsPrintable(const std::string& text) { return plat::net::wire::IsPrintableUtf8(text); }
 
 struct Reader {
     const std::vector<uint8_t>& b;

@@ -4,31 +4,34 @@
 // reordered and dropped; a peer killed mid-race ends the other with its message
 // and no hang; data files that differ are refused before the race; and the
 // record of a networked race plays back as the same race.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "net/net_fixture.h"
 #include "playtest_fixture.h"
 
 namespace {
 
-// A UDP port nobody on this machine uses now (the kernel's choice), so that
-// parallel runs never meet.
-uint16_t FreeUdpPort() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
+// A UDP port for the host that is free now and lies below the kernel's range
+// of ephemeral ports (32768 and up), so that no socket bound to "any port" -
+// the guest's, a relay's, another test's - can take it before the host binds it.
+uint16_t HostPort() {
+    static unsigned next = static_cast<unsigned>(getpid()) * 7919u;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const uint16_t port = static_cast<uint16_t>(21000 + (next++ * 131u) % 7000);
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (free) return port;
+    }
+    return nettest::FreeUdpPort();
 }
 
 // Player 1's keys on both machines: the host's car goes straight on into the
@@ -45,7 +48,7 @@ protected:
         if (IsSkipped()) return;
         std::ofstream(dir + "/host.txt") << kHostScript;
         std::ofstream(dir + "/guest.txt") << kGuestScript;
-        port = std::to_string(FreeUdpPort());
+        port = std::to_string(HostPort());
     }
     // Starts one side in the background; its output lands in NAME-log.txt and NAME-err.txt.
     pid_t Start(const std::string& name, const std::string& data, const std::string& arguments) {
@@ -163,6 +166,23 @@ TEST_F(NetRace, APeerKilledMidRaceEndsTheOtherWithItsMessage) {
                 said.find("相手がレースを抜けました") != std::string::npos)
         << said;
     EXPECT_NE(said.find("playtest: network race: "), std::string::npos) << said;
+}
+
+TEST_F(NetRace, APlayerWhoLeavesWithAEndsTheRaceForBoth) {
+    // The guest presses "A" in race frame 40 or so: its race ends as at one keyboard.
+    std::ofstream(dir + "/guest.txt") << kGuestScript << "70 +A\n";
+    const auto [host, guest] = Race();
+    EXPECT_EQ(guest, 0) << Said("guest");
+    EXPECT_EQ(host, 4) << Said("host");
+    EXPECT_NE(Said("host").find("相手がレースを抜けました"), std::string::npos) << Said("host");
+    // The steps both ran are the same; the host ran those the guest had sent.
+    const std::vector<std::string> h = Lines("host-trace.txt"), g = Lines("guest-trace.txt");
+    ASSERT_GT(g.size(), 2u * (19 + 29 + 30));
+    ASSERT_GE(h.size(), 2u * (19 + 29 + 30));
+    const size_t guestRace = g.size() - 2 * 59;  // the guest's result frames follow its race
+    ASSERT_LE(guestRace, h.size());
+    EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + static_cast<long>(guestRace)),
+              std::vector<std::string>(g.begin(), g.begin() + static_cast<long>(guestRace)));
 }
 
 TEST_F(NetRace, DifferentDataFilesAreRefusedBeforeTheRace) {

@@ -4,10 +4,10 @@
 // that leaves after sending its last steps, silence ended by the time limit).
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 
 #include "net/net_race.h"
+#include "net/net_race_pipe.h"
 #include "platform/net/wire.h"
 
 namespace {
@@ -152,31 +152,8 @@ TEST(NetRaceQueue, StepsOutOfOrderOrTooFarAheadBreakTheRules) {
     EXPECT_FALSE(q.PushRemote(7, 0, why));  // twice
 }
 
-// Two ends of an in-memory link.
-struct Pipe {
-    std::deque<std::vector<uint8_t>> toHost, toGuest;
-    bool hostGone = false, guestGone = false;
-};
-class PipeLink : public netrace::Link {
-public:
-    PipeLink(std::shared_ptr<Pipe> p, bool host) : pipe(std::move(p)), host(host) {}
-    bool Send(const std::vector<uint8_t>& b) override {
-        (host ? pipe->toGuest : pipe->toHost).push_back(b);
-        return true;
-    }
-    bool Receive(std::vector<uint8_t>& b) override {
-        auto& in = host ? pipe->toHost : pipe->toGuest;
-        if (in.empty()) return false;
-        b = in.front();
-        in.pop_front();
-        return true;
-    }
-    bool Gone() const override { return host ? pipe->guestGone : pipe->hostGone; }
-
-private:
-    std::shared_ptr<Pipe> pipe;
-    bool host;
-};
+using netrace_test::Pipe;
+using netrace_test::PipeLink;
 
 class NetRaceSession : public ::testing::Test {
 protected:
