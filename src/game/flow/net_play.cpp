@@ -19,6 +19,7 @@
 #include "game/race/race_two_player.h"
 #include "net/net_race.h"
 #include "net/net_session.h"
+#include "platform/files.h"
 #include "platform/net/session_transport.h"
 
 namespace {
@@ -124,7 +125,7 @@ void OpenNetPlaySession() {
 
 bool RunNetReplay(const std::string& music) {
     NoteFlow("race-two-player-replay", kNetRaceRecord);
-    return RunTwoPlayerReplay(music, kNetRaceRecord);
+    return RunTwoPlayerReplay(music, plat::WritableFilePath(kNetRaceRecord));
 }
 
 void RunNetVersus() {
@@ -132,7 +133,10 @@ void RunNetVersus() {
     if (hosting) {
         const auto giveUp = WaitingScreen({"対戦相手の参加を待っています"});
         while (!(netSession.EnumPlayers() == 1 && netSession.playerCount >= 2)) {
-            if (giveUp()) return;
+            if (giveUp()) {
+                DebugLog("対戦: 相手を待たずに戻りました\n");
+                return;
+            }
         }
     }
     if (!session) {
@@ -144,7 +148,10 @@ void RunNetVersus() {
         std::string message;
         const netrace::Outcome o = session->Agree(netrace::kProgramVersion, RaceDataHashes(),
                                                   WaitingScreen({"対戦相手と確認中です"}), message);
-        if (o == netrace::Outcome::Quit) return;
+        if (o == netrace::Outcome::Quit) {
+            DebugLog("対戦: 確認を中断しました\n");
+            return;
+        }
         if (o != netrace::Outcome::Ok) {
             refusal = message;
             DebugLog("対戦できません: %s\n", message.c_str());
@@ -187,6 +194,7 @@ void RunNetVersus() {
     int theirs = 0;
     const netrace::Outcome o = session->WaitReady(theirs, course, music, WaitingScreen({"対戦相手の選択を待っています"}));
     if (o == netrace::Outcome::Quit) {
+        DebugLog("対戦: 選択を待たずに戻りました\n");
         session->SendCancel();
         return;
     }
@@ -218,7 +226,8 @@ void RunNetVersus() {
     NoteFlow("race-two-player-net", "course " + std::to_string(course) + " car " + std::to_string(car1) + " car2 " +
                                         std::to_string(car2));
     std::string message;
-    const netrace::Outcome raced = RunNetTwoPlayerRace(*session, music, course, car1, car2, kNetRaceRecord, message);
+    const netrace::Outcome raced = RunNetTwoPlayerRace(*session, music, course, car1, car2,
+                                                   plat::WritableFilePath(kNetRaceRecord), message);
     if (raced != netrace::Outcome::Ok && raced != netrace::Outcome::Quit)
         NoteFlow("race-two-player-net-ended", message);
 }

@@ -8,8 +8,9 @@
 
 // The host's session port when none is given: what --net HOST joins.
 constexpr int kNetPlayPort = 28764;
-// The record of the last networked race, beside the program ("RePlay" plays it
-// back while a session is open).
+// The record of the last networked race, beside the program (or in the user's
+// data folder when the game's folder is not writable); "RePlay" plays it back
+// while a session is open.
 inline constexpr const char* kNetRaceRecord = "zzz_vs.txt";
 
 // From the command line, before the program starts: address empty for the
