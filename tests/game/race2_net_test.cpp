@@ -207,6 +207,27 @@ TEST_F(NetRace, DifferentDataFilesAreRefusedBeforeTheRace) {
     }
 }
 
+TEST_F(NetRace, BadValuesAndCombinationsAreRefused) {
+    const char* refused[] = {
+        "--race2 1,1,1 --net-host 0",
+        "--race2 1,1,1 --net-host 70000",
+        "--race2 1,1,1 --net-join 127.0.0.1",
+        "--race2 1,1,1 --net-join :5000",
+        "--race2 1,1,1 --net-join 127.0.0.1:5000 --net-loss 95",
+        "--race2 1,1,1 --net-join 127.0.0.1:5000 --net-delay -1",
+        "--race2 1,1,1 --net-join 127.0.0.1:5000 --net-input-delay 0",
+        "--race2 1,1,1 --net-host 5000 --net-join 127.0.0.1:5000",
+        "--race2 1,1,1 --net-host 5000 --net-delay 100",
+        "--net-host 5000",
+        "--race2 1,1,1 --net-delay 100",
+        "--race2 1,1,1 --net-host 5000 --replay2 x.txt",
+    };
+    for (const char* arguments : refused) {
+        EXPECT_EQ(Run(KORRIN_BIN_DIR, std::string("--frames 10 ") + arguments), 2) << arguments;
+        EXPECT_NE((ReadFile("err.txt") + ReadFile("log.txt")).find("playtest: "), std::string::npos) << arguments;
+    }
+}
+
 TEST_F(NetRace, TheRecordOfANetworkedRacePlaysBackAsTheSameRace) {
     ASSERT_EQ(Race("--net-record host-record.txt", "--net-record guest-record.txt"), std::make_pair(0, 0))
         << Said("host") << Said("guest");

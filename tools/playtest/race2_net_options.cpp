@@ -24,6 +24,8 @@
 #include "playtest_options.h"
 #include "race_trace.h"
 
+bool Race2Given();  // race2_options.cpp
+
 namespace {
 
 constexpr int kExitNetRaceEnded = 4;
@@ -127,6 +129,10 @@ int StartNet() {
             return 2;
         }
         return 0;
+    }
+    if (Networked() && !Race2Given()) {
+        std::fprintf(stderr, "playtest: --net-host and --net-join need --race2 COURSE,CAR1,CAR2\n");
+        return 2;
     }
     if (Hosting() && !net.joinAddress.empty()) {
         std::fprintf(stderr, "playtest: --net-host and --net-join cannot be combined\n");

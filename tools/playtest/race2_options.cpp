@@ -16,6 +16,8 @@ void RunNetworkedRace2(int course, int car1, int car2);
 
 namespace {
 
+bool race2Given = false;
+
 struct Race2 {
     int course = 0, car1 = 0, car2 = 0;
 };
@@ -56,7 +58,11 @@ PlaytestOptionRegistrar race2Option({
         if (!hookAdded) AddPlaytestStartHook(StartRace2);
         hookAdded = true;
         race2 = Race2{course, car1, car2};
+        race2Given = true;
         return true;
     }});
 
 }  // namespace
+
+// For race2_net_options.cpp: --race2 is on the command line.
+bool Race2Given() { return race2Given; }
