@@ -207,6 +207,29 @@ TEST_F(NetRace, DifferentDataFilesAreRefusedBeforeTheRace) {
     }
 }
 
+TEST_F(NetRace, StatesThatGoApartEndTheRaceWithADesyncAndBothRecords) {
+    // The host's car 1 is moved a little after race step 50: the check of step 60 differs.
+    const auto [host, guest] = Race("--net-test-desync 50 --net-record host-record.txt",
+                                    "--net-record guest-record.txt");
+    EXPECT_EQ(host, 4) << Said("host");
+    EXPECT_EQ(guest, 4) << Said("guest");
+    for (const char* side : {"host", "guest"}) {
+        const std::string said = Said(side);
+        EXPECT_NE(said.find("desync: 同期がずれました"), std::string::npos) << side << ": " << said;
+        const std::vector<std::string> record = Lines(std::string(side) + "-record.txt");
+        EXPECT_GE(record.size(), 3u + 19 + 29 + 61) << side;
+        EXPECT_LE(record.size(), 3u + 19 + 29 + 61 + 20) << side;
+    }
+    // The same up to the nudge, apart after it.
+    const std::vector<std::string> h = Lines("host-trace.txt"), g = Lines("guest-trace.txt");
+    const size_t nudged = 2 * (19 + 29 + 51);  // the line of car 1 after race step 50
+    ASSERT_GT(h.size(), nudged);
+    ASSERT_GT(g.size(), nudged);
+    EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + static_cast<long>(nudged) - 2),
+              std::vector<std::string>(g.begin(), g.begin() + static_cast<long>(nudged) - 2));
+    EXPECT_NE(h[nudged], g[nudged]);
+}
+
 TEST_F(NetRace, BadValuesAndCombinationsAreRefused) {
     const char* refused[] = {
         "--race2 1,1,1 --net-host 0",

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "game/flow/game_thread.h"
+#include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"
 #include "net/net_race.h"
 #include "net/net_session.h"
@@ -38,6 +39,7 @@ struct NetSettings {
     int timeoutMs = static_cast<int>(netrace::kDefaultTimeoutMs);
     std::string recordFile;
     std::string replay2File;
+    int desyncStep = -1;  // --net-test-desync
 };
 NetSettings net;
 
@@ -118,7 +120,16 @@ void RunNetRace(int course, int car1, int car2) {
     }
     if (Hosting()) car2 = peerCar;
     else car1 = peerCar, course = peerCourse;
-    o = RunNetTwoPlayerRace(session, music, course, car1, car2, net.recordFile, message);
+    NetStepHook nudge;
+    if (net.desyncStep >= 0) {
+        const uint32_t at = static_cast<uint32_t>(net.desyncStep);
+        nudge = [at](FlyingCar& one, FlyingCar&, uint32_t step) {
+            if (step != at) return;
+            const Vec3 p = one.body.GetPosition();
+            one.body.SetPosition(p.x + 0.01f, p.y, p.z);
+        };
+    }
+    o = RunNetTwoPlayerRace(session, music, course, car1, car2, net.recordFile, message, nudge);
     if (o != netrace::Outcome::Ok && !quitRequested.load()) failure = message + " (" + session.Why() + ")";
 }
 
@@ -243,6 +254,15 @@ PlaytestOptionRegistrar recordOption({
     [](const std::string& value, std::string& error) {
         if (value.empty()) return error = "expected a file name", false;
         net.recordFile = FromStartFolder(value);
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar desyncOption({
+    "--net-test-desync", true, "STEP  move this side's car 1 by 0.01 after race step STEP (a desync, for tests)",
+    [](const std::string& value, std::string& error) {
+        if (!ParseOptionInt(value, net.desyncStep) || net.desyncStep < 0)
+            return error = "expected a step from 0", false;
         AddHooksOnce();
         return true;
     }});

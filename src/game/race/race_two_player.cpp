@@ -54,6 +54,7 @@ struct TwoPlayerDrive {
     Drive drive = Drive::Local;
     netrace::Session* net = nullptr;
     std::string recordFile;  // the networked race records both players here
+    NetStepHook afterStep;
     // Replay: both cars' step lines.
     RecordList replay1, replay2;
     netrace::Outcome outcome = netrace::Outcome::Ok;
@@ -143,8 +144,9 @@ uint64_t CarStateHash(const FlyingCar& car1, const FlyingCar& car2) {
 
 netrace::Outcome RunNetTwoPlayerRace(netrace::Session& session, const std::string& musicPath, int& courseNumber,
                                      int& carNumber1, int& carNumber2, const std::string& replayFile,
-                                     std::string& message) {
+                                     std::string& message, const NetStepHook& afterStep) {
     TwoPlayerDrive net;
+    net.afterStep = afterStep;
     net.drive = Drive::Net;
     net.net = &session;
     net.recordFile = replayFile;
@@ -320,6 +322,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
 
         if (how.drive == Drive::Net) {
             const uint32_t step = how.net->StepsRun() - 1;
+            if (how.afterStep) how.afterStep(car1, car2, step);
             if (step % netrace::kCheckInterval == 0)
                 how.outcome = how.net->CheckState(step, CarStateHash(car1, car2));
             if (how.outcome != netrace::Outcome::Ok) {

@@ -3,6 +3,7 @@
 // "Ｌｏｏｓ" in the two halves at the end.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,12 @@ class FlyingCar;
 // Both cars' inputs are recorded into replayFile (empty: none), which
 // RunTwoPlayerReplay plays back. Ok when the race ran to its end (a result or
 // "A"); otherwise why it ended early, with the message shown on the screen.
+// afterStep, when set, sees both cars after each race step, before its state
+// check (tests use it to make a machine's race go astray).
+using NetStepHook = std::function<void(FlyingCar& car1, FlyingCar& car2, uint32_t step)>;
 netrace::Outcome RunNetTwoPlayerRace(netrace::Session& session, const std::string& musicPath, int& courseNumber,
                                      int& carNumber1, int& carNumber2, const std::string& replayFile,
-                                     std::string& message);
+                                     std::string& message, const NetStepHook& afterStep = nullptr);
 
 // A recorded two-player race played back on the split screen. False when the
 // file holds no two-player race.
