@@ -55,6 +55,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D flying-car racing game (VELGRANE)")
 set(CPACK_PACKAGE_DESCRIPTION "Race flying cars round five 3D courses for a set number of laps, alone or two\nplayers on a split screen; record a race and watch the replay.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES TRUE)  # the debug information stays in the build
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/korrin/korrin")

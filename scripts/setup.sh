@@ -21,6 +21,8 @@ jobs="$(nproc 2>/dev/null || echo 4)"
 packages=(libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic libassimp-dev
           libfluidsynth-dev fluid-soundfont-gm libenet-dev googletest libgtest-dev
           libbenchmark-dev zlib1g-dev cmake g++ pkg-config)
+# The tests also check the installed desktop entry and metainfo with these.
+if [ "$mode" = test ]; then packages+=(desktop-file-utils appstream); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
