@@ -83,21 +83,7 @@ void CarCatalogue::SelectCar(int& number) {
 }
 
 void CarCatalogue::CopyParametersTo(FlyingCar& car) const {
-    car.accelMax = accelMax;
-    car.accelMin = accelMin;
-    car.throttleStep = throttleStep;
-    car.brakeStep = brakeStep;
-    car.speedRetention = speedRetention;
-    car.topSpeed = topSpeed;
-    car.steerStep = steerStep;
-    car.steerLimit = steerLimit;
-    car.steerFactorThrottle = steerFactorThrottle;
-    car.steerFactorBrake = steerFactorBrake;
-    car.grip = grip;
-    car.slideGrip = slideGrip;
-    car.skidSlip = skidSlip;
-    car.slideSlip = slideSlip;
-    car.durability = durability;
+    static_cast<HandlingParameters&>(car) = *this;
 }
 
 CourseCatalogue::CourseCatalogue() {

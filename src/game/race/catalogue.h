@@ -1,12 +1,14 @@
 // catalogue.h - the fixed tables of the eleven cars and five courses, reached
 // through small records that hold one selected entry each. The driving model
-// runs on the fifteen handling parameters of the car table.
+// runs on the fifteen handling parameters of the car table (handling.h).
 #pragma once
 #include <string>
 
+#include "game/race/handling.h"
+
 class FlyingCar;
 
-class CarCatalogue {
+class CarCatalogue : public HandlingParameters {
 public:
     CarCatalogue();  // holds car 1
 
@@ -18,21 +20,6 @@ public:
 
     int carNumber = 1;
     int carCount = 11;
-    float accelMax = 0.0f;
-    float accelMin = 0.0f;
-    float throttleStep = 0.0f;
-    float brakeStep = 0.0f;
-    float speedRetention = 0.0f;
-    int topSpeed = 0;
-    float steerStep = 0.0f;
-    float steerLimit = 0.0f;
-    float steerFactorThrottle = 0.0f;
-    float steerFactorBrake = 0.0f;
-    float grip = 0.0f;
-    float slideGrip = 0.0f;
-    float skidSlip = 0.0f;
-    float slideSlip = 0.0f;
-    int durability = 0;
     std::string displayName;
     std::string modelFile;
 };

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "game/race/handling.h"
 #include "game/race/record_list.h"
 #include "platform/types.h"
 #include "scene/object3d.h"
 
-class FlyingCar {
+class FlyingCar : public HandlingParameters {
 public:
     // player: 0 for the one-player races, 1 or 2 in the two-player race (whose
     // controls drive the car, and the stereo side of its sounds).
@@ -68,21 +69,6 @@ public:
 
     std::vector<float> lapTimes;
     int lapTimesCount = 1;
-    float accelMax = 0.0f;
-    float accelMin = 0.0f;
-    float throttleStep = 0.0f;
-    float brakeStep = 0.0f;
-    float speedRetention = 0.0f;
-    int topSpeed = 0;
-    float steerStep = 0.0f;
-    float steerLimit = 0.0f;
-    float steerFactorThrottle = 0.0f;
-    float steerFactorBrake = 0.0f;
-    float grip = 0.0f;
-    float slideGrip = 0.0f;
-    float skidSlip = 0.0f;
-    float slideSlip = 0.0f;
-    int durability = 0;
     bool throttle = false;
     bool brake = false;
     bool steerLeft = false;
