@@ -42,9 +42,10 @@ void ApplySettingsEnvironment(Settings& settings);
 // LoadSettingsFile has run.
 const Settings& CurrentSettings();
 Settings& MutableSettings();  // start-up and tests only
-// Reads the settings file, when there is one, over the defaults, logs its
-// problems, and applies the environment on top.
-void LoadSettingsFile();
+// Reads the settings file, when there is one, over the defaults, and applies the
+// environment on top. Returns the file's problems as lines for the debug output
+// ("PATH: line 3: ..."), for the caller to log once the log file is open.
+std::vector<std::string> LoadSettingsFile();
 
 // A key by its SDL name ("Space", "Left", "B", "Keypad 5", ...), as a virtual-key
 // code; 0 for a name SDL does not know or a key the game has no code for.

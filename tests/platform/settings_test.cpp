@@ -142,11 +142,13 @@ protected:
 TEST_F(SettingsFile, IsReadFromTheConfigFolderAndAMissingOneMeansTheDefaults) {
     ScopedEnv config("XDG_CONFIG_HOME", dir.c_str());
     ScopedEnv windowed("KORRIN_WINDOWED", nullptr);
-    plat::LoadSettingsFile();
+    EXPECT_TRUE(plat::LoadSettingsFile().empty());
     EXPECT_TRUE(plat::CurrentSettings() == plat::DefaultSettings());
     mkdir((dir + "/korrin").c_str(), 0700);
     WriteFile("korrin/korrin.conf", "fullscreen = false\nmusic_volume = 40\nnot a setting\np1_brake = N\n");
-    plat::LoadSettingsFile();
+    const std::vector<std::string> problems = plat::LoadSettingsFile();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], dir + "/korrin/korrin.conf: line 3: not a \"key = value\" line, ignored\n");
     EXPECT_FALSE(plat::CurrentSettings().fullscreen);
     EXPECT_EQ(plat::CurrentSettings().musicVolume, 40);
     EXPECT_EQ(plat::CurrentSettings().keys[0].brake, 'N');

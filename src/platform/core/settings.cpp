@@ -170,8 +170,9 @@ Settings& MutableSettings() {
 
 const Settings& CurrentSettings() { return MutableSettings(); }
 
-void LoadSettingsFile() {
+std::vector<std::string> LoadSettingsFile() {
     Settings s = DefaultSettings();
+    std::vector<std::string> report;
     const std::string folder = UserFolderPath(UserFolder::Config);
     if (!folder.empty()) {
         const std::string path = folder + "/korrin.conf";
@@ -181,11 +182,12 @@ void LoadSettingsFile() {
             text << in.rdbuf();
             std::vector<std::string> problems;
             ReadSettingsText(text.str(), s, problems);
-            for (const std::string& p : problems) DebugOut((path + ": " + p + "\n").c_str());
+            for (const std::string& p : problems) report.push_back(path + ": " + p + "\n");
         }
     }
     ApplySettingsEnvironment(s);
     MutableSettings() = s;
+    return report;
 }
 
 int VirtualKeyFromName(const std::string& name) {
