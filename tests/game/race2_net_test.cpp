@@ -230,6 +230,44 @@ TEST_F(NetRace, StatesThatGoApartEndTheRaceWithADesyncAndBothRecords) {
     EXPECT_NE(h[nudged], g[nudged]);
 }
 
+TEST_F(NetRace, TheGameJoinedByAddressRacesThroughItsMenus) {
+    // The guest is the game itself, as korrin --net HOST:PORT runs it, in a data
+    // folder of its own (the record of the race is written there).
+    const std::string guestData = dir + "/guest-data";
+    ASSERT_EQ(mkdir(guestData.c_str(), 0755), 0);
+    ASSERT_EQ(std::system(("for f in '" KORRIN_BIN_DIR "'/*; do ln -s \"$f\" '" + guestData + "'/; done").c_str()),
+              0);
+    // Title skipped, up to "Sumple VS"; car 1 with player 1's keys; then full throttle.
+    std::ofstream(dir + "/menus.txt") << "10 +SPACE\n11 -SPACE\n20 +UP\n21 -UP\n30 +SPACE\n31 -SPACE\n50 +SPACE\n"
+                                         "51 -SPACE\n60 +SPACE\n";
+    const pid_t host = Start("host", KORRIN_BIN_DIR, HostArguments());
+    const pid_t guest = Start("guest", guestData,
+                              "--frames 330 --net-play 127.0.0.1:" + port + " --script '" + dir + "/menus.txt' --trace '" + dir +
+                                  "/guest-trace.txt' --flow-trace '" + dir + "/flow.txt'");
+    // The guest ends after its 330 frame passes (the race ends near 260); the host after the race.
+    EXPECT_EQ(Wait(host), 0) << Said("host");
+    EXPECT_EQ(Wait(guest), 0) << Said("guest");
+    std::vector<std::string> events;
+    for (const std::string& line : Lines("flow.txt")) {
+        if (line.find("-shown") != std::string::npos) continue;
+        events.push_back(line.substr(line.find(' ') + 1));
+    }
+    const std::vector<std::string> expected = {"title 1", "menu 4", "car2 1",
+                                               "race-two-player-net course 1 car 11 car2 1",
+                                               "race-two-player-result 2"};
+    ASSERT_GE(events.size(), expected.size()) << ReadFile("flow.txt");
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + expected.size()), expected);
+    // The same race on both machines, and its record beside the game.
+    const std::vector<std::string> h = Lines("host-trace.txt"), g = Lines("guest-trace.txt");
+    ExpectWholeRace(h);
+    ASSERT_GE(g.size(), h.size());
+    EXPECT_EQ(std::vector<std::string>(g.begin(), g.begin() + static_cast<long>(h.size())), h);
+    const std::vector<std::string> record = Lines("guest-data/zzz_vs.txt");
+    ASSERT_GT(record.size(), 3u + 19 + 29);
+    EXPECT_EQ(std::vector<std::string>(record.begin(), record.begin() + 3),
+              (std::vector<std::string>{"1", "11", "1"}));
+}
+
 TEST_F(NetRace, BadValuesAndCombinationsAreRefused) {
     const char* refused[] = {
         "--race2 1,1,1 --net-host 0",

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "game/flow/game_thread.h"
+#include "game/flow/net_play.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"
 #include "net/net_race.h"
@@ -40,6 +41,7 @@ struct NetSettings {
     std::string recordFile;
     std::string replay2File;
     int desyncStep = -1;  // --net-test-desync
+    std::string playAddress;  // --net-play: the game's own --net HOST:PORT
 };
 NetSettings net;
 
@@ -134,6 +136,17 @@ void RunNetRace(int course, int car1, int car2) {
 }
 
 int StartNet() {
+    if (!net.playAddress.empty()) {
+        if (Networked() || !net.replay2File.empty()) {
+            std::fprintf(stderr, "playtest: --net-play cannot be combined with --net-host, --net-join or --replay2\n");
+            return 2;
+        }
+        // The program as korrin --net HOST:PORT runs it: the mode loop, with the
+        // session joined at start-up.
+        RequestNetPlay(net.playAddress, net.inputDelay);
+        SetTraceCarColumn(true);
+        return 0;
+    }
     if (!Networked() && net.replay2File.empty()) {
         if (net.delayMs >= 0 || net.lossPercent >= 0 || !net.recordFile.empty()) {
             std::fprintf(stderr, "playtest: --net-delay, --net-loss and --net-record need --net-host or --net-join\n");
@@ -209,6 +222,18 @@ PlaytestOptionRegistrar joinOption({
         if (colon == std::string::npos || colon == 0 || !ParsePort(value.substr(colon + 1), port))
             return error = "expected HOST:PORT, e.g. 127.0.0.1:40000", false;
         net.joinAddress = value;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar playOption({
+    "--net-play", true, "HOST:PORT  run the game as korrin --net HOST:PORT does (\"Sumple VS\" races that host)",
+    [](const std::string& value, std::string& error) {
+        const size_t colon = value.rfind(':');
+        int port = 0;
+        if (colon == std::string::npos || colon == 0 || !ParsePort(value.substr(colon + 1), port))
+            return error = "expected HOST:PORT, e.g. 127.0.0.1:40000", false;
+        net.playAddress = value;
         AddHooksOnce();
         return true;
     }});
