@@ -98,8 +98,8 @@ struct Course {
     void Unload() {
         track.Hide();
         scenery.Hide();
-        LoadMesh(1, "", 1.0f, -2, 1);
-        LoadMesh(2, "", 1.0f, -2, 1);
+        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+        LoadMesh(2, "", 1.0f, kRenderEmptySlot, 1);
         UnloadTextures();
         track.Release();
         scenery.Release();

@@ -75,7 +75,7 @@ int LoadMesh(int slot, const char* name, float scale, int quality, int perspecti
     if (!scene_detail::SceneUsable() || slot < 0 || slot > 255) return 0;
     auto& st = State();
     st.meshTable[slot].reset();
-    if (quality == -2) return 1;
+    if (quality == kRenderEmptySlot) return 1;
     if (name == nullptr) name = "";
     MeshBuilder builder;
     bool loaded;
@@ -91,7 +91,7 @@ int LoadMesh(int slot, const char* name, float scale, int quality, int perspecti
         DebugLog("X[%s]のオープンに失敗しました\n", name);
         return 0;
     }
-    builder.SetQuality(quality == -1 ? st.renderQuality : quality);
+    builder.SetQuality(quality == kRenderCurrentQuality ? st.renderQuality : quality);
     if (scale != -999.0f) builder.Scale(scale, scale, scale);
     builder.SetPerspective(perspective != 0);
     st.meshTable[slot] = builder.CreateMesh();

@@ -11,6 +11,9 @@ constexpr int kRenderWireframe = 0x40;
 constexpr int kRenderUnlitFlat = 0x80;
 constexpr int kRenderFlat = 0x88;
 constexpr int kRenderGouraud = 0x89;
+// LoadMesh only: the device's current quality, and "only empty the slot".
+constexpr int kRenderCurrentQuality = -1;
+constexpr int kRenderEmptySlot = -2;
 
 class Scene3D {
 public:

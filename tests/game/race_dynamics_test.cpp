@@ -24,7 +24,7 @@ protected:
         car.reset();
         track.Hide();
         track.Release();
-        LoadMesh(1, "", 1.0f, -2, 1);
+        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
         RaceTest::TearDown();
     }
     void MakeTrack(const std::vector<Triangle>& triangles) {

@@ -158,8 +158,8 @@ TEST_F(MeshTableTest, QualityMinusTwoEmptiesTheSlotWithoutTouchingFiles) {
     std::filesystem::remove(dir_ / "cube.x");
     std::filesystem::permissions(dir_, std::filesystem::perms::none);  // nothing could be read now
     StartLog();
-    EXPECT_EQ(LoadMesh(7, "", 1.0f, -2, 1), 1);
-    EXPECT_EQ(LoadMesh(7, "cube.x", 1.0f, -2, 1), 1);
+    EXPECT_EQ(LoadMesh(7, "", 1.0f, kRenderEmptySlot, 1), 1);
+    EXPECT_EQ(LoadMesh(7, "cube.x", 1.0f, kRenderEmptySlot, 1), 1);
     EXPECT_EQ(StopLog(), "");
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     Object3D o;

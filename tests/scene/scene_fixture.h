@@ -32,7 +32,7 @@ protected:
         std::filesystem::current_path(dir_);
     }
     void TearDown() override {
-        for (int i = 0; i < 256; ++i) LoadMesh(i, "", 1.0f, -2, 1);
+        for (int i = 0; i < 256; ++i) LoadMesh(i, "", 1.0f, kRenderEmptySlot, 1);
         UnloadTextures();
         scene3D.Destroy();
         std::filesystem::current_path(oldDir_);

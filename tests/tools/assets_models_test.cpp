@@ -92,11 +92,12 @@ TEST(AssetsModels, EveryMeshTheGameNamesLoadsWithItsTexturesAndNoFailureLine) {
         float scale;
         int quality;
     };
-    std::vector<Case> cases = {{"taitol3.x", 4.0f, 0x88}, {"pc-bk-01.x", 10.0f, -1}, {"pc-bk-01.x", 13.0f, -1},
-                               {"Garage-s2.x", 1.0f, 0x88}};
+    std::vector<Case> cases = {{"taitol3.x", 4.0f, kRenderFlat}, {"pc-bk-01.x", 10.0f, kRenderCurrentQuality},
+                               {"pc-bk-01.x", 13.0f, kRenderCurrentQuality},
+                               {"Garage-s2.x", 1.0f, kRenderFlat}};
     for (const char* car : kCars) {
-        cases.push_back({car, 0.5f, 0x88});
-        cases.push_back({car, 1.0f, 0x88});
+        cases.push_back({car, 0.5f, kRenderFlat});
+        cases.push_back({car, 1.0f, kRenderFlat});
     }
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
@@ -108,7 +109,7 @@ TEST(AssetsModels, EveryMeshTheGameNamesLoadsWithItsTexturesAndNoFailureLine) {
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(loaded, 1) << c.file;
         EXPECT_EQ(log.find("失敗"), std::string::npos) << c.file << ": " << log;
-        LoadMesh(0, "", 1.0f, -2, 1);
+        LoadMesh(0, "", 1.0f, kRenderEmptySlot, 1);
         UnloadTextures();
     }
     StopLibraryForTests();

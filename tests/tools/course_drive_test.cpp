@@ -89,7 +89,7 @@ TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
         }
         track.Hide();
         track.Release();
-        LoadMesh(1, "", 1.0f, -2, 1);
+        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
     }
 }
 

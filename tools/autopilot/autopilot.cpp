@@ -236,7 +236,7 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
     }
     track.Hide();
     track.Release();
-    LoadMesh(1, "", 1.0f, -2, 1);
+    LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
     UnloadTextures();
     return result;
 }

@@ -63,10 +63,10 @@ Verifier::~Verifier() {
     if (!started_) return;
     for (auto& [course, track] : tracks_) {
         track->Release();
-        LoadMesh(kFirstTrackSlot + course, "", 1.0f, -2, 1);
+        LoadMesh(kFirstTrackSlot + course, "", 1.0f, kRenderEmptySlot, 1);
     }
     tracks_.clear();
-    for (int car : carMeshes_) LoadMesh(kFirstCarSlot + car, "", 1.0f, -2, 1);
+    for (int car : carMeshes_) LoadMesh(kFirstCarSlot + car, "", 1.0f, kRenderEmptySlot, 1);
     scene3D.Destroy();
 }
 

@@ -21,8 +21,8 @@ SelectionPreview::SelectionPreview(std::string fileA_, int slotA_, std::string f
 SelectionPreview::~SelectionPreview() {
     modelA.Hide();
     modelB.Hide();
-    LoadMesh(slotA, "", 1.0f, -2, 1);
-    LoadMesh(slotB, "", 1.0f, -2, 1);
+    LoadMesh(slotA, "", 1.0f, kRenderEmptySlot, 1);
+    LoadMesh(slotB, "", 1.0f, kRenderEmptySlot, 1);
     UnloadTextures();
     modelA.Release();
     modelB.Release();

@@ -14,8 +14,8 @@ constexpr uint32_t kBlackArgb = 0xFF000000;
 
 TitleScene::TitleScene() {
     LoadMesh(0, "taitol3.x", 4.0f, kRenderFlat, 1);
-    LoadMesh(1, "pc-bk-01.x", 10.0f, -1, 1);
-    LoadMesh(2, "pc-bk-01.x", 13.0f, -1, 1);
+    LoadMesh(1, "pc-bk-01.x", 10.0f, kRenderCurrentQuality, 1);
+    LoadMesh(2, "pc-bk-01.x", 13.0f, kRenderCurrentQuality, 1);
     logo.Create(0, 0.0f, 0.1f, 3.0f, nullptr);
     innerShell.Create(1, 0.0f, 0.0f, 0.0f, nullptr);
     outerShell.Create(2, 0.0f, 0.0f, 0.0f, nullptr);
@@ -32,7 +32,7 @@ TitleScene::~TitleScene() {
     innerShell.Hide();
     outerShell.Hide();
     anchor.Hide();
-    for (int slot = 0; slot <= 2; ++slot) LoadMesh(slot, "", 1.0f, -2, 1);
+    for (int slot = 0; slot <= 2; ++slot) LoadMesh(slot, "", 1.0f, kRenderEmptySlot, 1);
     UnloadTextures();
     anchor.Release();
     innerShell.Release();

@@ -186,7 +186,7 @@ bool FlyingCar::IsWrecked() const { return durability <= 0; }
 
 void FlyingCar::RemoveFromScene() {
     body.Hide();
-    LoadMesh(meshSlot, "", 1.0f, -2, 1);
+    LoadMesh(meshSlot, "", 1.0f, kRenderEmptySlot, 1);
 }
 
 namespace {

@@ -32,8 +32,8 @@ void RaceCourse::Show() {
 void RaceCourse::Unload() {
     track.Hide();
     scenery.Hide();
-    LoadMesh(1, "", 1.0f, -2, 1);
-    LoadMesh(2, "", 1.0f, -2, 1);
+    LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+    LoadMesh(2, "", 1.0f, kRenderEmptySlot, 1);
     UnloadTextures();
 }
 
