@@ -319,7 +319,7 @@ TEST_F(RaceCar, WreckedAtZeroOrLess) {
 
 TEST_F(RaceCar, ReplayRecordsAndDecodesTheControls) {
     auto car = MakeCar(0);
-    car->replayMode = 1;
+    car->replayMode = kReplayRecord;
     const bool flags[][4] = {{false, false, false, false}, {true, false, false, false},
                              {false, true, false, false},  {true, true, false, false},
                              {false, false, true, false},  {false, false, false, true},
@@ -335,7 +335,7 @@ TEST_F(RaceCar, ReplayRecordsAndDecodesTheControls) {
               (std::vector<std::string>{"  ", "u ", "d ", "* ", " l", " r", " *", "**"}));
 
     auto player = MakeCar(0);
-    player->replayMode = 2;
+    player->replayMode = kReplayPlayBack;
     player->records = car->records;
     player->records.Append("");    // short lines count as spaces
     player->records.Append("u");

@@ -45,7 +45,7 @@ TEST_P(GoldenReplay, PlaysBackToItsTrace) {
     const Golden g = GetParam();
     const std::string path = kReplayDir + "/" + g.file;
     const int laps = g.laps;
-    RunOnGameThread([&] { RunReplayRace("", 0, 0, laps, 2, path); });
+    RunOnGameThread([&] { RunReplayRace("", 0, 0, laps, kReplayPlayBack, path); });
     const size_t steps = static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n'));
     const size_t lastStart = trace.rfind('\n', trace.size() >= 2 ? trace.size() - 2 : 0);
     EXPECT_EQ(testsha::Sha256Hex(trace), g.sha256)

@@ -59,7 +59,7 @@ int TraceField(const std::string& line, int n) {
 }
 
 TEST_F(RaceRun, RecordedRaceIsPlayedBackBitForBit) {
-    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, 1, "zzz.txt"); }, DriveCircles);
+    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, kReplayRecord, "zzz.txt"); }, DriveCircles);
     const std::vector<std::string> recorded = trace;
     ASSERT_GT(recorded.size(), 19u + 29u + 19u);
     const size_t raceSteps = recorded.size() - 19 - 29 - 19;
@@ -79,13 +79,13 @@ TEST_F(RaceRun, RecordedRaceIsPlayedBackBitForBit) {
 
     plat::headless::ReleaseAllKeys();
     trace.clear();
-    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, 2, "zzz.txt"); });
+    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, kReplayPlayBack, "zzz.txt"); });
     ASSERT_EQ(trace.size(), recorded.size());
     for (size_t i = 0; i < trace.size(); ++i) ASSERT_EQ(trace[i], recorded[i]) << "step " << i + 1;
 }
 
 TEST_F(RaceRun, KeyAEndsTheRaceAndTheRunOutStillPlays) {
-    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, 1, "zzz.txt"); },
+    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, kReplayRecord, "zzz.txt"); },
                     [](uint64_t frame) {
                         DriveCircles(frame);
                         if (frame == 29 + 41) plat::headless::SetKeyDown('A', true);
@@ -95,7 +95,7 @@ TEST_F(RaceRun, KeyAEndsTheRaceAndTheRunOutStillPlays) {
 }
 
 TEST_F(RaceRun, QuitEndsEveryPhaseButTheSaveAndTeardownStillRun) {
-    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, 1, "zzz.txt"); },
+    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, kReplayRecord, "zzz.txt"); },
                     [](uint64_t frame) {
                         DriveCircles(frame);
                         if (frame == 29 + 10) quitRequested.store(true);
@@ -114,14 +114,14 @@ TEST_F(RaceRun, PlaybackEndsWhenTheRecordsRunOut) {
     for (int i = 0; i < 48; ++i) list.Append("  ");
     for (int i = 0; i < 10; ++i) list.Append("u ");
     ASSERT_TRUE(list.Save());
-    RunOnGameThread([] { RunReplayRace("", 0, 0, 99, 2, "short.txt"); });
+    RunOnGameThread([] { RunReplayRace("", 0, 0, 99, kReplayPlayBack, "short.txt"); });
     ASSERT_EQ(trace.size(), 19u + 29u + 10u + 19u);
     // During the run-out the car keeps the throttle of the last line.
     EXPECT_GT(TraceField(trace.back(), 4), TraceField(trace[19 + 29 + 9], 4));
 }
 
 TEST_F(RaceRun, UnreadableReplayPicksTheLastCourseAndCarAndEndsAtOnce) {
-    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, 2, "missing.txt"); });
+    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, kReplayPlayBack, "missing.txt"); });
     // Course 5 and car 11 have no files here: the car finds no track.
     ASSERT_EQ(trace.size(), 19u + 29u + 1u + 19u);
     EXPECT_LE(TraceField(trace.back(), 5), 0);  // car 11 (10 points) wrecked by its first contact

@@ -111,7 +111,7 @@ TEST_F(CourseDrive, RecordedDemoPlaysBackOnTheSameLine) {
 
     TraceSink sink;
     FlyingCar::SetStepObserver(Collect, &sink);
-    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, 2, "zdemo.txt"); });
+    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, kReplayPlayBack, "zdemo.txt"); });
     FlyingCar::SetStepObserver(nullptr, nullptr);
 
     ASSERT_EQ(sink.positions.size(), rec.trace.size());

@@ -68,7 +68,7 @@ TEST_F(ReplayVerify, DemoFiguresAreThoseOfThePlayedBackRace) {
         },
         &steps);
     ASSERT_EQ(chdir(kBin.c_str()), 0);
-    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, 2, "zdemo.txt"); });
+    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, kReplayPlayBack, "zdemo.txt"); });
     FlyingCar::SetStepObserver(nullptr, nullptr);
     ASSERT_GT(steps.size(), 19u + 29u + 19u);
     // The race proper ended at the step before the 19 of the run-out.

@@ -194,7 +194,7 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
                                                cars.modelFile, 0);
         cars.CopyParametersTo(*car);
         car->lapLimit = laps;
-        car->replayMode = 1;
+        car->replayMode = kReplayRecord;
         car->records.Append(std::to_string(courseNumber));
         car->records.Append(std::to_string(carNumber));
 

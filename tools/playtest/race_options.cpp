@@ -80,14 +80,14 @@ int StartRace() {
         return 2;
     }
     if (s.race && !s.recordFile.empty()) {
-        gameThreadBody = [s] { RunReplayRace("", s.course, s.car, 3, 1, s.recordFile); };
+        gameThreadBody = [s] { RunReplayRace("", s.course, s.car, 3, kReplayRecord, s.recordFile); };
     } else if (s.race) {
         gameThreadBody = [s] {
             int course = s.course, car = s.car;
             RunOnePlayerRace("", course, car);
         };
     } else if (!s.replayFile.empty()) {
-        gameThreadBody = [s] { RunReplayRace("", 0, 0, s.laps, 2, s.replayFile); };
+        gameThreadBody = [s] { RunReplayRace("", 0, 0, s.laps, kReplayPlayBack, s.replayFile); };
     }
     return 0;
 }

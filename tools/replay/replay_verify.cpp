@@ -153,7 +153,7 @@ Verdict Verifier::Verify(const std::string& file, int lapLimit, std::FILE* trace
                   FlyingCar::MeshInSlot::Loaded);
     cars.CopyParametersTo(car);
     car.lapLimit = lapLimit;
-    AttachReplay(car, 2, file, courseNumber, carNumber);
+    AttachReplay(car, kReplayPlayBack, file, courseNumber, carNumber);
 
     StepWatch watch;
     watch.trace = trace;

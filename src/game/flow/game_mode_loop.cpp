@@ -35,8 +35,6 @@ constexpr const char* kDemoReplay = "zdemo.txt";
 // Beside the data in a development tree; in the player's data folder when the
 // game's folder is not writable (an installed copy).
 std::string RecordedRace() { return plat::WritableFilePath("zzz.txt"); }
-constexpr int kRecord = 1;
-constexpr int kPlayBack = 2;
 
 int TitleSequence() {
     TitleScene scene;
@@ -84,7 +82,7 @@ void BringIntoRange(int& course, int& car) {
 
 bool ReplayRace(const std::string& music, int course, int car, int laps, int replayMode,
                 const std::string& file) {
-    NoteFlow(replayMode == kRecord ? "race-record" : "race-replay",
+    NoteFlow(replayMode == kReplayRecord ? "race-record" : "race-replay",
              file + " course " + std::to_string(course) + " car " + std::to_string(car) + " laps " +
                  std::to_string(laps));
     return RunReplayRace(music, course, car, laps, replayMode, file);
@@ -107,7 +105,7 @@ void RunMode(int mode) {
     switch (mode) {
     case 0:
         // Course and car come from the replay file.
-        ReplayRace(kDemoMusic, 0, 0, 3, kPlayBack, kDemoReplay);
+        ReplayRace(kDemoMusic, 0, 0, 3, kReplayPlayBack, kDemoReplay);
         break;
     case 1:
         if (!SelectOnePlayerRace(course, car, music)) break;
@@ -118,8 +116,8 @@ void RunMode(int mode) {
     case 2:
         if (!SelectOnePlayerRace(course, car, music)) break;
         // The race just driven, at once; unsaved, the file holds an older one.
-        if (ReplayRace(music, course, car, 3, kRecord, RecordedRace()))
-            ReplayRace(music, course, car, 3, kPlayBack, RecordedRace());
+        if (ReplayRace(music, course, car, 3, kReplayRecord, RecordedRace()))
+            ReplayRace(music, course, car, 3, kReplayPlayBack, RecordedRace());
         else
             DebugLog("記録を保存できなかったため、再生を行いません\n");
         break;
@@ -128,7 +126,7 @@ void RunMode(int mode) {
         // With a session open, the last networked race if there is one.
         if (NetPlayActive() && RunNetReplay(music)) break;
         // 99 laps: the replay ends when its records do.
-        ReplayRace(music, 1, 1, 99, kPlayBack, RecordedRace());
+        ReplayRace(music, 1, 1, 99, kReplayPlayBack, RecordedRace());
         break;
     case 4: {
         if (NetPlayActive()) {

@@ -89,7 +89,7 @@ void FlyingCar::Construct(int player, const char* engineWave, int engineSlot_, c
     accel = 0.0f;
     throttle = brake = steerLeft = steerRight = false;
     records.SetFileName("");
-    replayMode = 0;
+    replayMode = kReplayNone;
 }
 
 void FlyingCar::StartSounds() {

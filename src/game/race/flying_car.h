@@ -8,6 +8,7 @@
 
 #include "game/race/handling.h"
 #include "game/race/record_list.h"
+#include "game/race/replay_mode.h"
 #include "platform/types.h"
 #include "scene/object3d.h"
 
@@ -91,7 +92,7 @@ public:
     int lapCounter = 1;
     int currentLap = 1;
     int lapLimit = 30;
-    int replayMode = 0;
+    int replayMode = kReplayNone;
     RecordList records;
     Object3D body;
     int controller = 0;

@@ -46,7 +46,7 @@ public:
         WaitNextFrame();
     }
     void BeforeRaceStep(FlyingCar& car) override {
-        if (car.replayMode == 2) {
+        if (car.replayMode == kReplayPlayBack) {
             car.ShowReplayView();
         } else {
             car.ShowView();
@@ -84,7 +84,7 @@ private:
 bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, int lapCount,
              int replayMode, const std::string& replayFile, bool isReplayRace, int& frameRateMemo) {
     // 1. A played-back race takes its course and car from the file.
-    if (isReplayRace && replayMode == 2) ReadReplayHeader(replayFile, courseNumber, carNumber);
+    if (isReplayRace && replayMode == kReplayPlayBack) ReadReplayHeader(replayFile, courseNumber, carNumber);
 
     // 2, 3.
     CarCatalogue carCatalogue;
@@ -120,7 +120,7 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     // A race left before its first step (the window closed on the screens before
     // it) has only the two number lines: it replaces no earlier recording.
     bool saved = true;
-    if (isReplayRace && replayMode == 1 && car.records.lines.size() > 2) saved = car.records.Save();
+    if (isReplayRace && replayMode == kReplayRecord && car.records.lines.size() > 2) saved = car.records.Save();
 
     // Teardown. The catalogues go with the scope.
     StopMidi();

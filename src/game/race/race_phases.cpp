@@ -35,7 +35,7 @@ void SettleAndCountDown(FlyingCar& car, Object3D& track, RaceShow& show) {
 }
 
 RaceEnd RaceProper(FlyingCar& car, Object3D& track, RaceShow& show) {
-    const bool playedBack = car.replayMode == 2;
+    const bool playedBack = car.replayMode == kReplayPlayBack;
     while (!show.QuitRequested()) {
         show.BeforeRaceStep(car);
         if (playedBack) {
@@ -77,11 +77,11 @@ void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber
 
 void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int courseNumber, int carNumber) {
     car.replayMode = replayMode;
-    if (replayMode != 0) car.records.SetFileName(file);
-    if (replayMode == 1) {
+    if (replayMode != kReplayNone) car.records.SetFileName(file);
+    if (replayMode == kReplayRecord) {
         car.records.Append(std::to_string(courseNumber));
         car.records.Append(std::to_string(carNumber));
-    } else if (replayMode == 2) {
+    } else if (replayMode == kReplayPlayBack) {
         car.records.Load();
         car.records.Seek(0);
         car.records.Next();

@@ -39,7 +39,7 @@ enum class RaceEnd { Quit, Finished, Wrecked, Player, RecordsEnded };
 
 // Phases 1 and 2: the car drops onto the track, then the countdown.
 void SettleAndCountDown(FlyingCar& car, Object3D& track, RaceShow& show);
-// Phase 3 until an end. A played-back race (the car's replayMode 2) coasts on
+// Phase 3 until an end. A played-back race (the car's replayMode kReplayPlayBack) coasts on
 // its records and also ends when they run out.
 RaceEnd RaceProper(FlyingCar& car, Object3D& track, RaceShow& show);
 // Phase 4: the car rolls on under its last controls.
@@ -48,6 +48,7 @@ void RunOut(FlyingCar& car, Object3D& track, RaceShow& show);
 // The course and car numbers of a replay file (its first two lines, read as atol
 // reads them: a missing line or one that is not a number gives 0).
 void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber);
-// Gives the car its replayMode and its records: 1 starts a recording with the two
-// number lines, 2 loads the file and sets the cursor past them.
+// Gives the car its replayMode and its records: kReplayRecord starts a recording
+// with the two number lines, kReplayPlayBack loads the file and sets the cursor
+// past them.
 void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int courseNumber, int carNumber);

@@ -223,13 +223,13 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
         car1.records.Append(std::to_string(carNumber1));
         car2.records.Append(std::to_string(courseNumber));
         car2.records.Append(std::to_string(carNumber2));
-        car1.replayMode = car2.replayMode = 1;
+        car1.replayMode = car2.replayMode = kReplayRecord;
     } else if (how.drive == Drive::Replay) {
         car1.records.lines = how.replay1.lines;
         car2.records.lines = how.replay2.lines;
         car1.records.Seek(0);
         car2.records.Seek(0);
-        car1.replayMode = car2.replayMode = 2;
+        car1.replayMode = car2.replayMode = kReplayPlayBack;
     }
     FlyingCar& mine = how.net != nullptr && !how.net->IsHost() ? car2 : car1;
     if (how.net != nullptr) how.net->BeginRace();

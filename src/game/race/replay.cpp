@@ -17,12 +17,12 @@ char PedalChar(bool first, bool second, char firstOnly, char secondOnly) {
 }  // namespace
 
 void FlyingCar::StepReplay() {
-    if (replayMode == 1) {
+    if (replayMode == kReplayRecord) {
         std::string line(2, ' ');
         line[0] = PedalChar(throttle, brake, 'u', 'd');
         line[1] = PedalChar(steerLeft, steerRight, 'l', 'r');
         records.Append(line);
-    } else if (replayMode == 2) {
+    } else if (replayMode == kReplayPlayBack) {
         // Past the end the car keeps its last controls.
         std::string line;
         if (!records.Get(line)) return;
