@@ -52,7 +52,7 @@ TEST_F(Title, LeftAloneTheLogoShows30FramesAndTheTitle199ThenItReturns0) {
             result = RunTitleSequence(scene);
         },
         nullptr, [&](int n) { seen[n] = CountLogoPixels(); });
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, kTitleRanOut);
     EXPECT_EQ(waits, 229);
     EXPECT_EQ(display.PresentCount() - before, 229u);
     // At the n-th wait the screen shows frame n - 1: the logo up to frame 30.
@@ -210,7 +210,7 @@ TEST_F(MainMenu, TimesOutAfter200FramesWhateverIsPressedAndJoystick1IsIgnored) {
             if (n % 10 == 7) return Held{{}, {{1, kButton3}}};
             return Held{};
         });
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, kModeAttractDemo);
     EXPECT_EQ(display.PresentCount() - before, 200u);
 }
 

@@ -103,17 +103,17 @@ void RunMode(int mode) {
     int course = 0, car = 0, car2 = 0;
     std::string music;
     switch (mode) {
-    case 0:
+    case kModeAttractDemo:
         // Course and car come from the replay file.
         ReplayRace(kDemoMusic, 0, 0, 3, kReplayPlayBack, kDemoReplay);
         break;
-    case 1:
+    case kModeOnePlayer:
         if (!SelectOnePlayerRace(course, car, music)) break;
         BringIntoRange(course, car);
         NoteFlow("race-one-player", "course " + std::to_string(course) + " car " + std::to_string(car));
         RunOnePlayerRace(music, course, car);
         break;
-    case 2:
+    case kModeRecordRace:
         if (!SelectOnePlayerRace(course, car, music)) break;
         // The race just driven, at once; unsaved, the file holds an older one.
         if (ReplayRace(music, course, car, 3, kReplayRecord, RecordedRace()))
@@ -121,14 +121,14 @@ void RunMode(int mode) {
         else
             DebugLog("記録を保存できなかったため、再生を行いません\n");
         break;
-    case 3:
+    case kModeReplay:
         music = MusicSelect();
         // With a session open, the last networked race if there is one.
         if (NetPlayActive() && RunNetReplay(music)) break;
         // 99 laps: the replay ends when its records do.
         ReplayRace(music, 1, 1, 99, kReplayPlayBack, RecordedRace());
         break;
-    case 4: {
+    case kModeTwoPlayer: {
         if (NetPlayActive()) {
             RunNetVersus();
             break;
@@ -160,8 +160,7 @@ void RunMode(int mode) {
 void GameModeLoop() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     while (!quitRequested.load()) {
-        int mode = TitleSequence();
-        if (mode == 1) mode = MainMenu();
-        RunMode(mode);
+        const int next = TitleSequence();
+        RunMode(next == kTitleSkipped ? MainMenu() : kModeAttractDemo);
     }
 }

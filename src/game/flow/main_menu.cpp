@@ -12,14 +12,14 @@
 namespace {
 
 constexpr int kTimeOutFrames = 200;
-constexpr int kEntries = 4;
+constexpr int kEntries = kModeTwoPlayer;
 
 }  // namespace
 
 int RunMainMenu(MenuSounds&) {
     // The backdrop starts from a standing start and goes with the screen.
     TitleScene backdrop;
-    int cursor = 1;
+    int cursor = kModeOnePlayer;
     int frameCount = 0;
     std::string command;
     while (!quitRequested.load()) {
@@ -45,11 +45,11 @@ int RunMainMenu(MenuSounds&) {
         }
         if (command == kMenuCancel) {
             ShowNowWait();
-            return 0;
+            return kModeAttractDemo;
         }
         if (cursor == 0) cursor = kEntries;
         if (cursor == kEntries + 1) cursor = 1;
         WaitNextFrame();
     }
-    return 0;
+    return kModeAttractDemo;
 }

@@ -4,7 +4,14 @@
 
 class MenuSounds;
 
-// 1 "1P Game", 2 "1p_Rec", 3 "RePlay", 4 "Sumple VS"; 0 for the attract demo
-// (cancelled, timed out, or the program is closing). The sounds are the caller's,
-// loaded for this screen.
+// The game modes, numbered as the menu's entries from the top; the attract demo
+// is what runs when no entry was chosen.
+constexpr int kModeAttractDemo = 0;
+constexpr int kModeOnePlayer = 1;    // "1P Game"
+constexpr int kModeRecordRace = 2;   // "1p_Rec": a race recorded, then played back
+constexpr int kModeReplay = 3;       // "RePlay": the last recorded race
+constexpr int kModeTwoPlayer = 4;    // "Sumple VS"
+
+// The chosen mode; kModeAttractDemo when cancelled, timed out, or the program
+// is closing. The sounds are the caller's, loaded for this screen.
 int RunMainMenu(MenuSounds& sounds);

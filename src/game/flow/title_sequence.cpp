@@ -40,7 +40,7 @@ int RunTitleSequence(TitleScene& scene) {
     }
     // The counter goes on from the logo, so a skip there leaves one title frame.
     while (!quitRequested.load()) {
-        if (++i > kLastFrame) return 0;
+        if (++i > kLastFrame) return kTitleRanOut;
         WaitNextFrame();
         scene.DrawFrame();
         PresentFrame();
@@ -49,5 +49,5 @@ int RunTitleSequence(TitleScene& scene) {
         if (!command.empty()) scene.skipRequested = true;
         if (scene.skipRequested) break;
     }
-    return 1;
+    return kTitleSkipped;
 }

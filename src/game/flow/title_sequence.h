@@ -6,8 +6,11 @@
 
 class TitleScene;
 
-// 0 when the sequence ran out without a key press; 1 when the player skipped it,
-// or when the program is closing.
+// What the mode loop does next: the attract demo when the sequence ran out
+// without a key press, the main menu when the player skipped it (or when the
+// program is closing).
+constexpr int kTitleRanOut = 0;
+constexpr int kTitleSkipped = 1;
 int RunTitleSequence(TitleScene& scene);
 
 // One frame of the brand logo, "ＫＥＬＯ" white on black; a fresh press of an
