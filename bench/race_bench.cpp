@@ -10,6 +10,7 @@
 
 #include "display/present.h"
 #include "display/text.h"
+#include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
@@ -35,7 +36,7 @@ struct Course {
         if (!course.Load(Bed().folder, real)) return;
         const std::string carFile = real ? "CarModel_02.x" : "car.x";
         car = std::make_unique<FlyingCar>(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
-                                          carFile, 0);
+                                          carFile, kPlayer1CarSlot);
         CarCatalogue catalogue;
         catalogue.CopyParametersTo(*car);
         SetBackgroundColor(0xFFB2B2FF);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/test_host.h"
+#include "game/mesh_slots.h"
 #include "game/race/flying_car.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
@@ -86,10 +87,10 @@ struct Course {
             sceneryFile = "Case-04-2.x";
             scale = 40.0f;
         }
-        if (!LoadMesh(1, trackFile.c_str(), scale, kRenderUnlitFlat, 1)) return false;
-        track.Create(1, 0, 0, 0, nullptr);
-        if (!sceneryFile.empty() && LoadMesh(2, sceneryFile.c_str(), scale, kRenderUnlitFlat, 1)) {
-            scenery.Create(2, 0, 0, 0, nullptr);
+        if (!LoadMesh(kTrackSlot, trackFile.c_str(), scale, kRenderUnlitFlat, 1)) return false;
+        track.Create(kTrackSlot, 0, 0, 0, nullptr);
+        if (!sceneryFile.empty() && LoadMesh(kScenerySlot, sceneryFile.c_str(), scale, kRenderUnlitFlat, 1)) {
+            scenery.Create(kScenerySlot, 0, 0, 0, nullptr);
         }
         return true;
     }
@@ -98,8 +99,8 @@ struct Course {
     void Unload() {
         track.Hide();
         scenery.Hide();
-        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
-        LoadMesh(2, "", 1.0f, kRenderEmptySlot, 1);
+        LoadMesh(kTrackSlot, "", 1.0f, kRenderEmptySlot, 1);
+        LoadMesh(kScenerySlot, "", 1.0f, kRenderEmptySlot, 1);
         UnloadTextures();
         track.Release();
         scenery.Release();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "centerline.h"
+#include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "scene/object3d.h"
@@ -186,12 +187,12 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
     const course::CourseDef& def = course::Courses().at(size_t(courseNumber - 1));
     const course::CenterLine line = course::BuildCenterLine(def);
 
-    LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1);
+    LoadMesh(kTrackSlot, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1);
     Object3D track;
-    track.Create(1, 0, 0, 0, nullptr);
+    track.Create(kTrackSlot, 0, 0, 0, nullptr);
     {
         auto car = std::make_unique<FlyingCar>(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
-                                               cars.modelFile, 0);
+                                               cars.modelFile, kPlayer1CarSlot);
         cars.CopyParametersTo(*car);
         car->lapLimit = laps;
         car->replayMode = kReplayRecord;
@@ -236,7 +237,7 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
     }
     track.Hide();
     track.Release();
-    LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+    LoadMesh(kTrackSlot, "", 1.0f, kRenderEmptySlot, 1);
     UnloadTextures();
     return result;
 }

@@ -11,6 +11,7 @@
 #include "game/flow/menu_controls.h"
 #include "game/flow/selection_preview.h"
 #include "game/flow/text_label.h"
+#include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 
 namespace {
@@ -35,7 +36,7 @@ int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
     return RunEntryChooser([&](int& number, std::string& command) {
         cars.SelectCar(number);
         NoteFlow(player == 2 ? "car2-shown" : "car1-shown", std::to_string(number));
-        SelectionPreview preview(cars.modelFile, 1, "Garage-s2.x", 2);
+        SelectionPreview preview(cars.modelFile, kPreviewSlotA, "Garage-s2.x", kPreviewSlotB);
         TextLabel heading;
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCarFrame();

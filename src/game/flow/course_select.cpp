@@ -9,6 +9,7 @@
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/selection_preview.h"
+#include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 
 int RunCourseSelect(MenuSounds&) {
@@ -16,7 +17,7 @@ int RunCourseSelect(MenuSounds&) {
     return RunEntryChooser([&courses](int& number, std::string& command) {
         courses.SelectCourse(number);
         NoteFlow("course-shown", std::to_string(number));
-        SelectionPreview preview(courses.trackModelFile, 1, courses.sceneryModelFile, 2);
+        SelectionPreview preview(courses.trackModelFile, kPreviewSlotA, courses.sceneryModelFile, kPreviewSlotB);
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCourseFrame();
             DrawTextF(20, 0, "%s", "コース選択▲▼");

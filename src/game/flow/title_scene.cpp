@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/diagnostics.h"
+#include "game/mesh_slots.h"
 #include "scene/scene3d.h"
 
 namespace {
@@ -13,13 +14,13 @@ constexpr uint32_t kBlackArgb = 0xFF000000;
 }  // namespace
 
 TitleScene::TitleScene() {
-    LoadMesh(0, "taitol3.x", 4.0f, kRenderFlat, 1);
-    LoadMesh(1, "pc-bk-01.x", 10.0f, kRenderCurrentQuality, 1);
-    LoadMesh(2, "pc-bk-01.x", 13.0f, kRenderCurrentQuality, 1);
-    logo.Create(0, 0.0f, 0.1f, 3.0f, nullptr);
-    innerShell.Create(1, 0.0f, 0.0f, 0.0f, nullptr);
-    outerShell.Create(2, 0.0f, 0.0f, 0.0f, nullptr);
-    anchor.Create(0, 0.0f, 0.0f, 0.0f, nullptr);
+    LoadMesh(kTitleLogoSlot, "taitol3.x", 4.0f, kRenderFlat, 1);
+    LoadMesh(kTitleInnerShellSlot, "pc-bk-01.x", 10.0f, kRenderCurrentQuality, 1);
+    LoadMesh(kTitleOuterShellSlot, "pc-bk-01.x", 13.0f, kRenderCurrentQuality, 1);
+    logo.Create(kTitleLogoSlot, 0.0f, 0.1f, 3.0f, nullptr);
+    innerShell.Create(kTitleInnerShellSlot, 0.0f, 0.0f, 0.0f, nullptr);
+    outerShell.Create(kTitleOuterShellSlot, 0.0f, 0.0f, 0.0f, nullptr);
+    anchor.Create(kTitleLogoSlot, 0.0f, 0.0f, 0.0f, nullptr);
     SetCameraPosition(0.0f, 0.0f, 0.0f);
     SetBackgroundColor(kBlackArgb);
     innerSpin = 0.0f;
@@ -32,7 +33,8 @@ TitleScene::~TitleScene() {
     innerShell.Hide();
     outerShell.Hide();
     anchor.Hide();
-    for (int slot = 0; slot <= 2; ++slot) LoadMesh(slot, "", 1.0f, kRenderEmptySlot, 1);
+    for (int slot : {kTitleLogoSlot, kTitleInnerShellSlot, kTitleOuterShellSlot})
+        LoadMesh(slot, "", 1.0f, kRenderEmptySlot, 1);
     UnloadTextures();
     anchor.Release();
     innerShell.Release();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "game/mesh_slots.h"
 #include "scene/scene3d.h"
 
 namespace {
@@ -17,13 +18,13 @@ int LoadCourseMesh(int slot, const std::string& file) {
 }
 
 void RaceCourse::LoadMeshes(const CourseCatalogue& courses) {
-    LoadCourseMesh(1, courses.trackModelFile);
-    LoadCourseMesh(2, courses.sceneryModelFile);
+    LoadCourseMesh(kTrackSlot, courses.trackModelFile);
+    LoadCourseMesh(kScenerySlot, courses.sceneryModelFile);
 }
 
 void RaceCourse::Show() {
-    track.Create(1, 0.0f, 0.0f, 0.0f, nullptr);
-    scenery.Create(2, 0.0f, 0.0f, 0.0f, nullptr);
+    track.Create(kTrackSlot, 0.0f, 0.0f, 0.0f, nullptr);
+    scenery.Create(kScenerySlot, 0.0f, 0.0f, 0.0f, nullptr);
     SetCameraPosition(0.0f, 1.0f, 0.0f);
     SetBackgroundColor(kSkyArgb);
     RenderScene();
@@ -32,8 +33,8 @@ void RaceCourse::Show() {
 void RaceCourse::Unload() {
     track.Hide();
     scenery.Hide();
-    LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
-    LoadMesh(2, "", 1.0f, kRenderEmptySlot, 1);
+    LoadMesh(kTrackSlot, "", 1.0f, kRenderEmptySlot, 1);
+    LoadMesh(kScenerySlot, "", 1.0f, kRenderEmptySlot, 1);
     UnloadTextures();
 }
 

@@ -1,11 +1,12 @@
 // race_course.h - the course of a race in the scene, as the one- and the
 // two-player race set it up and tear it down: the track and scenery meshes in
-// slots 1 and 2, the two objects showing them, the start camera and the sky.
+// kTrackSlot and kScenerySlot, the two objects showing them, the start camera and the sky.
 // Each race calls these steps in its own order round its music and its cars.
 #pragma once
 
 #include <string>
 
+#include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "scene/object3d.h"
 
@@ -17,7 +18,7 @@ struct RaceCourse {
     Object3D track;
     Object3D scenery;
 
-    // The course's track and scenery meshes into slots 1 and 2, at the race's scale.
+    // The course's track and scenery meshes into their slots, at the race's scale.
     void LoadMeshes(const CourseCatalogue& courses);
     // Both objects created, the camera at the start, the sky, and a first render.
     void Show();

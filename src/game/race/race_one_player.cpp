@@ -13,6 +13,7 @@
 #include "display/text.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/text_label.h"
+#include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
@@ -96,7 +97,7 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     // Held so that it can be destroyed before the two objects are released.
     std::optional<FlyingCar> carHolder;
     carHolder.emplace(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
-                      carCatalogue.modelFile, 0);
+                      carCatalogue.modelFile, kPlayer1CarSlot);
     FlyingCar& car = *carHolder;
     carCatalogue.CopyParametersTo(car);
 

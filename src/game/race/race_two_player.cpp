@@ -22,6 +22,7 @@
 #include "game/flow/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/text_label.h"
+#include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
@@ -194,10 +195,10 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     // destroyed after the two objects are released, player 2's first.
     std::optional<FlyingCar> holder1;
     std::optional<FlyingCar> holder2;
-    holder1.emplace(1, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, carCatalogue1.modelFile, 0);
+    holder1.emplace(1, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, carCatalogue1.modelFile, kPlayer1CarSlot);
     FlyingCar& car1 = *holder1;
     carCatalogue1.CopyParametersTo(car1);
-    holder2.emplace(2, "se_car1.wav", 4, "se_car2.wav", 5, "se_car3.wav", 6, carCatalogue2.modelFile, 4);
+    holder2.emplace(2, "se_car1.wav", 4, "se_car2.wav", 5, "se_car3.wav", 6, carCatalogue2.modelFile, kPlayer2CarSlot);
     FlyingCar& car2 = *holder2;
     carCatalogue2.CopyParametersTo(car2);
 
