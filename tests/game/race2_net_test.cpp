@@ -147,11 +147,14 @@ TEST_F(NetRace, DelayedReorderedAndLostDatagramsChangeNothing) {
 }
 
 TEST_F(NetRace, APeerKilledMidRaceEndsTheOtherWithItsMessage) {
+    // Nobody drives: the race goes on until the guest is killed in it.
+    std::ofstream(dir + "/host.txt") << "";
+    std::ofstream(dir + "/guest.txt") << "";
     const pid_t host = Start("host", KORRIN_BIN_DIR, HostArguments("--net-timeout 2000"));
     const pid_t guest = Start("guest", KORRIN_BIN_DIR, GuestArguments());
-    // Kill the guest once the race proper is under way (bounded: 60 s).
+    // Kill the guest once the race proper is under way (bounded: 100 s).
     bool racing = false;
-    for (int n = 0; n < 6000 && !racing; ++n) {
+    for (int n = 0; n < 10000 && !racing; ++n) {
         racing = Lines("guest-trace.txt").size() > 2u * (19 + 29 + 30);
         if (!racing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
