@@ -16,15 +16,14 @@
 #include <vector>
 
 #include "app/test_host.h"
+#include "game/data_files.h"
 #include "platform/render3d/mesh_builder.h"
 #include "scene/scene3d.h"
 
 namespace {
 
 const std::string kBin = KORRIN_BIN_DIR;
-const char* const kCars[] = {"CarModel_02.x",  "CarModel_03.x",    "CarModel_05b.x", "CarModel_06a.x",
-                             "CarModel_10a.x", "CarModel_14d.x",   "CarModel_06-E2.x", "CarModel_15e.x",
-                             "CarModel_16e.x", "CarModel_17d.x",   "CarModel_19e.x"};
+const auto& kCars = kCarModels;
 
 struct V {
     double x, y, z;

@@ -6,6 +6,7 @@
 
 #include "display/present.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/flow/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
@@ -36,7 +37,7 @@ int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
     return RunEntryChooser([&](int& number, std::string& command) {
         cars.SelectCar(number);
         NoteFlow(player == 2 ? "car2-shown" : "car1-shown", std::to_string(number));
-        SelectionPreview preview(cars.modelFile, kPreviewSlotA, "Garage-s2.x", kPreviewSlotB);
+        SelectionPreview preview(cars.modelFile, kPreviewSlotA, kGarageModel, kPreviewSlotB);
         TextLabel heading;
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCarFrame();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/diagnostics.h"
+#include "game/data_files.h"
 #include "game/flow/car_select.h"
 #include "game/flow/course_select.h"
 #include "game/flow/flow_trace.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kDemoMusic = "midi\\BGM-612.mid";
+const std::string kDemoMusic = std::string(kMusicFolder) + "\\" + kMusicPieces[0];
 constexpr const char* kDemoReplay = "zdemo.txt";
 // Beside the data in a development tree; in the player's data folder when the
 // game's folder is not writable (an installed copy).

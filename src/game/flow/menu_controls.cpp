@@ -6,6 +6,7 @@
 #include "audio/sound_table.h"
 #include "display/present.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/text_label.h"
 #include "platform/settings.h"
@@ -36,9 +37,9 @@ const ControlRow kRows[] = {
 }  // namespace
 
 MenuSounds::MenuSounds() {
-    LoadWave(1, "se_menu1.wav");
-    LoadWave(2, "se_menu2.wav");
-    LoadWave(3, "se_menu3.wav");
+    LoadWave(1, kMenuSounds[0]);
+    LoadWave(2, kMenuSounds[1]);
+    LoadWave(3, kMenuSounds[2]);
     SetWaveVolume(1, 100);
     SetWaveVolume(2, 100);
     SetWaveVolume(3, 100);

@@ -5,15 +5,16 @@
 
 #include "display/present.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/flow/file_list.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
 
 namespace {
 
-constexpr const char* kFolder = "midi\\";
+const std::string kFolder = std::string(kMusicFolder) + "\\";
 // The attract demo's music, for a folder without any .mid file.
-constexpr const char* kFallbackName = "BGM-612.mid";
+constexpr const char* kFallbackName = kMusicPieces[0];
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/diagnostics.h"
+#include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "scene/scene3d.h"
 
@@ -14,9 +15,9 @@ constexpr uint32_t kBlackArgb = 0xFF000000;
 }  // namespace
 
 TitleScene::TitleScene() {
-    LoadMesh(kTitleLogoSlot, "taitol3.x", 4.0f, kRenderFlat, 1);
-    LoadMesh(kTitleInnerShellSlot, "pc-bk-01.x", 10.0f, kRenderCurrentQuality, 1);
-    LoadMesh(kTitleOuterShellSlot, "pc-bk-01.x", 13.0f, kRenderCurrentQuality, 1);
+    LoadMesh(kTitleLogoSlot, kTitleModel, 4.0f, kRenderFlat, 1);
+    LoadMesh(kTitleInnerShellSlot, kTitleShellModel, 10.0f, kRenderCurrentQuality, 1);
+    LoadMesh(kTitleOuterShellSlot, kTitleShellModel, 13.0f, kRenderCurrentQuality, 1);
     logo.Create(kTitleLogoSlot, 0.0f, 0.1f, 3.0f, nullptr);
     innerShell.Create(kTitleInnerShellSlot, 0.0f, 0.0f, 0.0f, nullptr);
     outerShell.Create(kTitleOuterShellSlot, 0.0f, 0.0f, 0.0f, nullptr);

@@ -11,6 +11,7 @@
 #include "audio/music.h"
 #include "display/present.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/text_label.h"
 #include "game/mesh_slots.h"
@@ -96,7 +97,7 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     Object3D& track = course.track;
     // Held so that it can be destroyed before the two objects are released.
     std::optional<FlyingCar> carHolder;
-    carHolder.emplace(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
+    carHolder.emplace(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3,
                       carCatalogue.modelFile, kPlayer1CarSlot);
     FlyingCar& car = *carHolder;
     carCatalogue.CopyParametersTo(car);

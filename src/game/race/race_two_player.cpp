@@ -19,6 +19,7 @@
 #include "audio/music.h"
 #include "display/present.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/flow/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/text_label.h"
@@ -195,10 +196,10 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     // destroyed after the two objects are released, player 2's first.
     std::optional<FlyingCar> holder1;
     std::optional<FlyingCar> holder2;
-    holder1.emplace(1, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, carCatalogue1.modelFile, kPlayer1CarSlot);
+    holder1.emplace(1, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, carCatalogue1.modelFile, kPlayer1CarSlot);
     FlyingCar& car1 = *holder1;
     carCatalogue1.CopyParametersTo(car1);
-    holder2.emplace(2, "se_car1.wav", 4, "se_car2.wav", 5, "se_car3.wav", 6, carCatalogue2.modelFile, kPlayer2CarSlot);
+    holder2.emplace(2, kEngineSound, 4, kSkidSound, 5, kCrashSound, 6, carCatalogue2.modelFile, kPlayer2CarSlot);
     FlyingCar& car2 = *holder2;
     carCatalogue2.CopyParametersTo(car2);
 

@@ -3,6 +3,7 @@
 // (+z) - {z, x, y, half width, half height, squareness} - and its parts.
 // About 2 units long; y = 0 is the road, which the body hovers above.
 #include "cars.h"
+#include "data_files.h"
 
 namespace assets {
 namespace {
@@ -40,7 +41,7 @@ Part Tinted(Part p, unsigned hex) {
 const std::vector<CarDesign>& CarDesigns() {
     static const std::vector<CarDesign> cars = {
         // 1 ブルー: the friendly starter, a rounded blue coupe with white side pods.
-        {"CarModel_02.x", "rounded blue hover coupe, white stripe and side pods, one thruster",
+        {kCarModels[0], "rounded blue hover coupe, white stripe and side pods, one thruster",
          {Hex(0x2F6FE0), Hex(0xF2F4F8), Hex(0x23262C), Hex(0x1A2A48), Hex(0x60D8FF), Band::CentreStripe, 0.07},
          {{-0.96, 0, 0.36, 0.34, 0.13, 3}, {-0.86, 0, 0.37, 0.44, 0.18, 3}, {-0.5, 0, 0.38, 0.49, 0.2, 3},
           {0.1, 0, 0.36, 0.49, 0.19, 3}, {0.6, 0, 0.31, 0.45, 0.15, 3}, {0.88, 0, 0.27, 0.35, 0.1, 3},
@@ -52,7 +53,7 @@ const std::vector<CarDesign>& CarDesigns() {
           Fin(Role::Body, false, 0, {{-0.95, 0.48}, {-0.6, 0.5}, {-0.88, 0.74}, {-1.0, 0.74}}, 0.04)}},
 
         // 2 ペシェ: a round peach on four cream hover pads, a leaf on top.
-        {"CarModel_03.x", "round peach-coloured pod, cream underside, four hover pads, a leaf",
+        {kCarModels[1], "round peach-coloured pod, cream underside, four hover pads, a leaf",
          {Hex(0xF59A7A), Hex(0xFFE2C6), Hex(0x5A3A30), Hex(0x3A2230), Hex(0xFFB060), Band::LowerHalf, 0.3},
          {{-0.88, 0, 0.42, 0.2, 0.14, 2}, {-0.78, 0, 0.42, 0.38, 0.25, 2.2}, {-0.5, 0, 0.42, 0.5, 0.3, 2.2},
           {0, 0, 0.43, 0.53, 0.31, 2.2}, {0.45, 0, 0.41, 0.49, 0.28, 2.2}, {0.75, 0, 0.38, 0.38, 0.2, 2.2},
@@ -65,7 +66,7 @@ const std::vector<CarDesign>& CarDesigns() {
           Stalk(false, {0, 0.68, -0.06}, {0, 0.77, -0.04}, 0.015)}},
 
         // 3 ラリーカー: a boxy white rally hatch, red stripe, hover wheels, roof lamps.
-        {"CarModel_05b.x", "boxy white rally hatchback, red stripes, four hover wheels, roof light bar and spoiler",
+        {kCarModels[2], "boxy white rally hatchback, red stripes, four hover wheels, roof light bar and spoiler",
          {Hex(0xF4F4F0), Hex(0xD8262E), Hex(0x1E2024), Hex(0x22303C), Hex(0xFF8A30), Band::SideStripe, 0.27, 0.36,
           Band::CentreStripe, 0.06},
          {{-0.95, 0, 0.38, 0.44, 0.2, 6}, {-0.9, 0, 0.4, 0.48, 0.24, 6}, {-0.3, 0, 0.4, 0.5, 0.24, 6},
@@ -81,7 +82,7 @@ const std::vector<CarDesign>& CarDesigns() {
           BoxP(Role::Trim, true, {0.38, 0.06, -0.81}, {0.14, 0.16, 0.02})}},
 
         // 4 エスカーゴ: a snail - a soft slug body under a coiled shell, eyes on stalks.
-        {"CarModel_06a.x", "snail: sand-coloured slug body, coiled brown shell, eye stalks, green hover glow",
+        {kCarModels[3], "snail: sand-coloured slug body, coiled brown shell, eye stalks, green hover glow",
          {Hex(0xC8B46A), Hex(0xB86A2C), Hex(0x3A3226), Hex(0x303828), Hex(0x9CFF70)},
          {{-0.98, 0, 0.2, 0.12, 0.05, 2}, {-0.85, 0, 0.2, 0.3, 0.09, 2.5}, {-0.4, 0, 0.2, 0.38, 0.1, 2.5},
           {0.3, 0, 0.21, 0.37, 0.11, 2.5}, {0.62, 0, 0.26, 0.3, 0.14, 2.5}, {0.82, 0, 0.32, 0.24, 0.16, 2.2},
@@ -93,7 +94,7 @@ const std::vector<CarDesign>& CarDesigns() {
           BoxP(Role::Glow, true, {0.3, 0.08, -0.7}, {0.06, 0.03, 1.3})}},
 
         // 5 デュロ: an armoured dark-red wedge with twin heavy thrusters.
-        {"CarModel_10a.x", "armoured dark-red wedge, gunmetal plates, ram and hood scoop, twin heavy thrusters",
+        {kCarModels[4], "armoured dark-red wedge, gunmetal plates, ram and hood scoop, twin heavy thrusters",
          {Hex(0x9C1C22), Hex(0x5A5E66), Hex(0x1A1C20), Hex(0x2A2018), Hex(0xFF6A20), Band::LowerHalf, 0.25,
           0, Band::Nose, 0.8},
          {{-0.98, 0, 0.43, 0.48, 0.2, 5}, {-0.9, 0, 0.44, 0.52, 0.23, 5}, {-0.45, 0, 0.43, 0.53, 0.23, 5},
@@ -108,7 +109,7 @@ const std::vector<CarDesign>& CarDesigns() {
           Lamp(true, {0.3, 0.28, 0.97}, {0.1, 0.02, 0.02}), BoxP(Role::Trim, false, {-0.46, 0.12, 0.88}, {0.92, 0.1, 0.14})}},
 
         // 6 モディナ: an elegant long-nosed emerald GT with gold trim.
-        {"CarModel_14d.x", "long-nosed emerald GT, gold side stripe and fenders, canopy set back, twin fins",
+        {kCarModels[5], "long-nosed emerald GT, gold side stripe and fenders, canopy set back, twin fins",
          {Hex(0x138A5A), Hex(0xE2B84A), Hex(0x1C2422), Hex(0x18302A), Hex(0xFFD070), Band::SideStripe, 0.3, 0.34},
          {{-0.98, 0, 0.34, 0.34, 0.12, 3}, {-0.85, 0, 0.35, 0.46, 0.17, 3}, {-0.4, 0, 0.36, 0.48, 0.18, 3},
           {0.2, 0, 0.33, 0.44, 0.15, 3}, {0.6, 0, 0.29, 0.38, 0.11, 3}, {0.9, 0, 0.25, 0.3, 0.07, 3},
@@ -121,7 +122,7 @@ const std::vector<CarDesign>& CarDesigns() {
 
         // 7 エスチーカ: the snail grown into a racer - low violet body, sleek teal
         // shell with a jet, a tail wing.
-        {"CarModel_06-E2.x", "racing snail: low violet body, sleek teal shell with a jet, tail wing",
+        {kCarModels[6], "racing snail: low violet body, sleek teal shell with a jet, tail wing",
          {Hex(0x6A3CC8), Hex(0x2CD0C0), Hex(0x201830), Hex(0x1A1030), Hex(0x40F0FF), Band::CentreStripe, 0.05},
          {{-0.98, 0, 0.22, 0.22, 0.06, 2.5}, {-0.8, 0, 0.22, 0.36, 0.1, 2.5}, {-0.2, 0, 0.22, 0.42, 0.11, 2.5},
           {0.4, 0, 0.22, 0.38, 0.1, 2.5}, {0.75, 0, 0.24, 0.28, 0.09, 2.5}, {1.0, 0, 0.24, 0.1, 0.04, 2}},
@@ -133,7 +134,7 @@ const std::vector<CarDesign>& CarDesigns() {
           BoxP(Role::Glow, true, {0.3, 0.08, -0.6}, {0.05, 0.03, 1.2})}},
 
         // 8 モデュサード: a sharp silver-and-purple wedge GT under a tall wing.
-        {"CarModel_15e.x", "sharp silver wedge GT, purple lower body and stripe, tall rear wing, side intakes",
+        {kCarModels[7], "sharp silver wedge GT, purple lower body and stripe, tall rear wing, side intakes",
          {Hex(0xC0C6D0), Hex(0x7A2CB0), Hex(0x202228), Hex(0x20163A), Hex(0xC070FF), Band::LowerHalf, 0.24, 0,
           Band::CentreStripe, 0.08},
          {{-0.98, 0, 0.36, 0.48, 0.16, 5}, {-0.7, 0, 0.37, 0.5, 0.18, 5}, {-0.1, 0, 0.35, 0.5, 0.17, 5},
@@ -146,7 +147,7 @@ const std::vector<CarDesign>& CarDesigns() {
           Lamp(true, {0.3, 0.27, 0.9}, {0.1, 0.015, 0.02}), BoxP(Role::Glow, true, {0.32, 0.1, -0.7}, {0.05, 0.03, 1.3})}},
 
         // 9 レーシングカー: a red-and-white open-cockpit formula car on four hover pods.
-        {"CarModel_16e.x", "red and white formula car: needle nose, front and rear wings, four hover pods",
+        {kCarModels[8], "red and white formula car: needle nose, front and rear wings, four hover pods",
          {Hex(0xE0202A), Hex(0xF6F6F6), Hex(0x18181C), Hex(0x101018), Hex(0x60E0FF), Band::Nose, 0.62, 0,
           Band::CentreStripe, 0.04},
          {{-0.95, 0, 0.3, 0.16, 0.12, 3}, {-0.7, 0, 0.32, 0.2, 0.15, 3}, {-0.3, 0, 0.32, 0.2, 0.15, 3},
@@ -164,7 +165,7 @@ const std::vector<CarDesign>& CarDesigns() {
           Thruster(false, {0, 0.3, -0.98}, 0.08, 0.2)}},
 
         // 10 レーシングカー７: a yellow-and-black formula car, swept wings, a tall fin.
-        {"CarModel_17d.x", "yellow and black formula car: swept front wing, tall tail fin, enclosed hover pods",
+        {kCarModels[9], "yellow and black formula car: swept front wing, tall tail fin, enclosed hover pods",
          {Hex(0xF2C20E), Hex(0x141418), Hex(0x141418), Hex(0x101010), Hex(0xFF7020), Band::CentreStripe, 0.03, 0,
           Band::Tail, -0.6},
          {{-0.95, 0, 0.31, 0.18, 0.13, 3}, {-0.6, 0, 0.33, 0.22, 0.16, 3}, {-0.2, 0, 0.33, 0.22, 0.16, 3},
@@ -181,7 +182,7 @@ const std::vector<CarDesign>& CarDesigns() {
           Lamp(false, {0, 0.255, 0.5}, {0.05, 0.012, 0.06}), Thruster(true, {0.1, 0.3, -0.98}, 0.06, 0.18)}},
 
         // 11 デュアロート: a twin-hull cyan catamaran racer, cockpit on the bridge.
-        {"CarModel_19e.x", "twin-hull cyan catamaran racer: black nose tips, cockpit pod on a bridge wing, twin thrusters",
+        {kCarModels[10], "twin-hull cyan catamaran racer: black nose tips, cockpit pod on a bridge wing, twin thrusters",
          {Hex(0x16B8E8), Hex(0x101418), Hex(0x22262C), Hex(0x0A2030), Hex(0x70FFFF), Band::Nose, 0.77},
          {{-0.55, 0, 0.36, 0.08, 0.06, 2}, {-0.4, 0, 0.36, 0.16, 0.11, 2.5}, {0.1, 0, 0.35, 0.17, 0.11, 2.5},
           {0.5, 0, 0.32, 0.12, 0.08, 2.5}, {0.75, 0, 0.3, 0.05, 0.04, 2}},

@@ -5,6 +5,7 @@
 // in front of it.
 #include <cmath>
 
+#include "data_files.h"
 #include "model_kit.h"
 #include "titles.h"
 
@@ -95,7 +96,7 @@ gen::MeshBuilder GarageMesh() {
 
 bool WriteGarage(const std::string& dir) {
     const gen::MeshBuilder garage = GarageMesh();
-    return gen::WriteXFile(dir + "/Garage-s2.x", {&garage});
+    return gen::WriteXFile(dir + "/" + kGarageModel, {&garage});
 }
 
 }  // namespace assets

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data_files.h"
 #include "models.h"
 #include "music.h"
 #include "sounds.h"
@@ -16,9 +17,10 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     std::error_code ec;
-    std::filesystem::create_directories(dir + "/midi", ec);
+    const std::string musicDir = dir + "/" + kMusicFolder;
+    std::filesystem::create_directories(musicDir, ec);
     bool ok = assets::WriteSounds(dir);
-    ok = assets::WriteMusic(dir + "/midi") && ok;
+    ok = assets::WriteMusic(musicDir) && ok;
     ok = assets::WriteModels(dir) && ok;
     if (!ok) {
         std::fprintf(stderr, "gen_assets: could not write every file into %s\n", dir.c_str());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "data_files.h"
 #include "synth.h"
 #include "wave_file.h"
 
@@ -187,12 +188,12 @@ std::vector<double> Menu(const Note (&notes)[N], double lengthS) {
 
 bool WriteSounds(const std::string& dir) {
     bool ok = true;
-    ok &= WriteWave16(dir + "/se_car1.wav", ToFloat(Engine()), kEngineRate);
-    ok &= WriteWave16(dir + "/se_car2.wav", ToFloat(Skid()), kRate);
-    ok &= WriteWave16(dir + "/se_car3.wav", ToFloat(Crash()), kRate);
-    ok &= WriteWave16(dir + "/se_menu1.wav", ToFloat(Menu(kCursor, 0.06)), kRate);
-    ok &= WriteWave16(dir + "/se_menu2.wav", ToFloat(Menu(kConfirm, 0.36)), kRate);
-    ok &= WriteWave16(dir + "/se_menu3.wav", ToFloat(Menu(kCancel, 0.33)), kRate);
+    ok &= WriteWave16(dir + "/" + kEngineSound, ToFloat(Engine()), kEngineRate);
+    ok &= WriteWave16(dir + "/" + kSkidSound, ToFloat(Skid()), kRate);
+    ok &= WriteWave16(dir + "/" + kCrashSound, ToFloat(Crash()), kRate);
+    ok &= WriteWave16(dir + "/" + kMenuSounds[0], ToFloat(Menu(kCursor, 0.06)), kRate);
+    ok &= WriteWave16(dir + "/" + kMenuSounds[1], ToFloat(Menu(kConfirm, 0.36)), kRate);
+    ok &= WriteWave16(dir + "/" + kMenuSounds[2], ToFloat(Menu(kCancel, 0.33)), kRate);
     return ok;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bmp.h"
+#include "data_files.h"
 #include "model_kit.h"
 #include "texture.h"
 #include "titles.h"
@@ -141,8 +142,6 @@ gen::MeshBuilder TitleMesh() {
 
 // --- the backdrop shell -------------------------------------------------------
 
-constexpr const char* kShellTexture = "pc-bk-01.bmp";
-
 // Glowing grid lines and stars on black; black is the transparent colour, so
 // the inner shell shows the outer one between its lines. Tiles across u.
 gen::Image ShellTexture() {
@@ -194,8 +193,8 @@ gen::MeshBuilder ShellMesh() {
             // orientation test is a point beyond the face.
             const V3 beyond = (a.p + c.p) * 1.5;
             cv.glow = true;
-            TexTri(cv, a, b, c, beyond, white, kShellTexture);
-            TexTri(cv, a, c, d, beyond, white, kShellTexture);
+            TexTri(cv, a, b, c, beyond, white, kTitleShellTexture);
+            TexTri(cv, a, c, d, beyond, white, kTitleShellTexture);
         }
     return mesh;
 }
@@ -204,9 +203,9 @@ gen::MeshBuilder ShellMesh() {
 
 bool WriteTitle(const std::string& dir) {
     const gen::MeshBuilder title = TitleMesh(), shell = ShellMesh();
-    bool ok = gen::WriteXFile(dir + "/taitol3.x", {&title});
-    ok &= gen::WriteXFile(dir + "/pc-bk-01.x", {&shell});
-    ok &= gen::WriteBmp24(dir + "/" + kShellTexture, ShellTexture());
+    bool ok = gen::WriteXFile(dir + "/" + kTitleModel, {&title});
+    ok &= gen::WriteXFile(dir + "/" + kTitleShellModel, {&shell});
+    ok &= gen::WriteBmp24(dir + "/" + kTitleShellTexture, ShellTexture());
     return ok;
 }
 
