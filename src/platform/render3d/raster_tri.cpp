@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/render3d/raster_local.h"
 
 namespace plat::r3d::raster {
@@ -54,6 +58,9 @@ struct TexInfo {
     uint32_t w = 1, h = 1;
     uint32_t halfU = 0, halfV = 0;  // half a texel, for linear filtering
     uint32_t keyRgb = 0;
+    // Sides of 2^k texels (k <= 16) index by shifts: tx = (u >> 16) >> shiftU
+    // is (u x w) >> 32 exactly. -1 when a side is no such power.
+    int shiftU = -1, shiftV = -1, logW = 0;
 };
 
 // Four 8-bit channels widened to 16 bits, so one vector multiply modulates
@@ -79,8 +86,16 @@ struct Setup {
 // frac(v) as 0.32 fixed; NaN and infinities give 0.
 inline uint32_t FracFix(float v) {
     if (!std::isfinite(v)) return 0;
+    // v - floor(v) without a call: truncation, one down for negatives; a float
+    // this large is a whole number already.
     double d = v;
-    d -= std::floor(d);
+    if (std::fabs(d) < 2147483648.0) {
+        double t = static_cast<double>(static_cast<int32_t>(d));
+        if (t > d) t -= 1.0;
+        d -= t;
+    } else {
+        d = 0.0;
+    }
     return static_cast<uint32_t>(d * 4294967296.0);
 }
 
@@ -185,6 +200,7 @@ constexpr int kColConst = 0, kColSmooth = 1, kColSmoothFog = 2, kColWhite = 3;  
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
 void RasterRows(const Target& t, const FaceState& s, Setup& su) {
     constexpr bool kTex = TM != TexMode::None;
+    constexpr bool kQuads = !Blend && TM != TexMode::Linear && (Col == kColConst || Col == kColWhite);
     const TexInfo& ti = su.tex;
     for (int py = su.py0; py <= su.py1; ++py) {
         int64_t xl = t.left, xr = t.right - 1;
@@ -222,7 +238,69 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         }
 
         // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
-        auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv) {
+        auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv)
+                       __attribute__((always_inline)) {
+#if defined(__SSE2__)
+            if constexpr (kQuads) {
+                // Four pixels a step where the colour is the texel or one
+                // constant: the same depth test, texels and colours as the
+                // loop below, with w stepped one pixel at a time as there.
+                if (TM == TexMode::None || (ti.shiftU >= 0 && ti.shiftV >= 0)) {
+                    // lane x step, wrapped as the sums of the loop below wrap.
+                    const auto steps = [](int32_t d) {
+                        const uint32_t s = static_cast<uint32_t>(d);
+                        return _mm_setr_epi32(0, static_cast<int>(s), static_cast<int>(2u * s), static_cast<int>(3u * s));
+                    };
+                    const __m128i uLane = steps(du), vLane = steps(dv);
+                    const __m128i shiftU = _mm_cvtsi32_si128(16 + ti.shiftU), shiftV = _mm_cvtsi32_si128(16 + ti.shiftV);
+                    const __m128i logW = _mm_cvtsi32_si128(ti.logW);
+                    const __m128i rgbMask = _mm_set1_epi32(0xFFFFFF), key = _mm_set1_epi32(static_cast<int>(ti.keyRgb));
+                    const __m128i mul = _mm_setr_epi16(static_cast<int16_t>(su.mul[0]), static_cast<int16_t>(su.mul[1]),
+                                                       static_cast<int16_t>(su.mul[2]), 0, static_cast<int16_t>(su.mul[0]),
+                                                       static_cast<int16_t>(su.mul[1]), static_cast<int16_t>(su.mul[2]), 0);
+                    const __m128i flat = _mm_set1_epi32(static_cast<int>(su.constRgb));
+                    for (; count >= 4; count -= 4, xa += 4) {
+                        const float w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+                        w = w3 + dw;
+                        const __m128 wv = _mm_setr_ps(w0, w1, w2, w3);
+                        const __m128 zv = _mm_loadu_ps(zrow + xa);
+                        __m128i pass = _mm_castps_si128(_mm_cmpgt_ps(wv, zv));
+                        const __m128i uu = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), uLane);
+                        const __m128i vv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), vLane);
+                        u += 4u * static_cast<uint32_t>(du);
+                        v += 4u * static_cast<uint32_t>(dv);
+                        if (_mm_movemask_ps(_mm_castsi128_ps(pass)) == 0) continue;  // hidden
+                        __m128i out = flat;
+                        if constexpr (kTex) {
+                            const __m128i at = _mm_add_epi32(_mm_sll_epi32(_mm_srl_epi32(vv, shiftV), logW),
+                                                             _mm_srl_epi32(uu, shiftU));
+                            const uint32_t* tx = ti.texels;
+                            const __m128i texel = _mm_and_si128(
+                                _mm_setr_epi32(static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(at))]),
+                                               static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)))]),
+                                               static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)))]),
+                                               static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))])),
+                                rgbMask);
+                            if constexpr (Key) pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, key), pass);
+                            if constexpr (Col == kColWhite) {
+                                out = texel;
+                            } else {
+                                const __m128i zero = _mm_setzero_si128();
+                                const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), mul), 8);
+                                const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), mul), 8);
+                                out = _mm_packus_epi16(lo, hi);
+                            }
+                        }
+                        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + xa));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa),
+                                         _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old)));
+                        const __m128i depth = _mm_or_si128(_mm_and_si128(pass, _mm_castps_si128(wv)),
+                                                           _mm_andnot_si128(pass, _mm_castps_si128(zv)));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + xa), depth);
+                    }
+                }
+            }
+#endif
             for (int x = xa; x < xa + count; ++x) {
                 if (w > zrow[x]) {
                     uint32_t out;
@@ -410,6 +488,14 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         ti.halfU = static_cast<uint32_t>((uint64_t(1) << 31) / ti.w);
         ti.halfV = static_cast<uint32_t>((uint64_t(1) << 31) / ti.h);
         ti.keyRgb = s.keyRgb & 0xFFFFFFu;
+        const auto shiftOf = [](uint32_t side) {
+            for (int k = 0; k <= 16; ++k)
+                if (side == (1u << k)) return 16 - k;
+            return -1;
+        };
+        ti.shiftU = shiftOf(ti.w);
+        ti.shiftV = shiftOf(ti.h);
+        ti.logW = ti.shiftU >= 0 ? 16 - ti.shiftU : 0;
         // Whole repeats move nothing; taking them off keeps the coordinates
         // small where float precision is best.
         float ub = std::floor(std::min({a.u, b.u, c.u})), vb = std::floor(std::min({a.v, b.v, c.v}));
