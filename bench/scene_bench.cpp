@@ -1,12 +1,18 @@
 // scene_bench.cpp - ray picks against a 50,000-triangle course-like mesh: through
 // the bounding-volume hierarchy and by testing every triangle, the ground probe
 // of the driving model (straight down) and a probe along the surface; plus the
-// hierarchy's build time.
+// hierarchy's build time. With KORRIN_BENCH_DATA=<bin folder>, the front and
+// side probes of the driving model on the real course 1, through the hierarchy
+// and by testing every triangle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 
+#include <cstdlib>
+#include <string>
+
+#include "platform/render3d/mesh_builder.h"
 #include "platform/render3d/pick.h"
 
 namespace {
@@ -107,6 +113,86 @@ void BM_BuildBvh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildBvh)->Unit(benchmark::kMillisecond);
+
+// Course 1's track at the race's scale, with its hierarchy; null without
+// KORRIN_BENCH_DATA.
+const plat::r3d::MeshObject* Course1() {
+    static std::shared_ptr<plat::r3d::MeshObject> mesh = [] {
+        std::shared_ptr<plat::r3d::MeshObject> m;
+        const char* data = std::getenv("KORRIN_BENCH_DATA");
+        if (data == nullptr) return m;
+        plat::r3d::MeshBuilder b;
+        if (!b.LoadFile((std::string(data) + "/Case-04-1.x").c_str(), nullptr)) return m;
+        b.Scale(40.0f, 40.0f, 40.0f);
+        return b.CreateMesh();
+    }();
+    return mesh.get();
+}
+
+// Probes as the car casts them in front and to its side: from 0.01 above a
+// point of the surface where it can stand (a face turned up), along the
+// surface in any heading.
+std::vector<Probe> SurfaceProbes(const plat::r3d::Mesh& m) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> unit(0, 1), angle(0, 6.2831853f);
+    std::vector<uint32_t> ground;
+    for (uint32_t f = 0; f < m.faces.size(); ++f)
+        if (m.faces[f].normal.y > 0.7f) ground.push_back(f);
+    std::vector<Probe> out;
+    while (out.size() < 1024 && !ground.empty()) {
+        const plat::r3d::Face& f = m.faces[ground[rng() % ground.size()]];
+        float a = unit(rng), b = unit(rng);
+        if (a + b > 1) a = 1 - a, b = 1 - b;
+        const Vec3 &p0 = m.positions[f.v[0]], &p1 = m.positions[f.v[1]], &p2 = m.positions[f.v[2]];
+        const Vec3 n = f.normal;
+        const Vec3 p{p0.x + a * (p1.x - p0.x) + b * (p2.x - p0.x) + 0.01f * n.x,
+                     p0.y + a * (p1.y - p0.y) + b * (p2.y - p0.y) + 0.01f * n.y,
+                     p0.z + a * (p1.z - p0.z) + b * (p2.z - p0.z) + 0.01f * n.z};
+        // A heading in the horizontal plane, then made a tangent of the face.
+        const float h = angle(rng);
+        Vec3 d{std::sin(h), 0, std::cos(h)};
+        const float dn = d.x * n.x + d.y * n.y + d.z * n.z;
+        d = {d.x - dn * n.x, d.y - dn * n.y, d.z - dn * n.z};
+        const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        out.push_back({p, {d.x / len, d.y / len, d.z / len}});
+    }
+    return out;
+}
+
+void BM_PickFront_Course1(benchmark::State& state) {
+    const plat::r3d::MeshObject* course = Course1();
+    if (course == nullptr) {
+        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
+        return;
+    }
+    const auto probes = SurfaceProbes(course->mesh);
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        plat::r3d::PickHit h;
+        const Probe& p = probes[i++ & 1023];
+        hits += course->tree.NearestWithin(p.origin, p.direction, 4.0, &h);
+        benchmark::DoNotOptimize(h);
+    }
+    state.counters["hit_rate"] = double(hits) / state.iterations();
+    state.counters["triangles"] = double(course->mesh.faces.size());
+}
+BENCHMARK(BM_PickFront_Course1);
+
+void BM_PickFrontEveryTriangle_Course1(benchmark::State& state) {
+    const plat::r3d::MeshObject* course = Course1();
+    if (course == nullptr) {
+        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
+        return;
+    }
+    const auto probes = SurfaceProbes(course->mesh);
+    size_t i = 0;
+    for (auto _ : state) {
+        plat::r3d::PickHit h;
+        const Probe& p = probes[i++ & 1023];
+        benchmark::DoNotOptimize(course->tree.NearestBruteForce(p.origin, p.direction, &h));
+    }
+}
+BENCHMARK(BM_PickFrontEveryTriangle_Course1);
 
 }  // namespace
 

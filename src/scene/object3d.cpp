@@ -4,6 +4,7 @@
 #include "scene/object3d.h"
 
 #include <cmath>
+#include <limits>
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
@@ -285,8 +286,12 @@ int Object3D::Contains(const Object3D* other, float margin) const {
 }
 
 int Object3D::RayPick(const Ray* ray, Vec3* hit) const {
+    return RayPickWithin(ray, std::numeric_limits<float>::infinity(), hit);
+}
+
+int Object3D::RayPickWithin(const Ray* ray, float reach, Vec3* hit) const {
     PickResult r;
-    if (ray != nullptr && frame != nullptr && PickFrames(frame, *ray, &r)) {
+    if (ray != nullptr && frame != nullptr && PickFrames(frame, *ray, &r, reach)) {
         if (hit != nullptr) *hit = r.position;
         return 1;
     }

@@ -50,6 +50,10 @@ public:
     int Overlaps(const Object3D* other) const;
     int Contains(const Object3D* other, float margin) const;
     int RayPick(const Ray* ray, Vec3* hit) const;
+    // RayPick counting only a hit within reach along the ray (origin + t x
+    // direction with t <= reach): the same hit when the nearest lies there,
+    // found without searching the rest of the ray.
+    int RayPickWithin(const Ray* ray, float reach, Vec3* hit) const;
     int WrapTexture(int axis, float du, float dv);
 
     int shown = 0;

@@ -1,6 +1,7 @@
 // pick_test.cpp - RayPick (nearest hit, misses, objects in a hierarchy, hidden
 // objects), the BVH against testing every triangle, the radius rule, Overlaps
 // with scaled radii and Contains with a margin.
+#include <limits>
 #include <random>
 
 #include "platform/render3d/pick.h"
@@ -76,6 +77,13 @@ TEST_F(PickTest, RayPickGivesTheNearestOfSeveralLayers) {
         Vec3 hit;
         ASSERT_EQ(a.RayPick(&r, &hit), 1) << k.oy;
         EXPECT_FLOAT_EQ(hit.y, k.want) << k.oy;
+        // Within a reach the same layer, exactly; short of it nothing at all.
+        const float t = (k.want - k.oy) / k.dy;
+        Vec3 near{9, 9, 9};
+        ASSERT_EQ(a.RayPickWithin(&r, t, &near), 1) << k.oy;
+        EXPECT_EQ(near.y, hit.y) << k.oy;
+        ASSERT_EQ(a.RayPickWithin(&r, t * 0.99f, &near), 0) << k.oy;
+        EXPECT_EQ(near.x + near.y + near.z, 0.0f) << k.oy;
     }
 }
 
@@ -191,4 +199,57 @@ TEST_F(PickTest, OverlapsUsesScaledRadiiAndContainsAMargin) {
     EXPECT_EQ(a.Contains(&c, 0.0f), 1);
     c.Hide();
     EXPECT_EQ(a.Contains(&c, 10.0f), 0);
+}
+
+// A probe with a reach finds exactly the hit of the whole ray when that lies
+// within the reach, and nothing otherwise: rays from above and the side, and
+// the car's front and side probes, short and nearly along a bumpy surface.
+TEST(PickTreeTest, ReachKeepsTheNearestHitWithinItAndNothingBeyond) {
+    plat::r3d::Mesh m;
+    const int n = 40;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> h(-1, 1);
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) m.positions.push_back({float(x), h(rng), float(z)});
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            uint32_t i = z * (n + 1) + x;
+            plat::r3d::Face f1, f2;
+            f1.v[0] = i, f1.v[1] = i + n + 1, f1.v[2] = i + 1;
+            f2.v[0] = i + 1, f2.v[1] = i + n + 1, f2.v[2] = i + n + 2;
+            m.faces.push_back(f1);
+            m.faces.push_back(f2);
+        }
+    plat::r3d::PickTree tree;
+    tree.Build(m);
+    std::uniform_real_distribution<float> pos(2, 38), dirc(-1, 1), angle(0, 6.2831853f);
+    const double reaches[] = {0.0, 0.5, 4.0, 30.0, std::numeric_limits<double>::infinity()};
+    int within = 0, beyond = 0;
+    for (int i = 0; i < 600; ++i) {
+        Vec3 o{pos(rng), 3.0f, pos(rng)}, d{dirc(rng), dirc(rng), dirc(rng)};
+        if (i % 2 == 0) {
+            // Just above the surface (found straight down), along it.
+            plat::r3d::PickHit below;
+            ASSERT_TRUE(tree.Nearest(o, {0, -1, 0}, &below));
+            o.y = static_cast<float>(o.y - below.t + 0.01);
+            const float a = angle(rng);
+            d = {std::sin(a), 0.02f * dirc(rng), std::cos(a)};
+        }
+        plat::r3d::PickHit whole;
+        const bool any = tree.NearestBruteForce(o, d, &whole);
+        for (double reach : reaches) {
+            plat::r3d::PickHit got;
+            const bool hit = tree.NearestWithin(o, d, reach, &got);
+            ASSERT_EQ(hit, any && whole.t <= reach) << i << " reach " << reach;
+            if (hit) {
+                EXPECT_EQ(got.t, whole.t) << i;
+                EXPECT_EQ(got.face, whole.face) << i;
+                ++within;
+            } else if (any) {
+                ++beyond;
+            }
+        }
+    }
+    EXPECT_GT(within, 300);
+    EXPECT_GT(beyond, 300);
 }

@@ -40,6 +40,11 @@ void FlyingCar::StepSpeed() {
 
 namespace {
 
+// The front and side probes only ask whether the track is near (IsNear's box
+// lies within 2 x sqrt(3) of the origin, and their directions are unit
+// vectors), so they look no further along the ray than this.
+constexpr float kProbeReach = 4.0f;
+
 // A probe "meets the track close by" when the hit lies within 2 on every axis.
 bool IsNear(const Vec3& hit, const Vec3& origin) {
     return std::abs(TruncToInt(hit.x - origin.x)) < 2 && std::abs(TruncToInt(hit.y - origin.y)) < 2 &&
@@ -176,7 +181,7 @@ void FlyingCar::StepMotion(Object3D& track) {
     body.MoveUp(-0.01f);
     body.GetOrientation(&dir, &up);
     ray = Ray{dir, p};
-    if (track.RayPick(&ray, &hit) && IsNear(hit, p)) {
+    if (track.RayPickWithin(&ray, kProbeReach, &hit) && IsNear(hit, p)) {
         pitchRate -= std::abs(pitchRate) <= 500 ? 100 : 500;
     } else {
         pitchRate += std::abs(pitchRate) <= 500 ? 100 : 500;
@@ -191,7 +196,7 @@ void FlyingCar::StepMotion(Object3D& track) {
     body.GetOrientation(&left, &up);
     body.Yaw(90.0f);
     ray = Ray{left, p};
-    if (track.RayPick(&ray, &hit) && IsNear(hit, p)) {
+    if (track.RayPickWithin(&ray, kProbeReach, &hit) && IsNear(hit, p)) {
         rollRate -= std::abs(rollRate) <= 200 ? 40 : 400;
     } else {
         rollRate += std::abs(rollRate) <= 200 ? 40 : 400;

@@ -170,7 +170,8 @@ AnimationSet::~AnimationSet() {
 
 namespace {
 
-void PickRecursive(const Frame* f, const Mat4& parentWorld, const Ray& ray, PickResult* best, bool* found) {
+void PickRecursive(const Frame* f, const Mat4& parentWorld, const Ray& ray, double reach, PickResult* best,
+                   bool* found) {
     Mat4 world = Mul(f->Local(), parentWorld);
     bool inverted = false;
     Mat4 inv;
@@ -184,24 +185,26 @@ void PickRecursive(const Frame* f, const Mat4& parentWorld, const Ray& ray, Pick
         Vec3 o = TransformPoint(ray.origin, inv);
         Vec3 d = TransformVector(ray.direction, inv);
         PickHit hit;
-        if (v.mesh->tree.Nearest(o, d, &hit) && (!*found || hit.t < best->t)) {
+        // A hit beyond the best so far could not replace it: no need to look there.
+        const double within = *found && best->t < reach ? best->t : reach;
+        if (v.mesh->tree.NearestWithin(o, d, within, &hit) && (!*found || hit.t < best->t)) {
             *found = true;
             best->t = hit.t;
             best->face = hit.face;
             best->frame = f;
         }
     }
-    for (const Frame* c : f->Children()) PickRecursive(c, world, ray, best, found);
+    for (const Frame* c : f->Children()) PickRecursive(c, world, ray, reach, best, found);
 }
 
 }  // namespace
 
-bool PickFrames(const Frame* root, const Ray& ray, PickResult* result) {
+bool PickFrames(const Frame* root, const Ray& ray, PickResult* result, double reach) {
     if (root == nullptr) return false;
     Mat4 parentWorld = root->Parent() != nullptr ? root->Parent()->World() : Mat4{};
     bool found = false;
     PickResult best;
-    PickRecursive(root, parentWorld, ray, &best, &found);
+    PickRecursive(root, parentWorld, ray, reach, &best, &found);
     if (!found) return false;
     best.position = {static_cast<float>(ray.origin.x + best.t * ray.direction.x),
                      static_cast<float>(ray.origin.y + best.t * ray.direction.y),

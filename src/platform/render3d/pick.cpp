@@ -206,6 +206,10 @@ void PickTree::Build(const Mesh& mesh) {
 }
 
 bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) const {
+    return NearestWithin(origin, direction, std::numeric_limits<double>::infinity(), hit);
+}
+
+bool PickTree::NearestWithin(const Vec3& origin, const Vec3& direction, double reach, PickHit* hit) const {
     if (nodes_.empty()) return false;
     const double o[3] = {origin.x, origin.y, origin.z};
     const double d[3] = {direction.x, direction.y, direction.z};
@@ -213,8 +217,22 @@ bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) 
     double inv[3];
     for (int k = 0; k < 3; ++k) inv[k] = 1.0 / d[k];  // +-inf for a zero component
 
+    const bool axisParallel = d[0] == 0.0 || d[1] == 0.0 || d[2] == 0.0;
     auto boxEntry = [&](const Node& n, double tMax, double* tEnter) {
         double t0 = 0.0, t1 = tMax;
+        if (!axisParallel) {
+            // The same interval as below, without a branch per axis: t0 only
+            // grows and t1 only shrinks, so testing them once at the end
+            // rejects the same boxes.
+            for (int k = 0; k < 3; ++k) {
+                const double a = (n.lo[k] - o[k]) * inv[k];
+                const double b = (n.hi[k] - o[k]) * inv[k];
+                t0 = std::max(t0, std::min(a, b));
+                t1 = std::min(t1, std::max(a, b));
+            }
+            *tEnter = t0;
+            return t0 <= t1;
+        }
         for (int k = 0; k < 3; ++k) {
             if (d[k] == 0.0) {
                 if (o[k] < n.lo[k] || o[k] > n.hi[k]) return false;
@@ -231,7 +249,10 @@ bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) 
         return true;
     };
 
-    double best = std::numeric_limits<double>::infinity();
+    // Boxes and hits beyond the reach are passed over; the best hit so far
+    // narrows the search further.
+    if (!(reach >= 0.0)) return false;
+    double best = reach;
     uint32_t bestFace = 0;
     bool found = false;
     // Each waiting node with the ray parameter where the ray enters its box.
@@ -255,7 +276,7 @@ bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) 
                 if (RayTriangle(o, d, tr.p0, tr.e1, tr.e2, &t)) {
                     // Ties go to the lower face index, so the answer never depends on
                     // the order in which the tree happens to be walked.
-                    if (t < best || (t == best && tr.face < bestFace)) {
+                    if (t < best || (t == best && (!found || tr.face < bestFace))) {
                         best = t;
                         bestFace = tr.face;
                         found = true;
@@ -270,7 +291,10 @@ bool PickTree::Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) 
         bool hr = boxEntry(nodes_[ri], best, &tr);
         if (sp + 2 > 64) {
             // Deeper than any tree we build; fall back rather than overflow.
-            return NearestBruteForce(origin, direction, hit);
+            PickHit all;
+            if (!NearestBruteForce(origin, direction, &all) || !(all.t <= reach)) return false;
+            *hit = all;
+            return true;
         }
         auto push = [&](uint32_t node, double t) {
             stack[sp] = node;

@@ -23,6 +23,9 @@ public:
     bool Empty() const { return nodes_.empty(); }
     // Nearest hit with t >= 0 along the ray (mesh coordinates); false when none.
     bool Nearest(const Vec3& origin, const Vec3& direction, PickHit* hit) const;
+    // The same hit when it lies within reach (t <= reach), else false: a short
+    // probe visits only the boxes its segment crosses.
+    bool NearestWithin(const Vec3& origin, const Vec3& direction, double reach, PickHit* hit) const;
     // The same answer by testing every triangle (kept for checks and benchmarks).
     bool NearestBruteForce(const Vec3& origin, const Vec3& direction, PickHit* hit) const;
     size_t NodeCount() const { return nodes_.size(); }

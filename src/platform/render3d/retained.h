@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,8 +139,11 @@ struct PickResult {
     uint32_t face = 0;
 };
 // Picks the meshes of root and every frame below it. The ray is in the
-// coordinates of the scene (root of root's hierarchy).
-bool PickFrames(const Frame* root, const Ray& ray, PickResult* result);
+// coordinates of the scene (root of root's hierarchy). With a reach, only a hit
+// within it (origin + t x direction, t <= reach) counts: the same nearest hit
+// when there is one there, found without searching the rest of the ray.
+bool PickFrames(const Frame* root, const Ray& ray, PickResult* result,
+                double reach = std::numeric_limits<double>::infinity());
 
 // The rendering side: a view of a scene through a camera frame.
 struct ViewportSettings {
