@@ -159,7 +159,9 @@ std::vector<Probe> SurfaceProbes(const plat::r3d::Mesh& m) {
     return out;
 }
 
-void BM_PickFront_Course1(benchmark::State& state) {
+// The car's front and side probes on course 1, through the hierarchy with the
+// car's reach or by testing every triangle.
+void PickFrontCourse1(benchmark::State& state, bool tree) {
     const plat::r3d::MeshObject* course = Course1();
     if (course == nullptr) {
         state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
@@ -170,28 +172,18 @@ void BM_PickFront_Course1(benchmark::State& state) {
     for (auto _ : state) {
         plat::r3d::PickHit h;
         const Probe& p = probes[i++ & 1023];
-        hits += course->tree.NearestWithin(p.origin, p.direction, 4.0, &h);
+        hits += tree ? course->tree.NearestWithin(p.origin, p.direction, 4.0, &h)
+                     : course->tree.NearestBruteForce(p.origin, p.direction, &h);
         benchmark::DoNotOptimize(h);
     }
     state.counters["hit_rate"] = double(hits) / state.iterations();
     state.counters["triangles"] = double(course->mesh.faces.size());
 }
+
+void BM_PickFront_Course1(benchmark::State& state) { PickFrontCourse1(state, true); }
 BENCHMARK(BM_PickFront_Course1);
 
-void BM_PickFrontEveryTriangle_Course1(benchmark::State& state) {
-    const plat::r3d::MeshObject* course = Course1();
-    if (course == nullptr) {
-        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
-        return;
-    }
-    const auto probes = SurfaceProbes(course->mesh);
-    size_t i = 0;
-    for (auto _ : state) {
-        plat::r3d::PickHit h;
-        const Probe& p = probes[i++ & 1023];
-        benchmark::DoNotOptimize(course->tree.NearestBruteForce(p.origin, p.direction, &h));
-    }
-}
+void BM_PickFrontEveryTriangle_Course1(benchmark::State& state) { PickFrontCourse1(state, false); }
 BENCHMARK(BM_PickFrontEveryTriangle_Course1);
 
 }  // namespace

@@ -100,12 +100,13 @@ TEST_F(PickTest, RayPickWorksOnAHiddenObjectAndNotOnAnEmptyOne) {
     ExpectVec(hit, 0, 0, 0, 0);
 }
 
-TEST(PickTreeTest, HierarchyAgreesBitForBitWithTestingEveryTriangle) {
-    // A bumpy terrain of 2 x 60 x 60 triangles and random rays from above and the side.
+namespace {
+
+// A grid of 2 x n x n triangles over [0, n] in x and z, heights drawn from rng
+// in [-bump, bump].
+plat::r3d::Mesh BumpyGrid(int n, float bump, std::mt19937& rng) {
     plat::r3d::Mesh m;
-    const int n = 60;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> h(-2, 2);
+    std::uniform_real_distribution<float> h(-bump, bump);
     for (int z = 0; z <= n; ++z)
         for (int x = 0; x <= n; ++x) m.positions.push_back({float(x), h(rng), float(z)});
     for (int z = 0; z < n; ++z)
@@ -117,6 +118,15 @@ TEST(PickTreeTest, HierarchyAgreesBitForBitWithTestingEveryTriangle) {
             m.faces.push_back(f1);
             m.faces.push_back(f2);
         }
+    return m;
+}
+
+}  // namespace
+
+TEST(PickTreeTest, HierarchyAgreesBitForBitWithTestingEveryTriangle) {
+    // A bumpy terrain of 2 x 60 x 60 triangles and random rays from above and the side.
+    std::mt19937 rng(7);
+    const plat::r3d::Mesh m = BumpyGrid(60, 2.0f, rng);
     plat::r3d::PickTree tree;
     tree.Build(m);
     std::uniform_real_distribution<float> pos(-5, 65), dirc(-1, 1);
@@ -205,21 +215,8 @@ TEST_F(PickTest, OverlapsUsesScaledRadiiAndContainsAMargin) {
 // within the reach, and nothing otherwise: rays from above and the side, and
 // the car's front and side probes, short and nearly along a bumpy surface.
 TEST(PickTreeTest, ReachKeepsTheNearestHitWithinItAndNothingBeyond) {
-    plat::r3d::Mesh m;
-    const int n = 40;
     std::mt19937 rng(3);
-    std::uniform_real_distribution<float> h(-1, 1);
-    for (int z = 0; z <= n; ++z)
-        for (int x = 0; x <= n; ++x) m.positions.push_back({float(x), h(rng), float(z)});
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) {
-            uint32_t i = z * (n + 1) + x;
-            plat::r3d::Face f1, f2;
-            f1.v[0] = i, f1.v[1] = i + n + 1, f1.v[2] = i + 1;
-            f2.v[0] = i + 1, f2.v[1] = i + n + 1, f2.v[2] = i + n + 2;
-            m.faces.push_back(f1);
-            m.faces.push_back(f2);
-        }
+    const plat::r3d::Mesh m = BumpyGrid(40, 1.0f, rng);
     plat::r3d::PickTree tree;
     tree.Build(m);
     std::uniform_real_distribution<float> pos(2, 38), dirc(-1, 1), angle(0, 6.2831853f);
