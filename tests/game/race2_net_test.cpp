@@ -240,14 +240,21 @@ TEST_F(NetRace, TheGameJoinedByAddressRacesThroughItsMenus) {
     ASSERT_EQ(mkdir(guestData.c_str(), 0755), 0);
     ASSERT_EQ(std::system(("for f in '" KORRIN_BIN_DIR "'/*; do ln -s \"$f\" '" + guestData + "'/; done").c_str()),
               0);
-    // Title skipped, up to "Sumple VS"; car 1 with player 1's keys; then full throttle.
-    std::ofstream(dir + "/menus.txt") << "10 +SPACE\n11 -SPACE\n20 +UP\n21 -UP\n30 +SPACE\n31 -SPACE\n50 +SPACE\n"
-                                         "51 -SPACE\n60 +SPACE\n";
+    // Title skipped, up to "Sumple VS"; car 1 with player 1's keys; then full
+    // throttle. The wait for the host's greeting may take some frames, so space
+    // is pressed again and again until the car screen must have seen one (the
+    // later presses fall on the waits and the race, where they only drive).
+    std::string menus = "10 +SPACE\n11 -SPACE\n20 +UP\n21 -UP\n30 +SPACE\n31 -SPACE\n";
+    for (int frame = 50; frame <= 290; frame += 4)
+        menus += std::to_string(frame) + " +SPACE\n" + std::to_string(frame + 1) + " -SPACE\n";
+    menus += "300 +SPACE\n";
+    std::ofstream(dir + "/menus.txt") << menus;
     const pid_t host = Start("host", KORRIN_BIN_DIR, HostArguments());
     const pid_t guest = Start("guest", guestData,
-                              "--frames 330 --net-play 127.0.0.1:" + port + " --script '" + dir + "/menus.txt' --trace '" + dir +
+                              "--frames 800 --net-play 127.0.0.1:" + port + " --script '" + dir + "/menus.txt' --trace '" + dir +
                                   "/guest-trace.txt' --flow-trace '" + dir + "/flow.txt'");
-    // The guest ends after its 330 frame passes (the race ends near 260); the host after the race.
+    // The guest ends after its 800 frame passes (the race ends near frame 300, or
+    // later when the waits took frames); the host after the race.
     EXPECT_EQ(Wait(host), 0) << Said("host");
     EXPECT_EQ(Wait(guest), 0) << Said("guest");
     std::vector<std::string> events;
