@@ -349,7 +349,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     if (how.net != nullptr) {
         if (leftByNet) {
             how.message = EndMessage(how.outcome);
-            DebugLog(("対戦: " + how.message + " (" + how.net->Why() + ")\n").c_str());
+            DebugLog("対戦: %s (%s)\n", how.message.c_str(), how.net->Why().c_str());
         } else if (quitRequested.load()) {
             how.outcome = netrace::Outcome::Quit;
         }
@@ -362,7 +362,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
         if (!how.recordFile.empty()) {
             SaveTwoPlayerRecord(how.recordFile, courseNumber, car1, car2);
             if (how.outcome == netrace::Outcome::Desync)
-                DebugLog(("対戦: desync の記録を " + how.recordFile + " に書きました\n").c_str());
+                DebugLog("対戦: desync の記録を %s に書きました\n", how.recordFile.c_str());
         }
     }
     if (leftByNet) {
