@@ -178,13 +178,19 @@ uint16_t PortOf(const std::string& address) {
     return uint16_t(std::stoi(address.substr(address.rfind(':') + 1)));
 }
 
+// Hosts a session on loopback with one player, alice; the port it listens on, 0
+// when it could not.
+uint16_t HostWithAlice(NetSession& host, const char* name, int maxPlayers) {
+    Script({kLocal});
+    if (host.ChooseConnection() != 1 || host.CreateSession(name, maxPlayers) != 1 || host.CreatePlayer("alice") != 1)
+        return 0;
+    return PortOf(host.dp->HostAddress());
+}
+
 TEST_F(HostileTest, APeerThatBreaksTheRulesIsIgnoredAndTheSessionGoesOn) {
     NetSession host;
-    Script({kLocal});
-    ASSERT_EQ(host.ChooseConnection(), 1);
-    ASSERT_EQ(host.CreateSession("guarded", 4), 1);
-    ASSERT_EQ(host.CreatePlayer("alice"), 1);
-    const uint16_t port = PortOf(host.dp->HostAddress());
+    const uint16_t port = HostWithAlice(host, "guarded", 4);
+    ASSERT_NE(port, 0);
     const plat::net::SessionDesc desc = host.dp->OpenDescription();
 
     ::testing::internal::CaptureStderr();
@@ -267,11 +273,8 @@ TEST_F(HostileTest, APeerThatNeverJoinsIsDisconnected) {
 
 TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
     NetSession host;
-    Script({kLocal});
-    ASSERT_EQ(host.ChooseConnection(), 1);
-    ASSERT_EQ(host.CreateSession("flooded", 2), 1);
-    ASSERT_EQ(host.CreatePlayer("alice"), 1);
-    const uint16_t port = PortOf(host.dp->HostAddress());
+    const uint16_t port = HostWithAlice(host, "flooded", 2);
+    ASSERT_NE(port, 0);
 
     ::testing::internal::CaptureStderr();
     // 500 connects that never complete their handshake: the flooder never
