@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "flow_fixture.h"
+#include "time_scale.h"
 #include "platform/files.h"
 
 namespace {
@@ -72,7 +73,8 @@ RunResult PlaytestWith(const std::string& data, const std::string& out, const st
     r.dir = data;
     flowfix::WriteFile(out + "/script.txt", script);
     const std::string cmd = env + " " + std::string(KORRIN_TOOLS_DIR) + "/playtest --data '" + data +
-                            "' --frames " + std::to_string(frames) + " --timeout 120 --script '" + out +
+                            "' --frames " + std::to_string(frames) + " --timeout " +
+                            std::to_string(120 * TestTimeScale()) + " --script '" + out +
                             "/script.txt' --flow-trace '" + out + "/trace.txt' --log '" + out +
                             "/log.txt' " + options + " > '" + out + "/stdout.txt'";
     const int status = std::system(cmd.c_str());

@@ -12,6 +12,7 @@
 
 #include "net/net_fixture.h"
 #include "playtest_fixture.h"
+#include "time_scale.h"
 
 namespace {
 
@@ -52,9 +53,13 @@ protected:
     }
     // Starts one side in the background; its output lands in NAME-log.txt and NAME-err.txt.
     pid_t Start(const std::string& name, const std::string& data, const std::string& arguments) {
+        // A slow build stretches the silence that ends a race, unless the test sets its own.
+        const std::string silence = arguments.find("--net-timeout") == std::string::npos && TestTimeScale() > 1
+                                        ? " --net-timeout " + std::to_string(10000 * TestTimeScale())
+                                        : "";
         const std::string cmd = "exec '" + tool + "' --data '" + data + "' --log '" + dir + "/" + name +
-                                "-log.txt' --frames 5000 --timeout 120 " + arguments + " > /dev/null 2> '" + dir +
-                                "/" + name + "-err.txt'";
+                                "-log.txt' --frames 5000 --timeout " + std::to_string(120 * TestTimeScale()) + " " +
+                                arguments + silence + " > /dev/null 2> '" + dir + "/" + name + "-err.txt'";
         const pid_t pid = fork();
         if (pid == 0) {
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
@@ -154,7 +159,7 @@ TEST_F(NetRace, APeerKilledMidRaceEndsTheOtherWithItsMessage) {
     const pid_t guest = Start("guest", KORRIN_BIN_DIR, GuestArguments());
     // Kill the guest once the race proper is under way (bounded: 100 s).
     bool racing = false;
-    for (int n = 0; n < 10000 && !racing; ++n) {
+    for (int n = 0; n < 10000 * TestTimeScale() && !racing; ++n) {
         racing = Lines("guest-trace.txt").size() > 2u * (19 + 29 + 30);
         if (!racing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
