@@ -155,7 +155,8 @@ TEST_F(NetRace, APeerKilledMidRaceEndsTheOtherWithItsMessage) {
     // Nobody drives: the race goes on until the guest is killed in it.
     std::ofstream(dir + "/host.txt") << "";
     std::ofstream(dir + "/guest.txt") << "";
-    const pid_t host = Start("host", KORRIN_BIN_DIR, HostArguments("--net-timeout 2000"));
+    const pid_t host =
+        Start("host", KORRIN_BIN_DIR, HostArguments("--net-timeout " + std::to_string(2000 * TestTimeScale())));
     const pid_t guest = Start("guest", KORRIN_BIN_DIR, GuestArguments());
     // Kill the guest once the race proper is under way (bounded: 100 s).
     bool racing = false;

@@ -15,6 +15,7 @@
 #include "net/net_fixture.h"
 #include "net/net_session.h"
 #include "platform/net/wire.h"
+#include "time_scale.h"
 
 using namespace nettest;
 namespace w = plat::net::wire;
@@ -296,7 +297,7 @@ TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
     // own time-out would have kept them for about 30 s).
     std::optional<NetSession> guest;
     bool joined = false;
-    while (!joined && std::chrono::steady_clock::now() - flooded < std::chrono::seconds(8)) {
+    while (!joined && std::chrono::steady_clock::now() - flooded < std::chrono::seconds(8 * TestTimeScale())) {
         guest.emplace();
         Script({kLocal, "flooded 1/2"});
         joined = guest->ChooseConnection() == 1 && guest->JoinSession() == 1 && guest->CreatePlayer("bob") == 1;
@@ -307,7 +308,7 @@ TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
     enet_host_destroy(flooder);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(joined) << log.substr(0, 4000);
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(5 * TestTimeScale()));
     EXPECT_EQ(host.dp->OpenDescription().currentPlayers, 2u);
     EXPECT_NE(log.find("connections that never completed"), std::string::npos);
     // The dropped packets are told of, but not one line each.
