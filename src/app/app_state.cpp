@@ -2,7 +2,6 @@
 #include "app/app_state.h"
 
 #include <cmath>
-#include <cstring>
 
 AppState appState;
 int32_t sineTable[kSineTableSize];
@@ -25,13 +24,6 @@ void AppState::Reset() {
     frameCallback = nullptr;
     closeCallback = nullptr;
     firstMouseX = firstMouseY = 0;
-    backgroundMode = 0;
-    textColour = 0;
-    backgroundColour = 0;
-    cellHeight = 0;
-    cellWidth = 0;
-    centred = 0;
-    std::memset(faceName, 0, sizeof faceName);
 }
 
 void BuildSineTable() {

@@ -47,14 +47,6 @@ struct AppState {
     void (*frameCallback)() = nullptr;
     int (*closeCallback)() = nullptr;
     int firstMouseX = 0, firstMouseY = 0;
-    // Text state of the drawing calls.
-    int backgroundMode = 0;
-    COLORREF textColour = 0;
-    COLORREF backgroundColour = 0;
-    int cellHeight = 0;
-    int cellWidth = 0;
-    int centred = 0;
-    char faceName[52] = {};
 
     // Back to all zeros (start-up step 1, and tests).
     void Reset();

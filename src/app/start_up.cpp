@@ -13,6 +13,7 @@
 
 bool StartWindowAndDevices() {
     appState.Reset();
+    textState = TextState{};
     appState.sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
     BuildSineTable();
     if (!CreateMainWindow()) return false;

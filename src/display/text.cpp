@@ -1,5 +1,5 @@
 // text.cpp - the 2D drawing calls on the back buffer: formatted text in the
-// global text state of appState, the full clear, lines, filled rectangles and
+// text state (textState), the full clear, lines, filled rectangles and
 // the frame-rate read-out. Text goes through the platform's text renderer,
 // which keeps fonts and glyphs cached across calls.
 #include "display/text.h"
@@ -14,6 +14,8 @@
 #include "display/display.h"
 #include "platform/gfx2d/text_renderer.h"
 
+TextState textState;
+
 namespace {
 
 constexpr int kCopyPen = 13;
@@ -21,12 +23,12 @@ constexpr size_t kTextBuffer = 512;
 
 plat::TextStyle CurrentStyle() {
     plat::TextStyle style;
-    style.cellWidth = appState.cellWidth;
-    style.cellHeight = appState.cellHeight;
-    style.colour = appState.textColour;
-    style.opaque = appState.backgroundMode == kOpaque;
-    style.background = appState.backgroundColour;
-    style.faceName = appState.faceName;
+    style.cellWidth = textState.cellWidth;
+    style.cellHeight = textState.cellHeight;
+    style.colour = textState.textColour;
+    style.opaque = textState.backgroundMode == kOpaque;
+    style.background = textState.backgroundColour;
+    style.faceName = textState.faceName;
     return style;
 }
 
@@ -55,21 +57,21 @@ uint32_t AllOnes(const plat::Surface& s) { return s.BitsPerPixel() == 32 ? 0xFFF
 }  // namespace
 
 void SetTextFont(int cellWidth, int cellHeight, COLORREF textColour, const char* faceName) {
-    appState.cellWidth = cellWidth;
-    appState.cellHeight = cellHeight;
-    appState.textColour = textColour;
+    textState.cellWidth = cellWidth;
+    textState.cellHeight = cellHeight;
+    textState.textColour = textColour;
     const char* name = faceName ? faceName : "";
-    size_t n = plat::Utf8SafeLength(name, std::min(std::strlen(name), sizeof(appState.faceName) - 1));
-    std::memcpy(appState.faceName, name, n);
-    appState.faceName[n] = '\0';
+    size_t n = plat::Utf8SafeLength(name, std::min(std::strlen(name), sizeof(textState.faceName) - 1));
+    std::memcpy(textState.faceName, name, n);
+    textState.faceName[n] = '\0';
 }
 
 void SetTextBackground(int mode, COLORREF colour) {
-    appState.backgroundMode = mode;
-    appState.backgroundColour = colour;
+    textState.backgroundMode = mode;
+    textState.backgroundColour = colour;
 }
 
-void SetTextCentred(int on) { appState.centred = on; }
+void SetTextCentred(int on) { textState.centred = on; }
 
 int MeasureText(const char* text) { return plat::TextWidth(text, CurrentStyle()); }
 
@@ -89,16 +91,16 @@ void DrawTextF(int x, int y, const char* format, ...) {
     text[plat::Utf8SafeLength(text, length)] = '\0';
 
     const plat::TextStyle style = CurrentStyle();
-    if (appState.centred) x = (display.width - plat::TextWidth(text, style)) / 2;
+    if (textState.centred) x = (display.width - plat::TextWidth(text, style)) / 2;
     plat::DrawText(*surface, x, y, text, style, clip);
     display.ReleaseBackBufferDC(surface);
 }
 
 float DrawFrameRate(int x, int y) {
-    const int wasCentred = appState.centred;
-    appState.centred = 0;
+    const int wasCentred = textState.centred;
+    textState.centred = 0;
     DrawTextF(x, y, "%.1f", static_cast<double>(appState.measuredFrameRate.load()));
-    appState.centred = wasCentred;
+    textState.centred = wasCentred;
     return appState.measuredFrameRate.load();
 }
 

@@ -6,6 +6,19 @@
 constexpr int kTransparent = 1;
 constexpr int kOpaque = 2;
 
+// The text state of the drawing calls, as the three setters below leave it.
+// Set and read by the game thread (and by start-up before it runs).
+struct TextState {
+    int backgroundMode = 0;
+    COLORREF textColour = 0;
+    COLORREF backgroundColour = 0;
+    int cellHeight = 0;
+    int cellWidth = 0;
+    int centred = 0;
+    char faceName[52] = {};
+};
+extern TextState textState;
+
 void SetTextFont(int cellWidth, int cellHeight, COLORREF textColour, const char* faceName);
 void SetTextBackground(int mode, COLORREF colour);
 void SetTextCentred(int on);

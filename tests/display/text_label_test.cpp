@@ -10,10 +10,10 @@
 namespace {
 
 void ExpectDefaultFont() {
-    EXPECT_EQ(appState.cellWidth, 8);
-    EXPECT_EQ(appState.cellHeight, 16);
-    EXPECT_EQ(appState.textColour, 0xFFFFFFu);
-    EXPECT_STREQ(appState.faceName, "標準ゴシック");
+    EXPECT_EQ(textState.cellWidth, 8);
+    EXPECT_EQ(textState.cellHeight, 16);
+    EXPECT_EQ(textState.textColour, 0xFFFFFFu);
+    EXPECT_STREQ(textState.faceName, "標準ゴシック");
 }
 
 plat::Surface Snapshot() { return *display.BackSurface(); }

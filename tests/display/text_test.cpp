@@ -182,7 +182,7 @@ TEST_F(DisplayTest, DrawFrameRateDrawsAtXAndKeepsCentred) {
     EXPECT_LT(ink.left, 8);    // at x 0, not centred
     EXPECT_LE(ink.right, 32);  // "19.5": four cells of 8
     EXPECT_GT(ink.right, 24);
-    EXPECT_EQ(appState.centred, 1);
+    EXPECT_EQ(textState.centred, 1);
 }
 
 TEST_F(DisplayTest, TextAtTheEdgesOrFarOutsideStaysInTheClip) {

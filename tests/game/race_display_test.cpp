@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "display/display.h"
 #include "display/text.h"
 #include "game/race/catalogue.h"
@@ -58,10 +57,10 @@ TEST_F(RaceDisplay, FirstLapShowsPlaceholders) {
     car->speed = 45;
     car->lapLimit = 3;
     const std::vector<uint8_t> drawn = Drawn();
-    EXPECT_EQ(appState.cellWidth, 8);
-    EXPECT_EQ(appState.cellHeight, 16);
-    EXPECT_EQ(appState.textColour, 0xFFFFFFu);
-    EXPECT_STREQ(appState.faceName, "標準ゴシック");
+    EXPECT_EQ(textState.cellWidth, 8);
+    EXPECT_EQ(textState.cellHeight, 16);
+    EXPECT_EQ(textState.textColour, 0xFFFFFFu);
+    EXPECT_STREQ(textState.faceName, "標準ゴシック");
     EXPECT_TRUE(drawn == Expected({{105, 280, "Speed┓"},
                                    {192, 300, "045"},
                                    {10, 320, "耐久500"},
