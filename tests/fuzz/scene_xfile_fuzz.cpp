@@ -7,10 +7,6 @@
 #include "platform/render3d/mesh_builder.h"
 #include "platform/render3d/retained.h"
 
-// assimp 5.2's .x reader leaks the scene it was building when it gives up on a
-// broken file; that is the library's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::r3d::TextureLoader noTextures = [](const std::string&) { return nullptr; };
     plat::r3d::MeshBuilder b;

@@ -9,10 +9,6 @@
 #include "platform/render3d/mesh_builder.h"
 #include "platform/render3d/retained.h"
 
-// assimp 5.2's .x reader leaks the scene it was building when it gives up on a
-// broken file; that is the library's, not ours, and must not fail a sanitizer run.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
-
 namespace {
 
 std::string Slurp(const std::filesystem::path& p) {

@@ -4,12 +4,10 @@
 // materials and winding.
 #include <gtest/gtest.h>
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "bmp.h"
 #include "centerline.h"
 #include "course_mesh.h"
+#include "platform/render3d/xfile.h"
 
 namespace {
 
@@ -79,22 +78,28 @@ TEST(CourseGeometry, MeshesStayInBudgetAndLoadBack) {
         ASSERT_TRUE(course::WriteCourse(def, line, dir, &stats));
         EXPECT_LT(stats.trackTriangles + stats.sceneryTriangles, 30000u);
 
-        Assimp::Importer importer;
-        const aiScene* track = importer.ReadFile(dir + "/" + def.trackFile, aiProcess_ConvertToLeftHanded);
-        ASSERT_NE(track, nullptr) << importer.GetErrorString();
+        auto read = [&](const std::string& name, plat::r3d::xfile::File* out) {
+            std::ifstream in(dir + "/" + name, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string data = text.str();
+            std::string error;
+            EXPECT_TRUE(plat::r3d::xfile::Read(data.data(), data.size(), out, &error)) << name << ": " << error;
+        };
+        plat::r3d::xfile::File track, scenery;
+        read(def.trackFile, &track);
+        read(def.sceneryFile, &scenery);
         size_t faces = 0, upward = 0;
-        for (unsigned m = 0; m < track->mNumMeshes; ++m) {
-            const aiMesh* mesh = track->mMeshes[m];
-            for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-                const aiFace& face = mesh->mFaces[f];
-                ASSERT_EQ(face.mNumIndices, 3u);
-                const aiVector3D a = mesh->mVertices[face.mIndices[0]];
-                const aiVector3D b = mesh->mVertices[face.mIndices[1]];
-                const aiVector3D c = mesh->mVertices[face.mIndices[2]];
+        for (const plat::r3d::xfile::Mesh& mesh : track.meshes) {
+            for (size_t f = 0; f < mesh.faceSizes.size(); ++f) {
+                ASSERT_EQ(mesh.faceSizes[f], 3u);
+                const Vec3 a = mesh.positions[mesh.corners[3 * f]];
+                const Vec3 b = mesh.positions[mesh.corners[3 * f + 1]];
+                const Vec3 c = mesh.positions[mesh.corners[3 * f + 2]];
                 // Front faces are clockwise seen from above: (b - a) x (c - a) points up.
-                const aiVector3D n = (b - a) ^ (c - a);
+                const float ny = (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
                 ++faces;
-                if (n.y > 0) ++upward;
+                if (ny > 0) ++upward;
                 // File units: the race scales by 40.
                 EXPECT_LT(std::fabs(a.x), 400.0 / 40.0);
             }
@@ -104,22 +109,13 @@ TEST(CourseGeometry, MeshesStayInBudgetAndLoadBack) {
 
         // Every texture either mesh names was written beside it, and every
         // material looks the same lit (0.4 ambient x colour + emissive) as unlit.
-        Assimp::Importer sceneryImporter;
-        const aiScene* scenery =
-            sceneryImporter.ReadFile(dir + "/" + def.sceneryFile, aiProcess_ConvertToLeftHanded);
-        ASSERT_NE(scenery, nullptr) << sceneryImporter.GetErrorString();
-        for (const aiScene* sc : {track, scenery})
-            for (unsigned i = 0; i < sc->mNumMaterials; ++i) {
-                aiString tex;
-                if (sc->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS) {
-                    EXPECT_EQ(access((dir + "/" + tex.C_Str()).c_str(), R_OK), 0) << tex.C_Str();
+        for (const plat::r3d::xfile::File* sc : {&track, &scenery})
+            for (const plat::r3d::xfile::Material& m : sc->materials) {
+                if (!m.texture.empty()) {
+                    EXPECT_EQ(access((dir + "/" + m.texture).c_str(), R_OK), 0) << m.texture;
                 }
-                aiColor4D diffuse;
-                aiColor3D emissive;
-                ASSERT_EQ(sc->mMaterials[i]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse), AI_SUCCESS);
-                ASSERT_EQ(sc->mMaterials[i]->Get(AI_MATKEY_COLOR_EMISSIVE, emissive), AI_SUCCESS);
-                EXPECT_NEAR(0.4 * diffuse.r + emissive.r, diffuse.r, 3.0 / 255);
-                EXPECT_NEAR(0.4 * diffuse.g + emissive.g, diffuse.g, 3.0 / 255);
+                EXPECT_NEAR(0.4 * m.diffuse[0] + m.emissive[0], m.diffuse[0], 3.0 / 255);
+                EXPECT_NEAR(0.4 * m.diffuse[1] + m.emissive[1], m.diffuse[1], 3.0 / 255);
             }
     }
     std::string rm = "rm -rf '" + dir + "'";

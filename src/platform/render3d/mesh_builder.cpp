@@ -1,50 +1,24 @@
-// mesh_builder.cpp - .x files through assimp into built meshes and frame
-// hierarchies. assimp's .x reader turns the file right-handed (z mirrored,
-// winding reversed, v flipped); we take its data without post-processing and
-// undo those three ourselves, which is what its ConvertToLeftHanded step would
-// do, so coordinates, winding and texture coordinates come out as written.
-// Polygons are fanned into triangles here too: assimp's own triangulation
-// asserts on malformed faces, which a broken file must never reach.
+// mesh_builder.cpp - .x files (read by xfile.cpp) into built meshes and frame
+// hierarchies. Polygons are fanned into triangles in the file's winding; the
+// faces of a mesh are taken material by material, and corners equal in position,
+// normal and texture coordinate are merged within each material's faces.
 #include "platform/render3d/mesh_builder.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/material.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
 
 #include "platform/files.h"
-#include "platform/render3d/alloc_budget.h"
 #include "platform/render3d/math3d.h"
-#include "platform/render3d/xfile_check.h"
+#include "platform/render3d/xfile.h"
 
 namespace plat::r3d {
 namespace {
 
 // Larger files than this are no mesh of ours.
 constexpr size_t kMaxXFileBytes = 256u << 20;
-
-Mat4 FromAssimp(const aiMatrix4x4& a) {
-    // assimp keeps column vectors (translation in a4, b4, c4); ours are rows.
-    Mat4 m;
-    const float src[4][4] = {{a.a1, a.a2, a.a3, a.a4}, {a.b1, a.b2, a.b3, a.b4},
-                             {a.c1, a.c2, a.c3, a.c4}, {a.d1, a.d2, a.d3, a.d4}};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) m.m[i][j] = src[j][i];
-    // Back to the file's left-handed axes: mirror z on both sides (S M S).
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (i < 3 && j < 3 && (i == 2) != (j == 2)) m.m[i][j] = -m.m[i][j];
-    m.m[3][2] = -m.m[3][2];
-    return m;
-}
 
 uint32_t ToByte(float v) {
     if (!(v > 0.0f)) return 0;
@@ -54,48 +28,27 @@ uint32_t ToByte(float v) {
 
 float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-// The materials of one import, converted once each, textures asked for once per name.
+// The materials of one load, converted once each, textures asked for once per name.
 class MaterialConverter {
 public:
-    MaterialConverter(const aiScene* scene, const TextureLoader& textures) : scene_(scene), textures_(textures) {}
+    MaterialConverter(const xfile::File& file, const TextureLoader& textures) : file_(file), textures_(textures) {}
 
-    Material Convert(unsigned index) {
+    // index -1: a mesh without materials, which is white.
+    Material Convert(int index) {
         auto it = cache_.find(index);
         if (it != cache_.end()) return it->second;
         Material out;
-        if (index < scene_->mNumMaterials) {
-            const aiMaterial* m = scene_->mMaterials[index];
-            aiString name;
-            const bool named = m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS;
-            ai_real diffuse[4] = {1, 1, 1, 1};
-            unsigned n = 4;
-            const bool hasDiffuse = aiGetMaterialFloatArray(m, AI_MATKEY_COLOR_DIFFUSE, diffuse, &n) == AI_SUCCESS;
-            // assimp's stand-in for a mesh without a material is grey without alpha;
-            // a mesh without a material is white to us.
-            const bool standIn = !named && (!hasDiffuse || n < 4);
-            if (!standIn && hasDiffuse) {
-                float a = n >= 4 ? diffuse[3] : 1.0f;
-                out.faceArgb = (ToByte(a) << 24) | (ToByte(diffuse[0]) << 16) | (ToByte(diffuse[1]) << 8) |
-                               ToByte(diffuse[2]);
-            }
-            if (!standIn) {
-                float power = 0;
-                if (m->Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS && std::isfinite(power)) out.power = power;
-                aiColor3D c;
-                if (m->Get(AI_MATKEY_COLOR_SPECULAR, c) == AI_SUCCESS) {
-                    out.specular[0] = Clamp01(c.r), out.specular[1] = Clamp01(c.g), out.specular[2] = Clamp01(c.b);
-                }
-                if (m->Get(AI_MATKEY_COLOR_EMISSIVE, c) == AI_SUCCESS) {
-                    out.emissive[0] = Clamp01(c.r), out.emissive[1] = Clamp01(c.g), out.emissive[2] = Clamp01(c.b);
-                }
-            }
-            aiString file;
-            if (m->GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS && file.length > 0) {
-                std::string texName(file.C_Str());
-                auto t = texCache_.find(texName);
+        if (index >= 0) {
+            const xfile::Material& m = file_.materials[static_cast<size_t>(index)];
+            out.faceArgb = (ToByte(m.diffuse[3]) << 24) | (ToByte(m.diffuse[0]) << 16) | (ToByte(m.diffuse[1]) << 8) |
+                           ToByte(m.diffuse[2]);
+            if (std::isfinite(m.power)) out.power = m.power;
+            for (int i = 0; i < 3; ++i) out.specular[i] = Clamp01(m.specular[i]), out.emissive[i] = Clamp01(m.emissive[i]);
+            if (!m.texture.empty()) {
+                auto t = texCache_.find(m.texture);
                 if (t == texCache_.end()) {
-                    std::shared_ptr<Texture> tex = textures_ ? textures_(texName) : nullptr;
-                    t = texCache_.emplace(texName, tex).first;
+                    std::shared_ptr<Texture> tex = textures_ ? textures_(m.texture) : nullptr;
+                    t = texCache_.emplace(m.texture, tex).first;
                 }
                 out.texture = t->second;
             }
@@ -105,9 +58,9 @@ public:
     }
 
 private:
-    const aiScene* scene_;
+    const xfile::File& file_;
     const TextureLoader& textures_;
-    std::map<unsigned, Material> cache_;
+    std::map<int, Material> cache_;
     std::map<std::string, std::shared_ptr<Texture>> texCache_;
 };
 
@@ -126,43 +79,28 @@ struct CornerHash {
     }
 };
 
-// Appends one assimp mesh, placed by toMesh, to out: corners back in the file's
-// axes, identical corners merged, polygons fanned in the file's winding.
-void AppendMesh(const aiMesh* am, const Mat4& toMesh, MaterialConverter& mats, Mesh& out,
-                std::map<unsigned, uint16_t>& materialSlots) {
-    if (am->mNumVertices == 0 || am->mVertices == nullptr || am->mFaces == nullptr) return;
-    uint16_t slot;
-    auto ms = materialSlots.find(am->mMaterialIndex);
-    if (ms != materialSlots.end()) {
-        slot = ms->second;
-    } else {
-        if (out.materials.size() >= 0xFFFF) return;
-        slot = static_cast<uint16_t>(out.materials.size());
-        out.materials.push_back(mats.Convert(am->mMaterialIndex));
-        materialSlots.emplace(am->mMaterialIndex, slot);
-    }
-    // Normals go through the inverse transpose, so that a scaled frame keeps them true.
-    Mat4 inv = InverseAffine(toMesh);
-    Mat4 normalMat;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) normalMat.m[i][j] = inv.m[j][i];
-    const bool hasNormals = am->mNormals != nullptr;
-    const bool hasUv = am->mTextureCoords[0] != nullptr;
+// Appends the faces of one material of xm (all faces when material < 0 and the
+// mesh has no material list), placed by toMesh.
+void AppendFaces(const xfile::Mesh& xm, const std::vector<uint32_t>& firstCorner, int material, uint16_t slot,
+                 const Mat4& toMesh, const Mat4& normalMat, Mesh& out) {
+    const bool hasNormals = !xm.normals.empty();
+    const bool hasUv = !xm.uvs.empty();
     if (hasUv && out.uvs.empty() && !out.positions.empty()) out.uvs.assign(out.positions.size() * 2, 0.0f);
     const bool writeUv = hasUv || !out.uvs.empty();
-
     const uint32_t base = static_cast<uint32_t>(out.positions.size());
-    std::vector<uint32_t> remap(am->mNumVertices, UINT32_MAX);
     std::unordered_map<CornerKey, uint32_t, CornerHash> seen;
-    auto corner = [&](unsigned v) {
-        if (remap[v] != UINT32_MAX) return remap[v];
+    auto corner = [&](size_t at) {
         CornerKey k{};
-        const aiVector3D& p = am->mVertices[v];
-        k.v[0] = p.x, k.v[1] = p.y, k.v[2] = -p.z;
-        if (hasNormals) k.v[3] = am->mNormals[v].x, k.v[4] = am->mNormals[v].y, k.v[5] = -am->mNormals[v].z;
-        if (hasUv) k.v[6] = am->mTextureCoords[0][v].x, k.v[7] = 1.0f - am->mTextureCoords[0][v].y;
+        const uint32_t v = xm.corners[at];
+        const Vec3& p = xm.positions[v];
+        k.v[0] = p.x, k.v[1] = p.y, k.v[2] = p.z;
+        if (hasNormals) {
+            const Vec3& n = xm.normals[xm.normalCorners[at]];
+            k.v[3] = n.x, k.v[4] = n.y, k.v[5] = n.z;
+        }
+        if (hasUv) k.v[6] = xm.uvs[2 * size_t(v)], k.v[7] = xm.uvs[2 * size_t(v) + 1];
         auto it = seen.find(k);
-        if (it != seen.end()) return remap[v] = it->second;
+        if (it != seen.end()) return it->second;
         const uint32_t index = static_cast<uint32_t>(out.positions.size());
         out.positions.push_back(TransformPoint({k.v[0], k.v[1], k.v[2]}, toMesh));
         out.normals.push_back(hasNormals ? Normalize(TransformVector({k.v[3], k.v[4], k.v[5]}, normalMat)) : Vec3{});
@@ -171,25 +109,21 @@ void AppendMesh(const aiMesh* am, const Mat4& toMesh, MaterialConverter& mats, M
             out.uvs.push_back(k.v[7]);
         }
         seen.emplace(k, index);
-        return remap[v] = index;
+        return index;
     };
     std::vector<Vec3> accum;
-    for (unsigned f = 0; f < am->mNumFaces; ++f) {
-        const aiFace& af = am->mFaces[f];
-        if (af.mNumIndices < 3 || af.mIndices == nullptr) continue;  // points and lines are not drawn
-        bool ok = true;
-        for (unsigned k = 0; k < af.mNumIndices; ++k)
-            if (af.mIndices[k] >= am->mNumVertices) ok = false;
-        if (!ok) continue;
-        // assimp reversed the corners; the file's order is the reverse of its order.
-        const unsigned n = af.mNumIndices;
-        auto fileCorner = [&](unsigned k) { return corner(af.mIndices[n - 1 - k]); };
-        const uint32_t first = fileCorner(0);
-        for (unsigned k = 1; k + 1 < n; ++k) {
+    std::vector<uint32_t> ids;
+    for (size_t f = 0; f < xm.faceSizes.size(); ++f) {
+        if (material >= 0 && xm.faceMaterials[f] != static_cast<uint32_t>(material)) continue;
+        const uint32_t n = xm.faceSizes[f];
+        if (n < 3) continue;  // points and lines are not drawn
+        ids.clear();
+        for (uint32_t k = 0; k < n; ++k) ids.push_back(corner(firstCorner[f] + k));
+        for (uint32_t k = 1; k + 1 < n; ++k) {
             Face face;
-            face.v[0] = first;
-            face.v[1] = fileCorner(k);
-            face.v[2] = fileCorner(k + 1);
+            face.v[0] = ids[0];
+            face.v[1] = ids[k];
+            face.v[2] = ids[k + 1];
             face.material = slot;
             const Vec3& a = out.positions[face.v[0]];
             Vec3 cross = Cross(Sub(out.positions[face.v[1]], a), Sub(out.positions[face.v[2]], a));
@@ -205,14 +139,55 @@ void AppendMesh(const aiMesh* am, const Mat4& toMesh, MaterialConverter& mats, M
         for (size_t v = 0; v < accum.size(); ++v) out.normals[base + v] = Normalize(accum[v]);
 }
 
-void FlattenNode(const aiScene* s, const aiNode* node, const Mat4& parentToMesh, MaterialConverter& mats,
-                 Mesh& out, std::map<unsigned, uint16_t>& slots, int depth) {
-    if (depth > 256) return;  // a hierarchy this deep is no model
-    Mat4 toMesh = Mul(FromAssimp(node->mTransformation), parentToMesh);
-    for (unsigned i = 0; i < node->mNumMeshes; ++i)
-        if (node->mMeshes[i] < s->mNumMeshes) AppendMesh(s->mMeshes[node->mMeshes[i]], toMesh, mats, out, slots);
-    for (unsigned c = 0; c < node->mNumChildren; ++c)
-        FlattenNode(s, node->mChildren[c], toMesh, mats, out, slots, depth + 1);
+// Appends one mesh of the file, placed by toMesh, material by material.
+void AppendMesh(const xfile::Mesh& xm, const Mat4& toMesh, MaterialConverter& mats, Mesh& out,
+                std::map<int, uint16_t>& materialSlots) {
+    if (xm.corners.empty()) return;
+    // Normals go through the inverse transpose, so that a scaled frame keeps them true.
+    Mat4 inv = InverseAffine(toMesh);
+    Mat4 normalMat;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) normalMat.m[i][j] = inv.m[j][i];
+    std::vector<uint32_t> firstCorner(xm.faceSizes.size());
+    size_t at = 0;
+    for (size_t f = 0; f < xm.faceSizes.size(); ++f) firstCorner[f] = static_cast<uint32_t>(at), at += xm.faceSizes[f];
+    const bool listed = !xm.faceMaterials.empty();
+    const size_t groups = listed ? xm.materials.size() : 1;
+    for (size_t b = 0; b < groups; ++b) {
+        size_t corners = 0;
+        for (size_t f = 0; f < xm.faceSizes.size(); ++f)
+            if (!listed || xm.faceMaterials[f] == b) corners += xm.faceSizes[f];
+        if (corners == 0) continue;
+        const int material = listed ? xm.materials[b] : -1;
+        uint16_t slot;
+        auto ms = materialSlots.find(material);
+        if (ms != materialSlots.end()) {
+            slot = ms->second;
+        } else {
+            if (out.materials.size() >= 0xFFFF) return;
+            slot = static_cast<uint16_t>(out.materials.size());
+            out.materials.push_back(mats.Convert(material));
+            materialSlots.emplace(material, slot);
+        }
+        AppendFaces(xm, firstCorner, listed ? static_cast<int>(b) : -1, slot, toMesh, normalMat, out);
+    }
+}
+
+// Top-level meshes that no frame shows by reference.
+std::vector<int> LooseMeshes(const xfile::File& file) {
+    std::vector<int> loose;
+    for (int m : file.topMeshes)
+        if (!file.meshes[m].referenced) loose.push_back(m);
+    return loose;
+}
+
+void FlattenFrame(const xfile::File& file, int index, const Mat4& parentToMesh, MaterialConverter& mats, Mesh& out,
+                  std::map<int, uint16_t>& slots) {
+    // Depth is bounded by the reader's nesting limit.
+    const xfile::Frame& frame = file.frames[index];
+    const Mat4 toMesh = Mul(frame.local, parentToMesh);
+    for (int m : frame.meshes) AppendMesh(file.meshes[m], toMesh, mats, out, slots);
+    for (int c : frame.children) FlattenFrame(file, c, toMesh, mats, out, slots);
 }
 
 void ComputeBox(Mesh& m) {
@@ -227,29 +202,6 @@ void ComputeBox(Mesh& m) {
     }
     m.box[0] = lo.x, m.box[1] = lo.y, m.box[2] = lo.z;
     m.box[3] = hi.x, m.box[4] = hi.y, m.box[5] = hi.z;
-}
-
-// Only the .x reader may see the data: a .x file starts with "xof ".
-const aiScene* Import(Assimp::Importer& imp, const void* data, size_t size, std::string* error) {
-    if (data == nullptr || size < 16 || std::memcmp(data, "xof ", 4) != 0) {
-        *error = "not a .x file";
-        return nullptr;
-    }
-    if (!XFileFitsTheReader(data, size, error)) return nullptr;
-    const aiScene* s;
-    {
-        // No array of a real file outgrows the file many times over, and reading
-        // our game's files takes 10 to 15 times their size in all: generous for
-        // any real file, far below what a hostile count asks for. (assimp leaks
-        // what it built when it gives up on a broken file; this bounds that too.)
-        AllocationBudget budget(16 * size + (1u << 20), 256 * size + (32u << 20));
-        s = imp.ReadFileFromMemory(data, size, 0, "x");
-    }
-    if (s == nullptr || s->mRootNode == nullptr) {
-        *error = imp.GetErrorString();
-        return nullptr;
-    }
-    return s;
 }
 
 }  // namespace
@@ -283,15 +235,15 @@ bool MeshBuilder::LoadFile(const char* path, const TextureLoader& textures) {
 }
 
 bool MeshBuilder::LoadMemory(const void* data, size_t size, const TextureLoader& textures) {
-    Assimp::Importer imp;
-    const aiScene* s = Import(imp, data, size, &error_);
-    if (s == nullptr) return false;
+    xfile::File file;
+    if (!xfile::Read(data, size, &file, &error_)) return false;
     Mesh m;
     m.quality = mesh_.quality;
     m.perspective = mesh_.perspective;
-    MaterialConverter mats(s, textures);
-    std::map<unsigned, uint16_t> slots;
-    FlattenNode(s, s->mRootNode, Mat4{}, mats, m, slots, 0);
+    MaterialConverter mats(file, textures);
+    std::map<int, uint16_t> slots;
+    for (int i : LooseMeshes(file)) AppendMesh(file.meshes[i], Mat4{}, mats, m, slots);
+    for (int f : file.topFrames) FlattenFrame(file, f, Mat4{}, mats, m, slots);
     ComputeBox(m);
     mesh_ = std::move(m);
     return true;
@@ -321,17 +273,24 @@ std::shared_ptr<MeshObject> MeshBuilder::CreateMesh() const {
 
 namespace {
 
-void BuildFrames(const aiScene* s, const aiNode* node, Frame* parent, AnimationSet* set, MaterialConverter& mats,
-                 int quality, int depth) {
-    if (depth > 256) return;
+struct HierarchyBuild {
+    const xfile::File& file;
+    AnimationSet* set;
+    MaterialConverter& mats;
+    int quality;
+    std::unordered_map<std::string, Frame*> byName;  // the first frame of each name
+};
+
+// One frame of ours holding meshes of the file (as one mesh) as its visual.
+Frame* MakeFrame(HierarchyBuild& b, Frame* parent, const std::string& name, const Mat4& local,
+                 const std::vector<int>& meshes) {
     Frame* f = Frame::Create(parent);
-    f->SetLocal(FromAssimp(node->mTransformation));
-    f->SetName(node->mName.C_Str());
+    f->SetLocal(local);
+    f->SetName(name);
     Mesh m;
-    m.quality = quality;
-    std::map<unsigned, uint16_t> slots;
-    for (unsigned i = 0; i < node->mNumMeshes; ++i)
-        if (node->mMeshes[i] < s->mNumMeshes) AppendMesh(s->mMeshes[node->mMeshes[i]], Mat4{}, mats, m, slots);
+    m.quality = b.quality;
+    std::map<int, uint16_t> slots;
+    for (int i : meshes) AppendMesh(b.file.meshes[i], Mat4{}, b.mats, m, slots);
     if (!m.faces.empty()) {
         ComputeBox(m);
         auto mo = std::make_shared<MeshObject>();
@@ -341,8 +300,16 @@ void BuildFrames(const aiScene* s, const aiNode* node, Frame* parent, AnimationS
         v.mesh = std::move(mo);
         f->AddVisual(std::move(v));
     }
-    if (set != nullptr) set->AddFrame(f);
-    for (unsigned c = 0; c < node->mNumChildren; ++c) BuildFrames(s, node->mChildren[c], f, set, mats, quality, depth + 1);
+    if (b.set != nullptr) b.set->AddFrame(f);
+    if (!name.empty()) b.byName.emplace(name, f);
+    return f;
+}
+
+void BuildFrames(HierarchyBuild& b, int index, Frame* parent) {
+    // Depth is bounded by the reader's nesting limit.
+    const xfile::Frame& x = b.file.frames[index];
+    Frame* f = MakeFrame(b, parent, x.name, x.local, x.meshes);
+    for (int c : x.children) BuildFrames(b, c, f);
     f->Release();  // the parent holds it
 }
 
@@ -350,19 +317,21 @@ void BuildFrames(const aiScene* s, const aiNode* node, Frame* parent, AnimationS
 
 bool LoadFrameHierarchy(const void* data, size_t size, Frame* parent, AnimationSet* set,
                         const TextureLoader& textures, int quality, std::string* error) {
-    Assimp::Importer imp;
     std::string err;
-    const aiScene* s = Import(imp, data, size, error != nullptr ? error : &err);
-    if (s == nullptr || parent == nullptr) return false;
-    MaterialConverter mats(s, textures);
-    const aiNode* root = s->mRootNode;
-    // assimp wraps several top-level frames in a root of its own ("$..."): the
-    // file's frames go straight under parent then.
-    if (root->mName.length > 0 && root->mName.data[0] == '$' && root->mNumMeshes == 0) {
-        for (unsigned c = 0; c < root->mNumChildren; ++c) BuildFrames(s, root->mChildren[c], parent, set, mats, quality, 1);
-    } else {
-        BuildFrames(s, root, parent, set, mats, quality, 0);
-    }
+    xfile::File file;
+    if (!xfile::Read(data, size, &file, error != nullptr ? error : &err) || parent == nullptr) return false;
+    MaterialConverter mats(file, textures);
+    HierarchyBuild b{file, set, mats, quality, {}};
+    // Meshes outside any frame get a frame of their own; the file's frames go under parent.
+    const std::vector<int> loose = LooseMeshes(file);
+    if (!loose.empty()) MakeFrame(b, parent, std::string(), Mat4{}, loose)->Release();
+    for (int f : file.topFrames) BuildFrames(b, f, parent);
+    if (set != nullptr)
+        for (const xfile::AnimationSet& s : file.animationSets)
+            for (const xfile::Animation& a : s.animations) {
+                auto it = b.byName.find(a.frameName);
+                if (it != b.byName.end()) set->AddTrack({it->second, a.keys});
+            }
     return true;
 }
 

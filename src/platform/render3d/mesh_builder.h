@@ -1,5 +1,5 @@
-// mesh_builder.h - building meshes from DirectX .x files (text or binary, read
-// through assimp) and textures from BMP files. A file's frame hierarchy is
+// mesh_builder.h - building meshes from DirectX .x files (text, binary or
+// compressed, read by xfile.h) and textures from BMP files. A file's frame hierarchy is
 // flattened into one mesh with every frame's transform applied; per-face
 // materials keep their face colour (with alpha), power, specular and emissive
 // colours; texture names are handed to a loader that the caller supplies.

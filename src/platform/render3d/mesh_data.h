@@ -59,6 +59,15 @@ struct Mesh {
     float box[6] = {0, 0, 0, 0, 0, 0};  // min x, y, z, max x, y, z
 };
 
+// One AnimationKey of a .x file: type 0 rotation (w, x, y, z), 1 scale,
+// 2 position, 3 or 4 matrix; valuesPerKey values per time.
+struct AnimationKeys {
+    uint32_t type = 0;
+    uint32_t valuesPerKey = 0;
+    std::vector<uint32_t> times;
+    std::vector<float> values;
+};
+
 enum class LightType : uint8_t { Ambient = 0, Point = 1, Spot = 2, Directional = 3, ParallelPoint = 4 };
 
 struct Light {

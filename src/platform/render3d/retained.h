@@ -116,19 +116,26 @@ private:
     std::string name_;
 };
 
-// The frames one animation load made (their keys are not played: nothing in the
-// library advances an animation's time).
+// The frames one animation load made and the keys of the animations that move
+// them (kept, not played: nothing in the library advances an animation's time).
 class AnimationSet {
 public:
+    struct Track {
+        Frame* frame = nullptr;  // one of Frames()
+        std::vector<r3d::AnimationKeys> keys;
+    };
     static AnimationSet* Create() { return new AnimationSet(); }
     void Release();
     void AddFrame(Frame* f);  // takes a reference
     const std::vector<Frame*>& Frames() const { return frames_; }
+    void AddTrack(Track t) { tracks_.push_back(std::move(t)); }
+    const std::vector<Track>& Tracks() const { return tracks_; }
 
 private:
     AnimationSet() = default;
     ~AnimationSet();
     std::vector<Frame*> frames_;
+    std::vector<Track> tracks_;
 };
 
 // The nearest visual hit along a ray, in scene coordinates.
