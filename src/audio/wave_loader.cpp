@@ -60,10 +60,7 @@ WaveLoad ReadWaveImage(const uint8_t* image, size_t size, WaveSound& out) {
 
 WaveLoad ReadWaveFile(const char* path, WaveSound& out) {
     if (path == nullptr) return WaveLoad::NotFound;
-    std::string native = path;
-    for (char& c : native)
-        if (c == '\\') c = '/';
-    FILE* f = plat::OpenDataFile(native);
+    FILE* f = plat::OpenDataFile(plat::DataFilePath(path));
     if (f == nullptr) return WaveLoad::NotFound;
     std::vector<uint8_t> file;
     uint8_t chunk[65536];

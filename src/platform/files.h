@@ -11,6 +11,13 @@ namespace plat {
 
 // Turns "midi\\BGM-612.mid" into "midi/BGM-612.mid"; other text is kept.
 std::string NativePath(const char* path);
+// The native path of a data file named Windows-style ('\\' or '/' between
+// folders). When no file has the exact name, each part of the path is matched
+// without regard to case in its folder, as on the system the game was made for
+// ("GREEN.BMP" finds "Green.bmp"); an exact name always wins (also one that holds
+// a '\\' itself), and among several case-insensitive matches the first in byte
+// order. Nothing found: NativePath.
+std::string DataFilePath(const char* path);
 // The current directory as the system gives it; empty when it cannot be read.
 std::string CurrentDirectory();
 

@@ -89,6 +89,7 @@ int LoadMesh(int slot, const char* name, float scale, int quality, int perspecti
     }
     if (!loaded) {
         DebugLog("X[%s]のオープンに失敗しました\n", name);
+        if (!builder.LastError().empty()) DebugLog("X[%s]: %s\n", name, builder.LastError().c_str());
         return 0;
     }
     builder.SetQuality(quality == kRenderCurrentQuality ? st.renderQuality : quality);
@@ -146,6 +147,7 @@ int LoadAnimation(const char* name, AnimationSet* set, Frame* parent) {
     }
     if (!loaded) {
         DebugLog("X[%s]のオープンに失敗しました\n", name);
+        if (!error.empty()) DebugLog("X[%s]: %s\n", name, error.c_str());
         return 0;
     }
     NameFrames(parent);

@@ -84,6 +84,24 @@ TEST_F(TempDir, FindFilesTakesWindowsPatternsAndListsOnlyMatchingFiles) {
     EXPECT_EQ(plat::NativePath("midi\\BGM-612.mid"), "midi/BGM-612.mid");
 }
 
+TEST_F(TempDir, DataFilesAreFoundWhateverTheCaseOfTheirNameExactNamesFirst) {
+    mkdir((dir + "/Midi").c_str(), 0755);
+    mkdir((dir + "/Midi/Sub").c_str(), 0755);
+    WriteFile("Midi/Sub/Green.bmp");
+    WriteFile("Midi/BGM-612.MID");
+    WriteFile("Midi/bgm-612.mid");
+    WriteFile("Midi/bgm-612.MID");
+    const std::string found = dir + "/Midi/Sub/Green.bmp";
+    EXPECT_EQ(plat::DataFilePath((dir + "\\MIDI\\sub\\GREEN.BMP").c_str()), found);
+    EXPECT_EQ(plat::DataFilePath((dir + "/midi/SUB/green.bmp").c_str()), found);
+    // An exact name wins; of several others the first in byte order.
+    EXPECT_EQ(plat::DataFilePath((dir + "\\Midi\\bgm-612.mid").c_str()), dir + "/Midi/bgm-612.mid");
+    EXPECT_EQ(plat::DataFilePath((dir + "/Midi/Bgm-612.Mid").c_str()), dir + "/Midi/BGM-612.MID");
+    // Nothing matching: the name as given, made native.
+    EXPECT_EQ(plat::DataFilePath((dir + "\\Midi\\none.mid").c_str()), dir + "/Midi/none.mid");
+    EXPECT_EQ(plat::DataFilePath("no\\such\\Thing.x"), "no/such/Thing.x");
+}
+
 TEST(Resources, RegisteredDataIsFoundByName) {
     static const char data[] = "icon";
     plat::RegisterResource("ICON101", data, sizeof data);

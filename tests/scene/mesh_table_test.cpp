@@ -191,6 +191,13 @@ TEST_F(MeshTableTest, MalformedFilesFailWithTheLogLineAndNoCrash) {
                       log.find("メッシュの作成に失敗しました\n") != std::string::npos;
         EXPECT_TRUE(either) << name << ": " << log;
     }
+    // A refusal says why on a line of its own.
+    std::string deep = "xof 0303txt 0032\n";
+    for (int k = 0; k < 5000; ++k) deep += "Frame {";
+    WriteFile("deep.x", deep);
+    StartLog();
+    EXPECT_EQ(LoadMesh(9, "deep.x", 1.0f, kRenderFlat, 1), 0);
+    EXPECT_EQ(StopLog(), "X[deep.x]のオープンに失敗しました\nX[deep.x]: objects nested deeper than 1024 levels\n");
 }
 
 TEST_F(MeshTableTest, MeshesShareTextureEntriesAndABadTextureIsRetried) {
@@ -214,6 +221,18 @@ TEST_F(MeshTableTest, MeshesShareTextureEntriesAndABadTextureIsRetried) {
     UnloadTextures();
     EXPECT_EQ(SetTextureTransparency(nullptr, 1, 0xFF000000u), 1);
     EXPECT_EQ(SetTextureTransparency("shared.bmp", 1, 0xFF000000u), 0);
+}
+
+TEST_F(MeshTableTest, MeshAndTextureNamesFindTheirFilesWhateverTheCase) {
+    WriteFile("Car.x", TexturedX("TEX\\GREEN.BMP"));
+    std::filesystem::create_directory(dir_ / "tex");
+    WriteFile("tex/Green.bmp", Bmp(2, 2, 0x00FF00));
+    StartLog();
+    ASSERT_EQ(LoadMesh(10, "CAR.X", 1.0f, kRenderFlat, 1), 1);
+    EXPECT_EQ(StopLog(), "");
+    // The table keeps the name as the mesh writes it.
+    EXPECT_EQ(SetTextureTransparency("TEX\\GREEN.BMP", 1, 0xFF000000u), 1);
+    UnloadTextures();
 }
 
 TEST_F(MeshTableTest, TransparencyReachesTheMeshesSharingTheTexture) {

@@ -41,7 +41,7 @@ void RecordList::Append(const std::string& line) { lines.push_back(line); }
 
 bool RecordList::Load() {
     lines.clear();
-    std::FILE* file = plat::OpenDataFile(fileName);
+    std::FILE* file = plat::OpenDataFile(plat::DataFilePath(fileName.c_str()));
     if (file == nullptr) return false;
 
     std::string piece;

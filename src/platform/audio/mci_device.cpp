@@ -30,8 +30,8 @@
 #include "platform/audio/audio_local.h"
 #include "platform/audio/mci.h"
 #include "platform/audio/smf.h"
-#include "platform/files.h"
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
@@ -390,15 +390,8 @@ bool EndsWith(const std::string& s, const char* ext) {
     return s.size() >= n && Same(s.substr(s.size() - n), ext);
 }
 
-// Windows-style separators made native; the text is only ever a file name.
-std::string FilePath(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, uint32_t& error) {
-    FILE* f = plat::OpenDataFile(FilePath(path));
+    FILE* f = plat::OpenDataFile(DataFilePath(path.c_str()));
     if (f == nullptr) {
         error = mci::kErrFileNotFound;
         return false;

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -25,6 +27,51 @@ std::string NativePath(const char* path) {
     std::string p = path ? path : "";
     std::replace(p.begin(), p.end(), '\\', '/');
     return p;
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals part but for case; empty when there is none.
+std::string CaseInsensitiveEntry(const std::string& dir, const std::string& part) {
+    std::string found;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return found;
+    while (dirent* e = readdir(d))
+        if (strcasecmp(e->d_name, part.c_str()) == 0 && (found.empty() || found > e->d_name)) found = e->d_name;
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string DataFilePath(const char* path) {
+    // A name that exists as given wins, even one with a '\\' in it.
+    if (path != nullptr && *path != '\0' && Exists(path)) return path;
+    const std::string native = NativePath(path);
+    if (native.empty() || Exists(native)) return native;
+    std::string out;
+    size_t at = 0;
+    if (native[0] == '/') out = "/", at = 1;
+    while (at <= native.size()) {
+        size_t end = native.find('/', at);
+        if (end == std::string::npos) end = native.size();
+        const std::string part = native.substr(at, end - at);
+        if (!part.empty() && part != "." && part != ".." && !Exists(out + part)) {
+            const std::string match = CaseInsensitiveEntry(out.empty() ? "." : out, part);
+            if (match.empty()) return native;
+            out += match;
+        } else {
+            out += part;
+        }
+        if (end < native.size()) out += '/';
+        at = end + 1;
+    }
+    return out;
 }
 
 std::string CurrentDirectory() {

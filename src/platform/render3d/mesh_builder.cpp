@@ -207,7 +207,7 @@ void ComputeBox(Mesh& m) {
 }  // namespace
 
 bool ReadWholeFile(const char* path, std::string* out, size_t maxBytes) {
-    FILE* f = OpenDataFile(NativePath(path));
+    FILE* f = OpenDataFile(DataFilePath(path));
     if (f == nullptr) return false;
     out->clear();
     char buf[65536];
