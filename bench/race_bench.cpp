@@ -2,10 +2,15 @@
 // its three ray picks, nothing rendered) on a course-sized mesh, and one whole
 // one-player race frame rendered with the race display and presented. The course
 // is a rolling 25,088-triangle terrain written as .x into a temporary folder;
-// with KORRIN_BENCH_DATA=<bin folder> the real course 1 is measured as well.
+// with KORRIN_BENCH_DATA=<bin folder> the real course 1 is measured as well, and
+// so are a race's loads (car, both course meshes and their textures) of each
+// course and the reading of the biggest generated .x file.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "display/present.h"
@@ -14,6 +19,8 @@
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
+#include "game/race/race_course.h"
+#include "platform/render3d/xfile.h"
 #include "race_bench_bed.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
@@ -113,6 +120,76 @@ BENCHMARK(BM_RaceStep_Terrain25k);
 BENCHMARK(BM_RaceStep_Course1);
 BENCHMARK(BM_RaceFrame_Terrain25k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaceFrame_Course1)->Unit(benchmark::kMillisecond);
+
+// The real game data's folder, made current; null (the benchmark skipped) without it.
+const char* RealData(benchmark::State& state) {
+    Bed();  // the library started
+    const char* data = std::getenv("KORRIN_BENCH_DATA");
+    if (data == nullptr || chdir(data) != 0) {
+        state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
+        return nullptr;
+    }
+    return data;
+}
+
+// A race's loads as the race makes them: both course meshes at the race's scale,
+// a car (another for each course) and the textures they name, into empty slots.
+void RunLoad(benchmark::State& state, int courseNumber) {
+    if (RealData(state) == nullptr) return;
+    CourseCatalogue courses;
+    courses.SelectCourse(courseNumber);
+    CarCatalogue cars;
+    int carNumber = 2 * courseNumber;
+    cars.SelectCar(carNumber);
+    for (auto _ : state) {
+        const int loaded = LoadCourseMesh(kTrackSlot, courses.trackModelFile) +
+                           LoadCourseMesh(kScenerySlot, courses.sceneryModelFile) +
+                           FlyingCar::LoadCarMesh(kPlayer1CarSlot, cars.modelFile);
+        if (loaded != 3) {
+            state.SkipWithError("a mesh of the race did not load");
+            break;
+        }
+        state.PauseTiming();  // as a race ends
+        for (int slot : {kTrackSlot, kScenerySlot, kPlayer1CarSlot}) LoadMesh(slot, "", 1.0f, kRenderEmptySlot, 1);
+        UnloadTextures();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RaceLoad_Course1(benchmark::State& state) { RunLoad(state, 1); }
+void BM_RaceLoad_Course2(benchmark::State& state) { RunLoad(state, 2); }
+void BM_RaceLoad_Course3(benchmark::State& state) { RunLoad(state, 3); }
+void BM_RaceLoad_Course4(benchmark::State& state) { RunLoad(state, 4); }
+void BM_RaceLoad_Course5(benchmark::State& state) { RunLoad(state, 5); }
+
+BENCHMARK(BM_RaceLoad_Course1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceLoad_Course2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceLoad_Course3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceLoad_Course4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceLoad_Course5)->Unit(benchmark::kMillisecond);
+
+// The .x reader alone over the biggest generated file, course 5's scenery.
+void BM_XFileRead_Course5Scenery(benchmark::State& state) {
+    if (RealData(state) == nullptr) return;
+    CourseCatalogue courses;
+    int number = 5;
+    courses.SelectCourse(number);
+    std::ifstream in(courses.sceneryModelFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string data = text.str();
+    for (auto _ : state) {
+        plat::r3d::xfile::File file;
+        std::string error;
+        if (!plat::r3d::xfile::Read(data.data(), data.size(), &file, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(file.meshes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_XFileRead_Course5Scenery)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -79,10 +79,9 @@ struct CornerHash {
     }
 };
 
-// Appends the faces of one material of xm (all faces when material < 0 and the
-// mesh has no material list), placed by toMesh.
-void AppendFaces(const xfile::Mesh& xm, const std::vector<uint32_t>& firstCorner, int material, uint16_t slot,
-                 const Mat4& toMesh, const Mat4& normalMat, Mesh& out) {
+// Appends the faces of xm listed in faces[0, count), placed by toMesh.
+void AppendFaces(const xfile::Mesh& xm, const std::vector<uint32_t>& firstCorner, const uint32_t* faces,
+                 size_t count, uint16_t slot, const Mat4& toMesh, const Mat4& normalMat, Mesh& out) {
     const bool hasNormals = !xm.normals.empty();
     const bool hasUv = !xm.uvs.empty();
     if (hasUv && out.uvs.empty() && !out.positions.empty()) out.uvs.assign(out.positions.size() * 2, 0.0f);
@@ -113,8 +112,8 @@ void AppendFaces(const xfile::Mesh& xm, const std::vector<uint32_t>& firstCorner
     };
     std::vector<Vec3> accum;
     std::vector<uint32_t> ids;
-    for (size_t f = 0; f < xm.faceSizes.size(); ++f) {
-        if (material >= 0 && xm.faceMaterials[f] != static_cast<uint32_t>(material)) continue;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t f = faces[i];
         const uint32_t n = xm.faceSizes[f];
         if (n < 3) continue;  // points and lines are not drawn
         ids.clear();
@@ -151,12 +150,19 @@ void AppendMesh(const xfile::Mesh& xm, const Mat4& toMesh, MaterialConverter& ma
     std::vector<uint32_t> firstCorner(xm.faceSizes.size());
     size_t at = 0;
     for (size_t f = 0; f < xm.faceSizes.size(); ++f) firstCorner[f] = static_cast<uint32_t>(at), at += xm.faceSizes[f];
+    // The faces in material order, each material's in file order.
     const bool listed = !xm.faceMaterials.empty();
     const size_t groups = listed ? xm.materials.size() : 1;
+    std::vector<uint32_t> start(groups + 1, 0), order(xm.faceSizes.size());
+    for (size_t f = 0; f < order.size(); ++f) ++start[(listed ? xm.faceMaterials[f] : 0) + 1];
+    for (size_t b = 0; b < groups; ++b) start[b + 1] += start[b];
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t f = 0; f < order.size(); ++f) order[fill[listed ? xm.faceMaterials[f] : 0]++] = uint32_t(f);
+    }
     for (size_t b = 0; b < groups; ++b) {
         size_t corners = 0;
-        for (size_t f = 0; f < xm.faceSizes.size(); ++f)
-            if (!listed || xm.faceMaterials[f] == b) corners += xm.faceSizes[f];
+        for (uint32_t i = start[b]; i < start[b + 1]; ++i) corners += xm.faceSizes[order[i]];
         if (corners == 0) continue;
         const int material = listed ? xm.materials[b] : -1;
         uint16_t slot;
@@ -169,7 +175,7 @@ void AppendMesh(const xfile::Mesh& xm, const Mat4& toMesh, MaterialConverter& ma
             out.materials.push_back(mats.Convert(material));
             materialSlots.emplace(material, slot);
         }
-        AppendFaces(xm, firstCorner, listed ? static_cast<int>(b) : -1, slot, toMesh, normalMat, out);
+        AppendFaces(xm, firstCorner, order.data() + start[b], start[b + 1] - start[b], slot, toMesh, normalMat, out);
     }
 }
 
