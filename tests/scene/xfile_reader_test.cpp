@@ -60,6 +60,16 @@ TEST(XFileReader, FramesNestedTooDeepNameTheLimit) {
     EXPECT_NE(b.LastError().find("nested deeper than 1024 levels"), std::string::npos) << b.LastError();
 }
 
+TEST(XFileReader, ARefusalQuotesNamesFromTheFilePrintableAndShort) {
+    // A binary object type holding a line break and a long name, neither opened.
+    xforms::Binary bin;
+    bin.Name("Mesh\nX[fake]\x01" + std::string(500, 'n')).Close();
+    const std::string data = bin.File();
+    plat::r3d::MeshBuilder b;
+    ASSERT_FALSE(b.LoadMemory(data.data(), data.size(), nullptr));
+    EXPECT_EQ(b.LastError(), "the object Mesh?X[fake]?" + std::string(27, 'n') + "... has no '{'");
+}
+
 TEST(XFileReader, CompressedTwinOfAGeneratedCarGivesTheSameMesh) {
     // Many blocks, each inflated with the one before as its dictionary.
     std::ifstream in(std::string(KORRIN_BIN_DIR) + "/CarModel_02.x", std::ios::binary);

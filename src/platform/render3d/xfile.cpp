@@ -25,6 +25,14 @@ uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// A name from the file as a refusal quotes it in the log: printable and short.
+std::string LogName(std::string_view name) {
+    std::string out;
+    for (char c : name.substr(0, 40)) out += (c >= ' ' && c <= '~') ? c : '?';
+    if (name.size() > 40) out += "...";
+    return out;
+}
+
 // ---------------------------------------------------------------- text form
 
 class TextLexer {
@@ -445,7 +453,7 @@ private:
         Tok t = lex_.Next(&text);
         if (t == Tok::Name || t == Tok::Number) name = text, t = lex_.Next(&text);
         if (t == Tok::Guid) guid = text, t = lex_.Next(&text);
-        if (t != Tok::Open) return Fail("the object " + std::string(type) + " has no '{'");
+        if (t != Tok::Open) return Fail("the object " + LogName(type) + " has no '{'");
         const OpenObject top = stack_.back();
         const Kind parent = top.kind;
         const bool inFrame = parent == Kind::Frame;
@@ -535,7 +543,7 @@ private:
             return Push({Kind::Leaf, -1, -1});
         }
         // Anything else, with whatever it holds.
-        if (!lex_.SkipBlock()) return Fail("the object " + std::string(type) + " is not closed");
+        if (!lex_.SkipBlock()) return Fail("the object " + LogName(type) + " is not closed");
         return true;
     }
 
@@ -734,7 +742,7 @@ private:
                 if (i < 0) {
                     const Reference& r = refs_[size_t(-i - 1)];
                     i = Find(materialNames_, materialGuids_, r);
-                    if (i < 0) return Fail("the material " + (r.name.empty() ? r.guid : r.name) + " is not in the file");
+                    if (i < 0) return Fail("the material " + LogName(r.name.empty() ? r.guid : r.name) + " is not in the file");
                 }
         return true;
     }
