@@ -20,7 +20,6 @@ void AppState::Reset() {
     movieOnScreen = 0;
     sceneEnabled = 0;
     hardware3D = 0;
-    listSelection.store(0);
     frameCallback = nullptr;
     closeCallback = nullptr;
     firstMouseX = firstMouseY = 0;

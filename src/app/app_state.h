@@ -43,7 +43,6 @@ struct AppState {
     int movieOnScreen = 0;
     int sceneEnabled = 0;
     int hardware3D = 0;
-    std::atomic<int> listSelection{0};
     void (*frameCallback)() = nullptr;
     int (*closeCallback)() = nullptr;
     int firstMouseX = 0, firstMouseY = 0;

@@ -10,6 +10,7 @@
 #include "audio/music.h"
 #include "display/display.h"
 #include "display/present.h"
+#include "net/net_session.h"
 #include "platform/audio/audio.h"
 #include "platform/messages.h"
 #include "platform/net/child_windows.h"
@@ -113,7 +114,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case msg::Command:
         // A double click in the list box of the session chooser (control 1).
         if ((wParam & 0xFFFF) == 1 && ((wParam >> 16) & 0xFFFF) == plat::kListBoxDoubleClick)
-            appState.listSelection.store(plat::ListBoxCurrentSelection(1));
+            netSession.listSelection.store(plat::ListBoxCurrentSelection(1));
         return 0;
     case msg::SysCommand:
         return wParam == msg::ScScreenSave ? 1 : 0;  // no screen saver over the game

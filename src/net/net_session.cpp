@@ -8,7 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "display/display.h"
 #include "platform/gfx2d/text_renderer.h"
@@ -52,7 +51,7 @@ public:
     // quit message ended the wait. The quit message is posted again, so that the
     // loop around the chooser ends too.
     int WaitForChoice() {
-        appState.listSelection.store(-1);
+        netSession.listSelection.store(-1);
         if (!plat::MainWindowExists()) {
             DebugLog("NetSession: no main window to choose in\n");
             return -1;
@@ -66,7 +65,7 @@ public:
                     return -1;
                 }
                 if (!plat::ChildWindowsHandleMessage(m)) plat::DispatchWindowMessage(m);
-                if (appState.listSelection.load() != -1) return appState.listSelection.load();
+                if (netSession.listSelection.load() != -1) return netSession.listSelection.load();
             }
             // The window may have gone (closed) without a quit message yet.
             if (!plat::MainWindowExists()) return -1;

@@ -4,6 +4,7 @@
 // The game itself never opens a session; the netsession tool does.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
     uint32_t playerIds[kMaxPlayers] = {};
     char playerNames[kMaxPlayers][32] = {};
     int playerCount = 0;
+    // The entry of the session chooser's list box double-clicked (or chosen with
+    // Return), -1 while none is. Written by the main window's procedure, which
+    // runs on whichever thread pumps the chooser's messages; read by the chooser.
+    std::atomic<int> listSelection{0};
 
 private:
     void CloseSession();

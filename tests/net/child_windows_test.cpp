@@ -3,6 +3,7 @@
 // an entry reaches the main window procedure as the command that stores
 // listSelection, and the picture shows the caption and the selected row.
 #include "net/net_fixture.h"
+#include "net/net_session.h"
 #include "platform/messages.h"
 #include "platform/surface.h"
 #include "platform/vkeys.h"
@@ -18,7 +19,7 @@ protected:
         for (int i = 0; i < 30; ++i) items.push_back("entry " + std::to_string(i));
         caption = plat::CreateStaticWindow("caption", 0, 0, 640, 32);
         list = plat::CreateListBoxWindow(1, 0, 32, 640, 480, items);
-        appState.listSelection.store(-1);
+        netSession.listSelection.store(-1);
     }
     bool Key(int key) { return plat::ChildWindowsHandleMessage({msg::KeyDown, uintptr_t(key), 0}); }
     bool Mouse(uint32_t message, int x, int y) {
@@ -34,7 +35,7 @@ protected:
 TEST_F(ChildWindowsTest, KeysMoveTheSelectionAndReturnChoosesIt) {
     EXPECT_EQ(plat::ListBoxCurrentSelection(1), -1);  // nothing selected at first
     EXPECT_TRUE(Key(vk::Return));                      // nothing to choose yet
-    EXPECT_EQ(appState.listSelection.load(), -1);
+    EXPECT_EQ(netSession.listSelection.load(), -1);
     EXPECT_TRUE(Key(vk::Down));
     EXPECT_EQ(plat::ListBoxCurrentSelection(1), 0);
     EXPECT_TRUE(Key(vk::Up));
@@ -49,37 +50,37 @@ TEST_F(ChildWindowsTest, KeysMoveTheSelectionAndReturnChoosesIt) {
     EXPECT_TRUE(Key(0x22));  // Page Down: a page of 22 rows
     EXPECT_EQ(plat::ListBoxCurrentSelection(1), 22);
     EXPECT_TRUE(Key(vk::Return));
-    EXPECT_EQ(appState.listSelection.load(), 22);
+    EXPECT_EQ(netSession.listSelection.load(), 22);
     EXPECT_FALSE(Key(vk::Space));  // not the list's: the main window gets it
     // Escape chooses the last entry, the cancel of every chooser.
     EXPECT_TRUE(Key(vk::Escape));
-    EXPECT_EQ(appState.listSelection.load(), 29);
+    EXPECT_EQ(netSession.listSelection.load(), 29);
 }
 
 TEST_F(ChildWindowsTest, ADoubleClickOnAnEntryChoosesItAndElsewhereDoesNothing) {
     EXPECT_TRUE(Mouse(msg::LButtonDown, 100, RowY(3)));
     EXPECT_EQ(plat::ListBoxCurrentSelection(1), 3);
-    EXPECT_EQ(appState.listSelection.load(), -1);  // one click only selects
+    EXPECT_EQ(netSession.listSelection.load(), -1);  // one click only selects
     EXPECT_TRUE(Mouse(msg::LButtonDblClk, 100, RowY(4)));
-    EXPECT_EQ(appState.listSelection.load(), 4);
+    EXPECT_EQ(netSession.listSelection.load(), 4);
     // The wheel scrolls three rows a notch; the rows under the pointer move with it.
-    appState.listSelection.store(-1);
+    netSession.listSelection.store(-1);
     EXPECT_TRUE(plat::ChildWindowsHandleMessage({msg::MouseWheel, uintptr_t(uint16_t(-120)) << 16, 0}));
     EXPECT_TRUE(Mouse(msg::LButtonDblClk, 100, RowY(0)));
-    EXPECT_EQ(appState.listSelection.load(), 3);
+    EXPECT_EQ(netSession.listSelection.load(), 3);
     // On the caption line the list takes nothing.
     EXPECT_FALSE(Mouse(msg::LButtonDblClk, 100, 10));
 
     // A short list: a double click below its entries chooses nothing.
     plat::DestroyChildWindow(list);
     plat::CreateListBoxWindow(1, 0, 32, 640, 480, {"one", "ｷｬﾝｾﾙ"});
-    appState.listSelection.store(-1);
+    netSession.listSelection.store(-1);
     EXPECT_TRUE(Mouse(msg::LButtonDblClk, 100, RowY(5)));
-    EXPECT_EQ(appState.listSelection.load(), -1);
+    EXPECT_EQ(netSession.listSelection.load(), -1);
     EXPECT_EQ(plat::ListBoxCurrentSelection(1), -1);
     // Another control's double click does not touch the selection.
     plat::SendWindowMessage(msg::Command, (plat::kListBoxDoubleClick << 16) | 2, 0);
-    EXPECT_EQ(appState.listSelection.load(), -1);
+    EXPECT_EQ(netSession.listSelection.load(), -1);
 }
 
 TEST_F(ChildWindowsTest, ThePictureShowsTheCaptionAndTheSelectedRowOverTheBackdrop) {
