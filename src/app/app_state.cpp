@@ -17,7 +17,6 @@ void AppState::Reset() {
     closing.store(0);
     mousePolling = 0;
     joystickPolling = 0;
-    movieOnScreen = 0;
     sceneEnabled = 0;
     hardware3D = 0;
     frameCallback = nullptr;

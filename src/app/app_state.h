@@ -28,24 +28,25 @@ struct ClientRect {
 };
 
 // The shell's one global record, zeroed as the first step of the entry.
-// Flags read by the other thread are atomics.
+// What both threads touch once the game thread runs is atomic; every plain
+// field says which thread writes it ("start-up": the main thread, before the
+// game thread starts, which orders the writes before its reads).
 struct AppState {
-    ClientRect clientRectOnScreen;
-    uint32_t frameRate = 0;
+    ClientRect clientRectOnScreen;  // main thread (window procedure)
+    uint32_t frameRate = 0;         // start-up (SetFrameRate); read by the frame loop
     std::atomic<float> measuredFrameRate{0.0f};  // written by the loop, shown by the game thread
-    uint16_t quitKey = 0;
-    std::atomic<int> mouseMoved{0};
-    std::atomic<int> active{0};
-    std::atomic<int> modalBoxOpen{0};
-    std::atomic<int> closing{0};
-    int mousePolling = 0;
-    int joystickPolling = 0;
-    int movieOnScreen = 0;
-    int sceneEnabled = 0;
-    int hardware3D = 0;
-    void (*frameCallback)() = nullptr;
-    int (*closeCallback)() = nullptr;
-    int firstMouseX = 0, firstMouseY = 0;
+    uint16_t quitKey = 0;            // start-up (SetQuitKey); read by the window procedure
+    std::atomic<int> mouseMoved{0};  // set by the window procedure, taken by the game thread
+    std::atomic<int> active{0};      // window procedure and entry; read by the loop and the game
+    std::atomic<int> modalBoxOpen{0};  // either thread, while it shows a message box
+    std::atomic<int> closing{0};       // either thread, once the program is closing
+    int mousePolling = 0;     // start-up (EnableMousePolling); read by the main thread's sampling
+    int joystickPolling = 0;  // start-up (EnableJoystick); read by the main thread's sampling
+    int sceneEnabled = 0;     // start-up; read by both threads
+    int hardware3D = 0;       // start-up (display set-up)
+    void (*frameCallback)() = nullptr;  // start-up; called by the frame loop
+    int (*closeCallback)() = nullptr;   // start-up (GameStart); called by the window procedure
+    int firstMouseX = 0, firstMouseY = 0;  // main thread (window procedure)
 
     // Back to all zeros (start-up step 1, and tests).
     void Reset();

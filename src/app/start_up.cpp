@@ -5,6 +5,7 @@
 #include "app/input.h"
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "audio/music.h"
 #include "audio/sound_table.h"
 #include "display/display.h"
 #include "display/text.h"
@@ -14,6 +15,7 @@
 bool StartWindowAndDevices() {
     appState.Reset();
     textState = TextState{};
+    movieOnScreen.store(0);
     appState.sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
     BuildSineTable();
     if (!CreateMainWindow()) return false;

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/shell.h"
 #include "platform/audio/mci.h"
 #include "platform/files.h"
+
+std::atomic<int> movieOnScreen{0};
 
 namespace {
 
@@ -190,7 +191,7 @@ int PlayMovie(const char* name) {
     std::snprintf(command, sizeof command, "open \"%s\\%s\" alias MOVIE", folder, name);
     if (Send(command) != 0) return 0;
     // A movie draws on the window itself: our presentation stands aside meanwhile.
-    appState.movieOnScreen = 1;
+    movieOnScreen.store(1);
     Send("window MOVIE state show");
     Send("put MOVIE destination");
     Send("realize MOVIE normal");
@@ -204,7 +205,7 @@ int StopMovie() {
     if (!movieOpen) return 0;
     if (Send("stop MOVIE") == 0) moviePlaying = 0;
     if (Send("close MOVIE") == 0) movieOpen = 0;
-    appState.movieOnScreen = 0;
+    movieOnScreen.store(0);
     return 1;
 }
 

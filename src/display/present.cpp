@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "audio/music.h"
 #include "display/display.h"
 
 namespace {
@@ -87,7 +88,7 @@ int PresentRectToRect(int dstLeft, int dstTop, int dstRight, int dstBottom, int 
 void ShowComposedFrame() { display.ShowComposedFrame(); }
 
 void EndOfFrameDisplayStep() {
-    if (!display.presentationSuspended && !appState.movieOnScreen && AppConfig::autoPresent) PresentFrame();
+    if (!display.presentationSuspended && !movieOnScreen.load() && AppConfig::autoPresent) PresentFrame();
 
     bool lost;
     {

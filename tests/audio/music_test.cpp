@@ -187,7 +187,7 @@ TEST_F(Music, CdMovieAndModHaveNoDevice) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(PlayMovie("intro.avi"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(appState.movieOnScreen, 0);
+    EXPECT_EQ(movieOnScreen.load(), 0);
     EXPECT_EQ(StopMovie(), 0);
 
     plat::headless::ClearMessageBoxLog();
