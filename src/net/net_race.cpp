@@ -320,16 +320,19 @@ Outcome Session::Handle(const Message& m) {
             peerReason = ByeReason::Left;
         } else if (peerReadyHeld && m.serial == peerReady.serial) {
             peerReadyHeld = false;
+            early.clear();
         }
         return Outcome::Ok;
     case Kind::Step: {
-        if (!inRace || m.race != raceId) return Outcome::Ok;  // of an earlier race: its tail
+        if (!inRace) return HoldEarly(m);
+        if (m.race != raceId) return Outcome::Ok;  // of an earlier race: its tail
         std::string w;
         if (!queue->PushRemote(m.step, m.flags, w)) return Fail(Outcome::BadData, w);
         return Outcome::Ok;
     }
     case Kind::Check: {
-        if (!inRace || m.race != raceId) return Outcome::Ok;
+        if (!inRace) return HoldEarly(m);
+        if (m.race != raceId) return Outcome::Ok;
         if (m.step % kCheckInterval != 0) return Fail(Outcome::BadData, "a check between checks");
         const auto mine = myChecks.find(m.step);
         if (mine != myChecks.end()) {
@@ -346,7 +349,8 @@ Outcome Session::Handle(const Message& m) {
         return Outcome::Ok;
     }
     case Kind::Bye:
-        if (!inRace || m.race != raceId) return Outcome::Ok;
+        if (!inRace) return HoldEarly(m);
+        if (m.race != raceId) return Outcome::Ok;
         peerLeft = true;
         peerReason = m.reason;
         // A desync ends the race at once; otherwise the steps already here still run.
@@ -356,7 +360,23 @@ Outcome Session::Handle(const Message& m) {
     return Outcome::Ok;
 }
 
+// The peer starts its race as soon as it has both choices, which may be well
+// before we start ours (our course is still loading, its Ready was late): what
+// it sends of its race meanwhile waits here until BeginRace, instead of being
+// taken for the tail of an earlier race.
+Outcome Session::HoldEarly(const Message& m) {
+    if (!peerReadyHeld) return Outcome::Ok;  // of an earlier race: its tail
+    if (early.size() >= kMaxEarly) return Fail(Outcome::BadData, "too much of a race before it began");
+    early.push_back(m);
+    return Outcome::Ok;
+}
+
 Outcome Session::Drain() {
+    if (earlyOutcome != Outcome::Ok) {
+        const Outcome o = earlyOutcome;
+        earlyOutcome = Outcome::Ok;
+        return o;
+    }
     std::vector<uint8_t> bytes;
     for (int n = 0; n < 1024 && link->Receive(bytes); ++n) {
         lastHeardMs = NowMs();
@@ -461,6 +481,12 @@ void Session::BeginRace() {
     myChecks.clear();
     peerChecks.clear();
     lastHeardMs = NowMs();
+    std::vector<Message> held;
+    held.swap(early);
+    for (const Message& m : held) {
+        earlyOutcome = Handle(m);
+        if (earlyOutcome != Outcome::Ok) break;
+    }
 }
 
 void Session::SendLocal(uint8_t flags) {

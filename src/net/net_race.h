@@ -175,6 +175,7 @@ public:
 private:
     Outcome Handle(const Message& m);
     Outcome Drain();      // what waits on the link
+    Outcome HoldEarly(const Message& m);  // a race message before our race began
     Outcome PeerEnded();  // the peer left, said why, or its session is gone
     Outcome Fail(Outcome o, const std::string& text);
 
@@ -196,6 +197,11 @@ private:
     std::map<uint32_t, uint64_t> myChecks, peerChecks;
     bool peerLeft = false;
     ByeReason peerReason = ByeReason::Left;
+    // The peer's race messages that came before our BeginRace, and what handling
+    // them there gave (reported by the next Drain).
+    static constexpr size_t kMaxEarly = 256;
+    std::vector<Message> early;
+    Outcome earlyOutcome = Outcome::Ok;
 };
 
 }  // namespace netrace
