@@ -155,8 +155,10 @@ TEST_F(NetRace, APeerKilledMidRaceEndsTheOtherWithItsMessage) {
     // Nobody drives: the race goes on until the guest is killed in it.
     std::ofstream(dir + "/host.txt") << "";
     std::ofstream(dir + "/guest.txt") << "";
-    const pid_t host =
-        Start("host", KORRIN_BIN_DIR, HostArguments("--net-timeout " + std::to_string(2000 * TestTimeScale())));
+    // A short silence, so that the host tells of the kill soon; a slow build's
+    // start-up alone may last longer than that, so it then gets the long one.
+    const int silenceMs = TestTimeScale() > 1 ? 10000 * TestTimeScale() : 2000;
+    const pid_t host = Start("host", KORRIN_BIN_DIR, HostArguments("--net-timeout " + std::to_string(silenceMs)));
     const pid_t guest = Start("guest", KORRIN_BIN_DIR, GuestArguments());
     // Kill the guest once the race proper is under way (bounded: 100 s).
     bool racing = false;
