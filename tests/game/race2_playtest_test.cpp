@@ -2,9 +2,12 @@
 // playtest: --race2 runs one race and the program ends after it; bad values and
 // combinations are refused; and "Sumple VS" chosen through the menus with both
 // players' keys runs the race on the real game data to its result.
+#include <cstdio>
+
 #include "flow_fixture.h"
 #include "playtest_fixture.h"
 #include "race2_fixture.h"
+#include "time_scale.h"
 
 namespace {
 
@@ -20,8 +23,21 @@ TEST_F(Race2Playtest, Race2RunsOneRaceAndTheProgramEndsAfterIt) {
     std::ofstream("script.txt") << "28 +SPACE\n28 +Z\n28 +1\n68 +A\n";
     ASSERT_EQ(Run(dir, "--frames 400 --race2 2,1,2 --script script.txt --trace steps.txt --flow-trace flow.txt"),
               0);
-    EXPECT_NE(ReadFile("log.txt").find("ended by itself after 127 of 400"), std::string::npos)
-        << ReadFile("log.txt");
+    // 127 passes: the race's frames, then the close. Under a slow build (CI's
+    // ThreadSanitizer run) the game thread's teardown may outlast a few more of
+    // the close's passes; the game's own frames are checked exactly below.
+    const std::string log = ReadFile("log.txt");
+    const size_t at = log.find("ended by itself after ");
+    ASSERT_NE(at, std::string::npos) << log;
+    int passes = 0, of = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "ended by itself after %d of %d", &passes, &of), 2) << log;
+    EXPECT_EQ(of, 400);
+    if (TestTimeScale() > 1) {
+        EXPECT_GE(passes, 127) << log;
+        EXPECT_LE(passes, 140) << log;
+    } else {
+        EXPECT_EQ(passes, 127) << log;
+    }
     // After the countdown's 29 frames and 40 race frames; then 59 result frames.
     EXPECT_EQ(ReadFile("flow.txt"), "69 race-two-player-result 0\n");
 
