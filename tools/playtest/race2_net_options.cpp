@@ -206,6 +206,13 @@ bool ParsePort(const std::string& text, int& port) {
     return ParseOptionInt(text, port) && port >= 1 && port <= 65535;
 }
 
+// A host name or address, a colon, then a port.
+bool IsHostPort(const std::string& text) {
+    const size_t colon = text.rfind(':');
+    int port = 0;
+    return colon != std::string::npos && colon != 0 && ParsePort(text.substr(colon + 1), port);
+}
+
 PlaytestOptionRegistrar hostOption({
     "--net-host", true, "PORT  with --race2: host the networked race on loopback at PORT (player 1)",
     [](const std::string& value, std::string& error) {
@@ -217,10 +224,7 @@ PlaytestOptionRegistrar hostOption({
 PlaytestOptionRegistrar joinOption({
     "--net-join", true, "HOST:PORT  with --race2: join the networked race hosted there (player 2)",
     [](const std::string& value, std::string& error) {
-        const size_t colon = value.rfind(':');
-        int port = 0;
-        if (colon == std::string::npos || colon == 0 || !ParsePort(value.substr(colon + 1), port))
-            return error = "expected HOST:PORT, e.g. 127.0.0.1:40000", false;
+        if (!IsHostPort(value)) return error = "expected HOST:PORT, e.g. 127.0.0.1:40000", false;
         net.joinAddress = value;
         AddHooksOnce();
         return true;
@@ -229,10 +233,7 @@ PlaytestOptionRegistrar joinOption({
 PlaytestOptionRegistrar playOption({
     "--net-play", true, "HOST:PORT  run the game as korrin --net HOST:PORT does (\"Sumple VS\" races that host)",
     [](const std::string& value, std::string& error) {
-        const size_t colon = value.rfind(':');
-        int port = 0;
-        if (colon == std::string::npos || colon == 0 || !ParsePort(value.substr(colon + 1), port))
-            return error = "expected HOST:PORT, e.g. 127.0.0.1:40000", false;
+        if (!IsHostPort(value)) return error = "expected HOST:PORT, e.g. 127.0.0.1:40000", false;
         net.playAddress = value;
         AddHooksOnce();
         return true;
