@@ -12,6 +12,7 @@
 
 #include "display/present.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/flow/text_label.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
@@ -39,8 +40,8 @@ struct TwoPlayerScene {
         if (!course.Load(TheBed().folder, real)) return;
         const std::string carFile1 = real ? "CarModel_02.x" : "car.x";
         const std::string carFile2 = real ? "CarModel_17d.x" : "car.x";
-        car1 = std::make_unique<FlyingCar>(1, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, carFile1, kPlayer1CarSlot);
-        car2 = std::make_unique<FlyingCar>(2, "se_car1.wav", 4, "se_car2.wav", 5, "se_car3.wav", 6, carFile2, kPlayer2CarSlot);
+        car1 = std::make_unique<FlyingCar>(1, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, carFile1, kPlayer1CarSlot);
+        car2 = std::make_unique<FlyingCar>(2, kEngineSound, 4, kSkidSound, 5, kCrashSound, 6, carFile2, kPlayer2CarSlot);
         CarCatalogue catalogue;
         catalogue.CopyParametersTo(*car1);
         catalogue.CopyParametersTo(*car2);

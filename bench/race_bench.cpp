@@ -15,6 +15,7 @@
 
 #include "display/present.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
@@ -42,7 +43,7 @@ struct Course {
     explicit Course(bool real) {
         if (!course.Load(Bed().folder, real)) return;
         const std::string carFile = real ? "CarModel_02.x" : "car.x";
-        car = std::make_unique<FlyingCar>(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
+        car = std::make_unique<FlyingCar>(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3,
                                           carFile, kPlayer1CarSlot);
         CarCatalogue catalogue;
         catalogue.CopyParametersTo(*car);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/test_host.h"
+#include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "game/race/flying_car.h"
 #include "scene/object3d.h"
@@ -83,8 +84,8 @@ struct Course {
         if (real) {
             const char* data = std::getenv("KORRIN_BENCH_DATA");
             if (data == nullptr || chdir(data) != 0) return false;
-            trackFile = "Case-04-1.x";
-            sceneryFile = "Case-04-2.x";
+            trackFile = kCourseTrackModels[0];
+            sceneryFile = kCourseSceneryModels[0];
             scale = 40.0f;
         }
         if (!LoadMesh(kTrackSlot, trackFile.c_str(), scale, kRenderUnlitFlat, 1)) return false;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/data_files.h"
 #include "platform/render3d/mesh_builder.h"
 #include "platform/render3d/pick.h"
 
@@ -122,7 +123,7 @@ const plat::r3d::MeshObject* Course1() {
         const char* data = std::getenv("KORRIN_BENCH_DATA");
         if (data == nullptr) return m;
         plat::r3d::MeshBuilder b;
-        if (!b.LoadFile((std::string(data) + "/Case-04-1.x").c_str(), nullptr)) return m;
+        if (!b.LoadFile((std::string(data) + "/" + kCourseTrackModels[0]).c_str(), nullptr)) return m;
         b.Scale(40.0f, 40.0f, 40.0f);
         return b.CreateMesh();
     }();

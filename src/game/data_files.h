@@ -1,8 +1,27 @@
-// data_files.h - the names of the game's data files beside the courses, each
-// written once: the game opens them, the data generator (tools/gen/assets)
-// writes them, and the build reads this file for the generator's outputs: every
-// quoted name ending in .x, .bmp, .wav or .mid (a .mid in kMusicFolder).
+// data_files.h - the names of the game's data files, each written once: the
+// game opens them, the data generators (tools/gen/courses, tools/gen/assets)
+// write them, the tests and tools use them, and the build reads this file for
+// the generators' outputs: every quoted name ending in .x, .bmp, .wav or .mid
+// (a .mid in kMusicFolder). The names in a declaration whose name begins with
+// kCourse are gen_courses' outputs, the others gen_assets'.
 #pragma once
+
+// The five courses, in the order of the course table: the track (what the cars
+// drive on) and the scenery of each. Courses 4 and 5 are named in lower case.
+inline constexpr const char* kCourseTrackModels[5] = {"Case-04-1.x", "Case-07-1.x", "Case-08-1.x", "case-14-1.x",
+                                                      "case-15b-1.x"};
+inline constexpr const char* kCourseSceneryModels[5] = {"Case-04-2.x", "Case-07-2.x", "Case-08-2.x", "case-14-2.x",
+                                                        "case-15b-2.x"};
+// The textures the course meshes name, shared by all five courses.
+inline constexpr const char* kCourseTextureAsphalt = "crs_asphalt.bmp";
+inline constexpr const char* kCourseTextureGrass = "crs_grass.bmp";
+inline constexpr const char* kCourseTextureRock = "crs_rock.bmp";
+inline constexpr const char* kCourseTextureChecker = "crs_checker.bmp";
+inline constexpr const char* kCourseTextureWindows = "crs_windows.bmp";
+inline constexpr const char* kCourseTextureCrowd = "crs_crowd.bmp";
+inline constexpr const char* kCourseTextureTunnel = "crs_tunnel.bmp";
+inline constexpr const char* kCourseTextureBarrier = "crs_barrier.bmp";
+inline constexpr const char* kCourseTextureBoards = "crs_boards.bmp";
 
 // The eleven cars, in the order of the car table.
 inline constexpr const char* kCarModels[11] = {

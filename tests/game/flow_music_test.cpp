@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "display/text.h"
 #include "flow_fixture.h"
+#include "game/data_files.h"
 #include "game/flow/file_list.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/music_select.h"
@@ -198,7 +199,7 @@ TEST_F(MusicSelect, AnEmptyFolderShowsAndReturnsTheDemoMusic) {
         nameShown = lit > 50;
     });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing found, nothing listed
-    EXPECT_EQ(path, "midi\\BGM-612.mid");
+    EXPECT_EQ(path, std::string(kMusicFolder) + "\\" + kMusicPieces[0]);
     EXPECT_TRUE(nameShown);
 }
 

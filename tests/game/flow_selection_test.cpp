@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "flow_fixture.h"
+#include "game/data_files.h"
 #include "game/flow/car_select.h"
 #include "game/flow/course_select.h"
 #include "game/flow/menu_controls.h"
@@ -157,7 +158,7 @@ TEST_F(Selection, TheMarkerMovesWithTheHighlightedName) {
 TEST_F(Selection, ThePreviewOwnsItsTwoSlotsAndTheTextures) {
     const size_t children = scene_detail::State().scene->Children().size();
     {
-        SelectionPreview preview("CarModel_02.x", 1, "Garage-s2.x", 2);
+        SelectionPreview preview(kCarModels[0], 1, kGarageModel, 2);
         EXPECT_TRUE(scene_detail::State().meshTable[1]);
         EXPECT_TRUE(scene_detail::State().meshTable[2]);
         EXPECT_EQ(scene_detail::State().scene->Children().size(), children + 2);
@@ -175,7 +176,7 @@ TEST_F(Selection, ThePreviewOwnsItsTwoSlotsAndTheTextures) {
     EXPECT_EQ(LoadedTextures(), 0);
     EXPECT_EQ(scene_detail::State().scene->Children().size(), children);
 
-    SelectionPreview course("Case-04-1.x", 1, "Case-04-2.x", 2);
+    SelectionPreview course(kCourseTrackModels[0], 1, kCourseSceneryModels[0], 2);
     std::vector<float> yaws;
     for (int frame = 1; frame <= 80; ++frame) {
         course.DrawCourseFrame();

@@ -9,6 +9,7 @@
 
 #include "audio/sound_table.h"
 #include "display/display.h"
+#include "game/data_files.h"
 #include "game/flow/flow_trace.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"
@@ -114,17 +115,17 @@ protected:
     void SetUp() override {
         RaceTest::SetUp();
         // Course 1: a plane 600 x 600 after the scale of 40, and a little scenery.
-        WriteColouredMesh("Case-04-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
+        WriteColouredMesh(kCourseTrackModels[0], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
         std::vector<racefix::Triangle> scenery = racefix::CarBox();
         for (auto& t : scenery)
             for (Vec3* v : {&t.a, &t.b, &t.c}) v->z += 5.0f;
-        WriteColouredMesh("Case-04-2.x", scenery, 0.2f, 0.2f, 0.5f);
-        for (const char* car : {"CarModel_02.x", "CarModel_03.x", "CarModel_05b.x", "CarModel_17d.x"})
+        WriteColouredMesh(kCourseSceneryModels[0], scenery, 0.2f, 0.2f, 0.5f);
+        for (const char* car : {kCarModels[0], kCarModels[1], kCarModels[2], kCarModels[9]})
             racefix::WriteXMesh(car, racefix::CarBox());
         // Engine and skid are silent, so that whatever is heard is a crash.
-        WriteWave("se_car1.wav", std::vector<int16_t>(4800, 0));
-        WriteWave("se_car2.wav", std::vector<int16_t>(4800, 0));
-        WriteWave("se_car3.wav", std::vector<int16_t>(480, 16000));
+        WriteWave(kEngineSound, std::vector<int16_t>(4800, 0));
+        WriteWave(kSkidSound, std::vector<int16_t>(4800, 0));
+        WriteWave(kCrashSound, std::vector<int16_t>(480, 16000));
 
         FlyingCar::SetStepObserver(
             [](const FlyingCar& car, void* context) { static_cast<Race2Test*>(context)->Observe(car); }, this);

@@ -8,16 +8,17 @@
 #include "playtest_fixture.h"
 #include "race2_fixture.h"
 #include "time_scale.h"
+#include "game/data_files.h"
 
 namespace {
 
 class Race2Playtest : public racefix::PlaytestTest {};
 
 TEST_F(Race2Playtest, Race2RunsOneRaceAndTheProgramEndsAfterIt) {
-    race2fix::WriteColouredMesh("Case-07-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
-    racefix::WriteXMesh("Case-07-2.x", racefix::CarBox());
-    racefix::WriteXMesh("CarModel_02.x", racefix::CarBox());
-    racefix::WriteXMesh("CarModel_03.x", racefix::CarBox());
+    race2fix::WriteColouredMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
+    racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
+    racefix::WriteXMesh(kCarModels[0], racefix::CarBox());
+    racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
     // Pass p releases game frame p + 2; race frame k is game frame 29 + k. Both
     // drive from the first race frame; "A" read after race frame 40 ends the race.
     std::ofstream("script.txt") << "28 +SPACE\n28 +Z\n28 +1\n68 +A\n";

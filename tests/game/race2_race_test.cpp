@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/input.h"
+#include "game/data_files.h"
 #include "platform/vkeys.h"
 #include "race2_fixture.h"
 #include "scene/scene3d.h"
@@ -80,7 +81,7 @@ TEST_F(Race2Run, CarsStartApartAndEveryPhaseRunsForBoth) {
 }
 
 TEST_F(Race2Run, NumbersAreBroughtIntoRangeAndWrittenBack) {
-    racefix::WriteXMesh("case-15b-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
+    racefix::WriteXMesh(kCourseTrackModels[4], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
     Race(0, 12, 0, [](uint64_t frame) {
         if (frame == RaceFrame(1) + 1) plat::headless::SetKeyDown('A', true);
     });

@@ -1,5 +1,6 @@
 // race_car_test.cpp - FlyingCar without a track: construction, the controls of
 // both players, ApplyControls, StepSpeed, the lap bookkeeping and the replay step.
+#include "game/data_files.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "platform/settings.h"
@@ -19,8 +20,8 @@ protected:
     }
     std::unique_ptr<FlyingCar> MakeCar(int player, int carNumber = 1) {
         const int base = player == 2 ? 4 : 1;
-        auto car = std::make_unique<FlyingCar>(player, "se_car1.wav", base, "se_car2.wav", base + 1,
-                                               "se_car3.wav", base + 2, "car.x", player == 2 ? 4 : 0);
+        auto car = std::make_unique<FlyingCar>(player, kEngineSound, base, kSkidSound, base + 1,
+                                               kCrashSound, base + 2, "car.x", player == 2 ? 4 : 0);
         CarCatalogue catalogue;
         catalogue.SelectCar(carNumber);
         catalogue.CopyParametersTo(*car);

@@ -1,6 +1,7 @@
 // race_catalogue_test.cpp - the car and course tables and their wrap rule.
 #include <gtest/gtest.h>
 
+#include "game/data_files.h"
 #include "game/race/catalogue.h"
 
 namespace {
@@ -10,15 +11,15 @@ TEST(RaceCatalogue, NewRecordsHoldEntryOne) {
     EXPECT_EQ(cars.carNumber, 1);
     EXPECT_EQ(cars.carCount, 11);
     EXPECT_EQ(cars.displayName, "ブルー");
-    EXPECT_EQ(cars.modelFile, "CarModel_02.x");
+    EXPECT_EQ(cars.modelFile, kCarModels[0]);
     EXPECT_EQ(cars.topSpeed, 200);
     EXPECT_EQ(cars.durability, 500);
     EXPECT_EQ(cars.steerLimit, 2900.0f);
     CourseCatalogue courses;
     EXPECT_EQ(courses.courseNumber, 1);
     EXPECT_EQ(courses.courseCount, 5);
-    EXPECT_EQ(courses.trackModelFile, "Case-04-1.x");
-    EXPECT_EQ(courses.sceneryModelFile, "Case-04-2.x");
+    EXPECT_EQ(courses.trackModelFile, kCourseTrackModels[0]);
+    EXPECT_EQ(courses.sceneryModelFile, kCourseSceneryModels[0]);
 }
 
 TEST(RaceCatalogue, SelectWrapsAndWritesBack) {
@@ -46,7 +47,7 @@ TEST(RaceCatalogue, RowsAreTheTable) {
     int n = 10;
     cars.SelectCar(n);
     EXPECT_EQ(cars.displayName, "レーシングカー７");
-    EXPECT_EQ(cars.modelFile, "CarModel_17d.x");
+    EXPECT_EQ(cars.modelFile, kCarModels[9]);
     EXPECT_EQ(cars.topSpeed, 470);
     EXPECT_EQ(cars.durability, 10);
     EXPECT_EQ(cars.accelMax, 5.0f);
@@ -61,7 +62,7 @@ TEST(RaceCatalogue, RowsAreTheTable) {
 
     n = 7;
     cars.SelectCar(n);
-    EXPECT_EQ(cars.modelFile, "CarModel_06-E2.x");
+    EXPECT_EQ(cars.modelFile, kCarModels[6]);
     EXPECT_EQ(cars.accelMax, 12.0f);
     EXPECT_EQ(cars.brakeStep, 0.2f);
     EXPECT_EQ(cars.speedRetention, 0.97f);
@@ -77,11 +78,11 @@ TEST(RaceCatalogue, RowsAreTheTable) {
     CourseCatalogue courses;
     n = 4;
     courses.SelectCourse(n);
-    EXPECT_EQ(courses.trackModelFile, "case-14-1.x");  // lower case as the files are named
+    EXPECT_EQ(courses.trackModelFile, kCourseTrackModels[3]);
     n = 5;
     courses.SelectCourse(n);
-    EXPECT_EQ(courses.trackModelFile, "case-15b-1.x");
-    EXPECT_EQ(courses.sceneryModelFile, "case-15b-2.x");
+    EXPECT_EQ(courses.trackModelFile, kCourseTrackModels[4]);
+    EXPECT_EQ(courses.sceneryModelFile, kCourseSceneryModels[4]);
 }
 
 TEST(RaceCatalogue, TwoRecordsAreIndependent) {

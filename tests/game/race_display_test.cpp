@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/text.h"
+#include "game/data_files.h"
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         RaceTest::SetUp();
         racefix::WriteXMesh("car.x", racefix::CarBox());
-        car = std::make_unique<FlyingCar>(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
+        car = std::make_unique<FlyingCar>(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3,
                                           "car.x", 0);
         CarCatalogue catalogue;
         catalogue.CopyParametersTo(*car);

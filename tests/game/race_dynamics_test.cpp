@@ -2,6 +2,7 @@
 // plane, a ramp, a banked strip and a strip with an edge.
 #include <cmath>
 
+#include "game/data_files.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "race_fixture.h"
@@ -33,7 +34,7 @@ protected:
         ASSERT_EQ(track.Create(1, 0.0f, 0.0f, 0.0f, nullptr), 1);
     }
     void MakeCar(int carNumber = 1) {
-        car = std::make_unique<FlyingCar>(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
+        car = std::make_unique<FlyingCar>(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3,
                                           "car.x", 0);
         CarCatalogue catalogue;
         catalogue.SelectCar(carNumber);

@@ -2,6 +2,7 @@
 // script is recorded and traced, the record is played back with --replay, and
 // the two traces agree line for line.
 #include "playtest_fixture.h"
+#include "game/data_files.h"
 
 namespace {
 
@@ -10,9 +11,9 @@ protected:
     void SetUp() override {
         PlaytestTest::SetUp();
         if (IsSkipped()) return;
-        racefix::WriteXMesh("Case-07-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
-        racefix::WriteXMesh("Case-07-2.x", racefix::CarBox());
-        racefix::WriteXMesh("CarModel_03.x", racefix::CarBox());
+        racefix::WriteXMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
+        racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
+        racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
     }
 };
 

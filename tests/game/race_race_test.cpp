@@ -1,6 +1,7 @@
 // race_race_test.cpp - whole races on a fixture course under the lock-stepped
 // game thread: phases and their step counts, the record file, playback that
 // drives the same line bit for bit, the end conditions, quitting and teardown.
+#include "game/data_files.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
 #include "game/race/step_trace.h"
@@ -14,12 +15,12 @@ protected:
     void SetUp() override {
         RaceTest::SetUp();
         // Course 1: a plane 600 x 600 after the scale of 40, and a little scenery.
-        racefix::WriteXMesh("Case-04-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
+        racefix::WriteXMesh(kCourseTrackModels[0], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
         std::vector<racefix::Triangle> scenery = racefix::CarBox();
         for (auto& t : scenery)
             for (Vec3* v : {&t.a, &t.b, &t.c}) v->z += 3.0f;
-        racefix::WriteXMesh("Case-04-2.x", scenery);
-        racefix::WriteXMesh("CarModel_02.x", racefix::CarBox());
+        racefix::WriteXMesh(kCourseSceneryModels[0], scenery);
+        racefix::WriteXMesh(kCarModels[0], racefix::CarBox());
         FlyingCar::SetStepObserver(
             [](const FlyingCar& car, void* context) {
                 static_cast<std::vector<std::string>*>(context)->push_back(FormatStepTrace(car));
@@ -128,7 +129,7 @@ TEST_F(RaceRun, UnreadableReplayPicksTheLastCourseAndCarAndEndsAtOnce) {
 }
 
 TEST_F(RaceRun, OnePlayerRaceWrapsTheCallersNumbers) {
-    racefix::WriteXMesh("case-15b-1.x", racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
+    racefix::WriteXMesh(kCourseTrackModels[4], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
     int course = 0, carNumber = 12;
     RunOnGameThread([&] { RunOnePlayerRace("", course, carNumber); },
                     [](uint64_t frame) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/data_files.h"
 #include "platform/render3d/mesh_builder.h"
 #include "platform/render3d/retained.h"
 #include "platform/render3d/xfile.h"
@@ -72,7 +73,7 @@ TEST(XFileReader, ARefusalQuotesNamesFromTheFilePrintableAndShort) {
 
 TEST(XFileReader, CompressedTwinOfAGeneratedCarGivesTheSameMesh) {
     // Many blocks, each inflated with the one before as its dictionary.
-    std::ifstream in(std::string(KORRIN_BIN_DIR) + "/CarModel_02.x", std::ios::binary);
+    std::ifstream in(std::string(KORRIN_BIN_DIR) + "/" + kCarModels[0], std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     const std::string text = s.str();

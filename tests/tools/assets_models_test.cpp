@@ -91,9 +91,9 @@ TEST(AssetsModels, EveryMeshTheGameNamesLoadsWithItsTexturesAndNoFailureLine) {
         float scale;
         int quality;
     };
-    std::vector<Case> cases = {{"taitol3.x", 4.0f, kRenderFlat}, {"pc-bk-01.x", 10.0f, kRenderCurrentQuality},
-                               {"pc-bk-01.x", 13.0f, kRenderCurrentQuality},
-                               {"Garage-s2.x", 1.0f, kRenderFlat}};
+    std::vector<Case> cases = {{kTitleModel, 4.0f, kRenderFlat}, {kTitleShellModel, 10.0f, kRenderCurrentQuality},
+                               {kTitleShellModel, 13.0f, kRenderCurrentQuality},
+                               {kGarageModel, 1.0f, kRenderFlat}};
     for (const char* car : kCars) {
         cases.push_back({car, 0.5f, kRenderFlat});
         cases.push_back({car, 1.0f, kRenderFlat});
@@ -113,7 +113,7 @@ TEST(AssetsModels, EveryMeshTheGameNamesLoadsWithItsTexturesAndNoFailureLine) {
     }
     StopLibraryForTests();
     ASSERT_EQ(chdir(old), 0);
-    for (const char* f : {"taitol3.x", "pc-bk-01.x", "Garage-s2.x"}) EXPECT_EQ(Load(f).missingTextures, 0) << f;
+    for (const char* f : {kTitleModel, kTitleShellModel, kGarageModel}) EXPECT_EQ(Load(f).missingTextures, 0) << f;
 }
 
 TEST(AssetsModels, CarsAreRaceSizedHoverJustAboveTheRoadAndFacePlusZ) {
@@ -191,7 +191,7 @@ bool OnScreen(V world, double* sx, double* sy) {
 }
 
 TEST(AssetsModels, TheTitleStandsUprightBeforeTheCameraAndItsAnchorCopyStaysOutOfView) {
-    const Loaded m = Load("taitol3.x");
+    const Loaded m = Load(kTitleModel);
     ASSERT_GT(m.tris.size(), 100u);
     // Loaded at scale 4, moved 2.5 ahead and pitched by -90 degrees: the file's
     // +y turns toward the camera (-z) and its +z up (+y).
@@ -234,7 +234,7 @@ TEST(AssetsModels, TheTitleStandsUprightBeforeTheCameraAndItsAnchorCopyStaysOutO
 }
 
 TEST(AssetsModels, TheBackdropFacesInwardAroundTheCameraWithSeeThroughBlack) {
-    const Loaded m = Load("pc-bk-01.x");
+    const Loaded m = Load(kTitleShellModel);
     ASSERT_GT(m.tris.size(), 100u);
     for (const Tri& t : m.tris) EXPECT_LT(Dot(t.n, t.centre), 0.0);
     // The camera stands 8 from the centre: inside both shells (scales 10, 13).
@@ -242,8 +242,8 @@ TEST(AssetsModels, TheBackdropFacesInwardAroundTheCameraWithSeeThroughBlack) {
     for (const Tri& t : m.tris)
         for (const V& p : t.p) nearest = std::min(nearest, Len(p));
     EXPECT_GT(nearest * 10.0, 8.0 + 1.0);
-    ASSERT_EQ(m.textures, std::set<std::string>{"pc-bk-01.bmp"});
-    auto tex = plat::r3d::LoadBmpTexture((kBin + "/pc-bk-01.bmp").c_str());
+    ASSERT_EQ(m.textures, std::set<std::string>{kTitleShellTexture});
+    auto tex = plat::r3d::LoadBmpTexture((kBin + "/" + kTitleShellTexture).c_str());
     ASSERT_TRUE(tex);
     size_t black = 0;
     for (uint32_t px : tex->argb) black += (px & 0xFFFFFF) == 0;
@@ -253,7 +253,7 @@ TEST(AssetsModels, TheBackdropFacesInwardAroundTheCameraWithSeeThroughBlack) {
 }
 
 TEST(AssetsModels, TheTurntableSitsJustBelowTheCarWithAWallBehindItAllRound) {
-    const Loaded m = Load("Garage-s2.x");
+    const Loaded m = Load(kGarageModel);
     double tableTop = -1e9;
     std::set<int> wallSectors;
     double nearestWall = 1e9;

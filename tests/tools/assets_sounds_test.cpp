@@ -17,6 +17,7 @@
 
 #include "app/test_host.h"
 #include "audio/sound_table.h"
+#include "game/data_files.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int FundamentalPeriod(const Wave& w, int minLag, int maxLag) {
 }
 
 TEST(AssetsSounds, EngineLoopRepeatsAtAFiringRateThatSoundsLikeAnEngineAtRaceSpeeds) {
-    const Wave w = ReadStrict("se_car1.wav");
+    const Wave w = ReadStrict(kEngineSound);
     ExpectSeamless(w);
     EXPECT_GT(Peak(w), 0.5);
     const int period = FundamentalPeriod(w, 40, 600);
@@ -117,7 +118,7 @@ TEST(AssetsSounds, EngineLoopRepeatsAtAFiringRateThatSoundsLikeAnEngineAtRaceSpe
 }
 
 TEST(AssetsSounds, SkidLoopJoinsWithoutAClick) {
-    const Wave w = ReadStrict("se_car2.wav");
+    const Wave w = ReadStrict(kSkidSound);
     ExpectSeamless(w);
     EXPECT_GT(Peak(w), 0.4);
     EXPECT_GE(double(w.s.size()) / w.rate, 0.5);
@@ -128,8 +129,8 @@ TEST(AssetsSounds, OneShotsStartAndEndInSilenceAndAreShort) {
         const char* file;
         double minS, maxS;
     };
-    const Case cases[] = {{"se_car3.wav", 0.3, 1.5}, {"se_menu1.wav", 0.02, 0.2}, {"se_menu2.wav", 0.1, 0.6},
-                          {"se_menu3.wav", 0.1, 0.6}};
+    const Case cases[] = {{kCrashSound, 0.3, 1.5}, {kMenuSounds[0], 0.02, 0.2}, {kMenuSounds[1], 0.1, 0.6},
+                          {kMenuSounds[2], 0.1, 0.6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Wave w = ReadStrict(c.file);
@@ -151,7 +152,8 @@ double CrossingsPerSecond(const Wave& w) {
 }
 
 TEST(AssetsSounds, TheThreeMenuSoundsAreDistinct) {
-    const Wave cursor = ReadStrict("se_menu1.wav"), confirm = ReadStrict("se_menu2.wav"), cancel = ReadStrict("se_menu3.wav");
+    const Wave cursor = ReadStrict(kMenuSounds[0]), confirm = ReadStrict(kMenuSounds[1]),
+               cancel = ReadStrict(kMenuSounds[2]);
     const double a = CrossingsPerSecond(cursor), b = CrossingsPerSecond(confirm), c = CrossingsPerSecond(cancel);
     EXPECT_GT(std::fabs(a - b) / std::max(a, b), 0.15);
     EXPECT_GT(std::fabs(b - c) / std::max(b, c), 0.15);
@@ -165,7 +167,7 @@ TEST(AssetsSounds, EverySoundTheGameNamesLoadsIntoASlotWithoutAFailureLine) {
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(kBin.c_str()), 0);
     ASSERT_EQ(StartLibraryForTests(), 1);
-    const char* names[] = {"se_car1.wav", "se_car2.wav", "se_car3.wav", "se_menu1.wav", "se_menu2.wav", "se_menu3.wav"};
+    const char* names[] = {kEngineSound, kSkidSound, kCrashSound, kMenuSounds[0], kMenuSounds[1], kMenuSounds[2]};
     ::testing::internal::CaptureStderr();
     uint16_t slot = 1;
     for (const char* n : names) {

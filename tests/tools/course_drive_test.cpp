@@ -12,6 +12,7 @@
 #include "autopilot.h"
 #include "centerline.h"
 #include "course_mesh.h"
+#include "game/data_files.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
@@ -68,7 +69,7 @@ TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
         Object3D track;
         ASSERT_EQ(track.Create(1, 0, 0, 0, nullptr), 1);
         {
-            FlyingCar car(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, "CarModel_02.x", 0);
+            FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, kCarModels[0], 0);
             CarCatalogue cars;
             int one = 1;
             cars.SelectCar(one);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "centerline.h"
+#include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
@@ -191,7 +192,7 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
     Object3D track;
     track.Create(kTrackSlot, 0, 0, 0, nullptr);
     {
-        auto car = std::make_unique<FlyingCar>(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3,
+        auto car = std::make_unique<FlyingCar>(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3,
                                                cars.modelFile, kPlayer1CarSlot);
         cars.CopyParametersTo(*car);
         car->lapLimit = laps;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "game/data_files.h"
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
@@ -149,7 +150,7 @@ Verdict Verifier::Verify(const std::string& file, int lapLimit, std::FILE* trace
         }
         carMeshes_.insert(carNumber);
     }
-    FlyingCar car(0, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, cars.modelFile, carSlot,
+    FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, cars.modelFile, carSlot,
                   FlyingCar::MeshInSlot::Loaded);
     cars.CopyParametersTo(car);
     car.lapLimit = lapLimit;

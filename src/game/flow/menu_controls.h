@@ -14,7 +14,7 @@ inline constexpr const char* kMenuRight = "→";
 inline constexpr const char* kMenuConfirm = "○";
 inline constexpr const char* kMenuCancel = "×";
 
-// Loads "se_menu1.wav" .. "se_menu3.wav" into sound slots 1 to 3 at full volume.
+// Loads the three kMenuSounds (data_files.h) into sound slots 1 to 3 at full volume.
 // Destruction releases nothing: the sounds stay in their slots until a later load
 // replaces them. Each menu screen is handed a fresh one by the mode loop.
 class MenuSounds {

@@ -39,11 +39,11 @@ struct CourseRow {
 };
 
 constexpr CourseRow kCourses[5] = {
-    {"Case-04-1.x", "Case-04-2.x"},
-    {"Case-07-1.x", "Case-07-2.x"},
-    {"Case-08-1.x", "Case-08-2.x"},
-    {"case-14-1.x", "case-14-2.x"},
-    {"case-15b-1.x", "case-15b-2.x"},
+    {kCourseTrackModels[0], kCourseSceneryModels[0]},
+    {kCourseTrackModels[1], kCourseSceneryModels[1]},
+    {kCourseTrackModels[2], kCourseSceneryModels[2]},
+    {kCourseTrackModels[3], kCourseSceneryModels[3]},
+    {kCourseTrackModels[4], kCourseSceneryModels[4]},
 };
 
 // The wrap rule of both catalogues, in its order: low first, then high.

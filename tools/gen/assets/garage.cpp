@@ -1,4 +1,4 @@
-// garage.cpp - "Garage-s2.x", the stage of the car selection: a round turntable
+// garage.cpp - kGarageModel, the stage of the car selection: a round turntable
 // just below the car, a ring of floor around it and a tall ring of wall panels
 // with light strips. The whole stage turns with the car; the wall faces only
 // inward, so from the selection camera it is always behind the car and never

@@ -1,5 +1,5 @@
-// title.cpp - "taitol3.x", the game's name VELGRANE as bevelled block letters,
-// and "pc-bk-01.x", the star-and-grid shell that spins behind it.
+// title.cpp - kTitleModel, the game's name VELGRANE as bevelled block letters,
+// and kTitleShellModel, the star-and-grid shell that spins behind it.
 //
 // The title scene pitches the title model by -90 degrees about its own x axis,
 // which turns its +y axis toward the camera and its +z axis up. So the letters

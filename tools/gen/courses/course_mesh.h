@@ -15,7 +15,7 @@ struct CourseStats {
     size_t sceneryTriangles = 0;
 };
 
-// Texture file names the course meshes use.
+// Texture file names the course meshes use (those of data_files.h).
 extern const char* const kTexAsphalt;
 extern const char* const kTexGrass;
 extern const char* const kTexRock;

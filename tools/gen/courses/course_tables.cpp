@@ -3,6 +3,7 @@
 // degrees (+ right), heights of the road at each segment's end, banking in
 // degrees (+ raises the left edge, so right-handers bank positive).
 #include "course_def.h"
+#include "data_files.h"
 
 namespace course {
 
@@ -41,7 +42,7 @@ std::vector<CourseDef> Build() {
     std::vector<CourseDef> c;
 
     // 1: a wide, gentle valley circuit over soft hills; all curves open.
-    c.push_back({1, "Green Valley", "Case-04-1.x", "Case-04-2.x", 10.0,
+    c.push_back({1, "Green Valley", kCourseTrackModels[0], kCourseSceneryModels[0], 10.0,
                  {
                      {40, 0, 0, 0, 12, P::Smooth, kGrandstand},
                      {60, 90, 2, 4},
@@ -58,7 +59,7 @@ std::vector<CourseDef> Build() {
                  {{78, 2, 22}}});
 
     // 2: a tight town circuit: hairpins, S-bends and a chicane.
-    c.push_back({2, "Market Town", "Case-07-1.x", "Case-07-2.x", 10.0,
+    c.push_back({2, "Market Town", kCourseTrackModels[1], kCourseSceneryModels[1], 10.0,
                  {
                      {40, 0, 0, 0, 10, P::Smooth, kGrandstand},
                      {32, 90, 0, 3},
@@ -81,7 +82,7 @@ std::vector<CourseDef> Build() {
                  Town()});
 
     // 3: a fast speedway: long straights, two banked hairpins and a crest.
-    c.push_back({3, "Sunset Speedway", "Case-08-1.x", "Case-08-2.x", 10.0,
+    c.push_back({3, "Sunset Speedway", kCourseTrackModels[2], kCourseSceneryModels[2], 10.0,
                  {
                      {60, 0, 0, 0, 12, P::Smooth, kGrandstand},
                      {130, 180, 0, 10},
@@ -96,7 +97,7 @@ std::vector<CourseDef> Build() {
 
     // 4: a figure eight: the return leg crosses the start straight on a bridge,
     // and the western loop has a jump.
-    c.push_back({4, "Crossover Park", "case-14-1.x", "case-14-2.x", 10.0,
+    c.push_back({4, "Crossover Park", kCourseTrackModels[3], kCourseSceneryModels[3], 10.0,
                  {
                      {90, 0, 0, 0, 11, P::Smooth, kGrandstand},
                      {42, 90, 1, 4},
@@ -120,7 +121,7 @@ std::vector<CourseDef> Build() {
 
     // 5: a mountain pass: two climbing hairpins, a crest at the summit, a
     // descent through the tunnel under the ridge.
-    c.push_back({5, "Summit Pass", "case-15b-1.x", "case-15b-2.x", 10.0,
+    c.push_back({5, "Summit Pass", kCourseTrackModels[4], kCourseSceneryModels[4], 10.0,
                  {
                      {30, 0, 0, 0, 10, P::Smooth, kGrandstand},
                      {45, 90, 2, 4},

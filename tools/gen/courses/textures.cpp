@@ -5,19 +5,20 @@
 #include <string>
 
 #include "course_mesh.h"
+#include "data_files.h"
 #include "texture.h"
 
 namespace course {
 
-const char* const kTexAsphalt = "crs_asphalt.bmp";
-const char* const kTexGrass = "crs_grass.bmp";
-const char* const kTexRock = "crs_rock.bmp";
-const char* const kTexChecker = "crs_checker.bmp";
-const char* const kTexWindows = "crs_windows.bmp";
-const char* const kTexCrowd = "crs_crowd.bmp";
-const char* const kTexTunnel = "crs_tunnel.bmp";
-const char* const kTexBarrier = "crs_barrier.bmp";
-const char* const kTexBoards = "crs_boards.bmp";
+const char* const kTexAsphalt = kCourseTextureAsphalt;
+const char* const kTexGrass = kCourseTextureGrass;
+const char* const kTexRock = kCourseTextureRock;
+const char* const kTexChecker = kCourseTextureChecker;
+const char* const kTexWindows = kCourseTextureWindows;
+const char* const kTexCrowd = kCourseTextureCrowd;
+const char* const kTexTunnel = kCourseTextureTunnel;
+const char* const kTexBarrier = kCourseTextureBarrier;
+const char* const kTexBoards = kCourseTextureBoards;
 
 namespace {
 
