@@ -18,13 +18,6 @@ namespace {
 
 Frame* Camera() { return scene_detail::SceneUsable() ? State().camera : nullptr; }
 
-struct MouseLook {
-    bool started = false;
-    int centreX = 0, centreY = 0;
-    double horizontal = 1.0, vertical = 1.0;  // pixels per degree
-    int lastX = 0, lastY = 0;
-} mouseLook;
-
 }  // namespace
 
 void SetCameraPosition(float x, float y, float z) {
@@ -91,6 +84,7 @@ void TranslateCamera(float x, float y, float z) {
 
 void MouseLookCamera() {
     if (Camera() == nullptr) return;
+    scene_detail::MouseLook& mouseLook = State().mouseLook;
     const int width = display.width > 0 ? display.width : 640;
     const int height = display.height > 0 ? display.height : 480;
     if (!mouseLook.started) {

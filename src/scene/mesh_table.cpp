@@ -18,9 +18,6 @@ using scene_detail::State;
 
 namespace {
 
-// Frames named by LoadAnimation over the whole run, so names never repeat.
-int animationFrameCounter = 0;
-
 // The texture loader: looks the name up, or loads it into the first free entry.
 std::shared_ptr<Texture> LoadTextureEntry(const std::string& name) {
     auto& st = State();
@@ -65,7 +62,7 @@ std::string DataPath(const char* name) {
 void NameFrames(Frame* f) {
     for (Frame* c : f->Children()) NameFrames(c);
     char name[32];
-    std::snprintf(name, sizeof name, "AnimationFrame%d", animationFrameCounter++);
+    std::snprintf(name, sizeof name, "AnimationFrame%d", State().animationFrameCounter++);
     f->SetName(name);
 }
 

@@ -18,9 +18,6 @@ using scene_detail::State;
 
 namespace {
 
-// Texture-wrap offsets shared by every object.
-float wrapOffsetU = 0.0f, wrapOffsetV = 0.0f;
-
 Frame* ResolveParent(Object3D* selector) {
     if (selector == nullptr) return State().scene;
     if (selector == CameraParent()) return State().camera;
@@ -300,6 +297,8 @@ int Object3D::RayPickWithin(const Ray* ray, float reach, Vec3* hit) const {
 }
 
 int Object3D::WrapTexture(int axis, float du, float dv) {
+    float& wrapOffsetU = State().wrapOffsetU;
+    float& wrapOffsetV = State().wrapOffsetV;
     wrapOffsetU += du;
     wrapOffsetV += dv;
     if (wrapOffsetU >= 1.0f) wrapOffsetU -= 1.0f;

@@ -17,6 +17,14 @@ struct TextureEntry {
     char name[256] = {};
 };
 
+// The mouse-look camera's calibration, taken at its first call.
+struct MouseLook {
+    bool started = false;
+    int centreX = 0, centreY = 0;
+    double horizontal = 1.0, vertical = 1.0;  // pixels per degree
+    int lastX = 0, lastY = 0;
+};
+
 struct SceneState {
     // Held by RenderScene on the game thread and by the main thread's calls
     // (creation, the device layer, the window hooks, destruction).
@@ -37,6 +45,12 @@ struct SceneState {
     uint64_t trianglesBefore = 0;
     int64_t previousTriangleCount = 0;
     char deviceDescription[128] = {};
+    // The game thread's, as every 3D call after start-up: frames named by
+    // LoadAnimation over the whole run (so names never repeat), the texture-wrap
+    // offsets shared by every object, and the mouse-look camera.
+    int animationFrameCounter = 0;
+    float wrapOffsetU = 0.0f, wrapOffsetV = 0.0f;
+    MouseLook mouseLook;
 };
 
 SceneState& State();
