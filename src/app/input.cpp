@@ -23,10 +23,15 @@ struct JoystickRecord {
     std::array<std::atomic<uint8_t>, 8> buttons{};
 };
 
-std::array<uint8_t, 256> keyCodes{};  // game thread only
-std::array<JoystickRecord, kMaxJoysticks> joysticks;
-std::atomic<int> joystickCount{0};
-int mouseX = 0, mouseY = 0;
+// The input module's state. The key codes are the game thread's (KeyState polls
+// them); the joystick records are written by the main thread's frame pass and
+// read by the game thread, and so is the mouse, which PollMouse stores.
+struct InputState {
+    std::array<uint8_t, 256> keyCodes{};
+    std::array<JoystickRecord, kMaxJoysticks> joysticks;
+    std::atomic<int> joystickCount{0};
+    std::atomic<int> mouseX{0}, mouseY{0};
+} input;
 
 void Advance(std::atomic<uint8_t>& code, bool down) {
     code.store(NextControlState(code.load(std::memory_order_relaxed), down));
@@ -50,7 +55,7 @@ uint8_t NextControlState(uint8_t previous, bool down) {
 int KeyState(int virtualKey) {
     if (appState.modalBoxOpen.load()) return 0;
     if (virtualKey < 0 || virtualKey > 255) return 0;
-    uint8_t& code = keyCodes[virtualKey];
+    uint8_t& code = input.keyCodes[virtualKey];
     code = NextControlState(code, plat::AsyncKeyDown(virtualKey));
     return code;
 }
@@ -60,19 +65,19 @@ void EnumerateJoysticks() {
     int count = 0;
     for (int id = 0; id < kMaxJoysticks; ++id) {
         bool present = plat::JoystickPresent(id);
-        joysticks[id].present.store(present ? 1 : 0);
+        input.joysticks[id].present.store(present ? 1 : 0);
         if (!present) break;
         ++count;
     }
-    joystickCount.store(count);
+    input.joystickCount.store(count);
     DebugLog("%d個のジョイスティックが使用可能です\n", count);
 }
 
 int EnableJoystick(int on) {
     appState.joystickPolling = on;
-    int count = joystickCount.load();
+    int count = input.joystickCount.load();
     if (!on)
-        for (int id = 0; id < count; ++id) ClearJoystickCodes(joysticks[id]);
+        for (int id = 0; id < count; ++id) ClearJoystickCodes(input.joysticks[id]);
     return count;
 }
 
@@ -80,14 +85,14 @@ void PollJoysticks() {
     // A controller plugged in since start-up takes the next number; one pulled out
     // keeps its number (it reads centred) and gets it back when it returns.
     plat::RefreshJoysticks();
-    int count = joystickCount.load();
+    int count = input.joystickCount.load();
     if (count < kMaxJoysticks && plat::JoystickPresent(count)) {
-        while (count < kMaxJoysticks && plat::JoystickPresent(count)) joysticks[count++].present.store(1);
-        joystickCount.store(count);
+        while (count < kMaxJoysticks && plat::JoystickPresent(count)) input.joysticks[count++].present.store(1);
+        input.joystickCount.store(count);
         DebugLog("%d個のジョイスティックが使用可能です\n", count);
     }
-    for (int id = 0; id < count && joysticks[id].present.load(); ++id) {
-        JoystickRecord& j = joysticks[id];
+    for (int id = 0; id < count && input.joysticks[id].present.load(); ++id) {
+        JoystickRecord& j = input.joysticks[id];
         const plat::JoystickReading p = plat::ReadJoystickOrCentred(id);
         Advance(j.up, p.y < 0x7000);
         Advance(j.down, p.y > 0x8000);
@@ -98,8 +103,8 @@ void PollJoysticks() {
 }
 
 int JoystickState(int joystick, int control) {
-    if (joystick < 0 || joystick >= joystickCount.load()) return 0;
-    JoystickRecord& j = joysticks[joystick];
+    if (joystick < 0 || joystick >= input.joystickCount.load()) return 0;
+    JoystickRecord& j = input.joysticks[joystick];
     if (!j.present.load()) return 0;
     switch (static_cast<uint32_t>(control)) {
     case 0x80000001u: return j.up.load();
@@ -120,12 +125,12 @@ void PollMouse() {
     plat::GetMousePosition(x, y);  // already in client (picture) coordinates
     int w = display.width > 0 ? display.width : AppConfig::windowWidth;
     int h = display.height > 0 ? display.height : AppConfig::windowHeight;
-    mouseX = x < 0 ? 0 : (x > w - 1 ? w - 1 : x);
-    mouseY = y < 0 ? 0 : (y > h - 1 ? h - 1 : y);
+    input.mouseX = x < 0 ? 0 : (x > w - 1 ? w - 1 : x);
+    input.mouseY = y < 0 ? 0 : (y > h - 1 ? h - 1 : y);
 }
 
-int MouseX() { return mouseX; }
-int MouseY() { return mouseY; }
+int MouseX() { return input.mouseX; }
+int MouseY() { return input.mouseY; }
 
 void SetMousePosition(int x, int y) {
     if (x == -1) return;
@@ -145,11 +150,11 @@ int AnyKeyReleased(int includeMouse) {
 }
 
 void ResetInputState() {
-    keyCodes.fill(0);
-    for (auto& j : joysticks) {
+    input.keyCodes.fill(0);
+    for (auto& j : input.joysticks) {
         j.present.store(0);
         ClearJoystickCodes(j);
     }
-    joystickCount.store(0);
-    mouseX = mouseY = 0;
+    input.joystickCount.store(0);
+    input.mouseX = input.mouseY = 0;
 }

@@ -20,59 +20,63 @@ namespace {
 constexpr size_t kCommandSize = 600;
 constexpr size_t kReplySize = 32;
 
-// The game thread plays and stops, the main thread pauses, resumes and handles
-// the end; they do not meet in practice (the frames stop while the window is
-// inactive), and atomics keep each flag itself whole.
-std::atomic<int32_t> midiOpen{0}, midiPlaying{0}, midiLoop{0};
-std::atomic<int32_t> cdOpen{0}, cdPlaying{0}, cdLoop{0};
-char cdFrom[32] = {}, cdTo[32] = {};
-std::atomic<int32_t> movieOpen{0}, moviePlaying{0};
-std::atomic<int32_t> modOpen{0}, modPlaying{0}, modLoop{0};
+// The state of the four music devices. The game thread plays and stops, the
+// main thread pauses, resumes and handles the end; they do not meet in practice
+// (the frames stop while the window is inactive), and atomics keep each flag
+// itself whole. cdFrom and cdTo are written by PlayCdTrack (game thread) before
+// it sets cdOpen, and read only while the CD is open.
+struct MusicState {
+    std::atomic<int32_t> midiOpen{0}, midiPlaying{0}, midiLoop{0};
+    std::atomic<int32_t> cdOpen{0}, cdPlaying{0}, cdLoop{0};
+    char cdFrom[32] = {}, cdTo[32] = {};
+    std::atomic<int32_t> movieOpen{0}, moviePlaying{0};
+    std::atomic<int32_t> modOpen{0}, modPlaying{0}, modLoop{0};
+} music;
 
 uint32_t Send(const char* command, char* reply = nullptr, size_t size = 0) {
     return plat::mci::SendString(command, reply, size);
 }
 
 void EndOfMidi() {
-    if (!midiOpen || !midiPlaying) return;
-    if (midiLoop) Send("play MIDI from 0 notify");
+    if (!music.midiOpen || !music.midiPlaying) return;
+    if (music.midiLoop) Send("play MIDI from 0 notify");
     else StopMidi();
 }
 
 void PauseCd() {
-    if (!cdOpen || !cdPlaying) return;
+    if (!music.cdOpen || !music.cdPlaying) return;
     Send("stop cdaudio");
-    cdPlaying = 0;
+    music.cdPlaying = 0;
 }
 
 void ResumeCd() {
-    if (!cdOpen || cdPlaying) return;
+    if (!music.cdOpen || music.cdPlaying) return;
     Send("play cdaudio notify");
-    cdPlaying = 1;
+    music.cdPlaying = 1;
 }
 
 void PlayCdRange() {
     char command[kCommandSize];
-    std::snprintf(command, sizeof command, "play cdaudio from %s to %s notify", cdFrom, cdTo);
+    std::snprintf(command, sizeof command, "play cdaudio from %s to %s notify", music.cdFrom, music.cdTo);
     Send(command);
 }
 
 void EndOfCd() {
-    if (!cdOpen || !cdPlaying) return;
-    if (cdLoop) PlayCdRange();
+    if (!music.cdOpen || !music.cdPlaying) return;
+    if (music.cdLoop) PlayCdRange();
     else StopCd();
 }
 
 void PauseMovie() {
-    if (!movieOpen || !moviePlaying) return;
+    if (!music.movieOpen || !music.moviePlaying) return;
     Send("stop MOVIE");
-    moviePlaying = 0;
+    music.moviePlaying = 0;
 }
 
 void ResumeMovie() {
-    if (!movieOpen || moviePlaying) return;
+    if (!music.movieOpen || music.moviePlaying) return;
     Send("play MOVIE notify");
-    moviePlaying = 1;
+    music.moviePlaying = 1;
 }
 
 // The MOD player's streaming thread never runs (see PlayMod), so these rules
@@ -83,7 +87,7 @@ void ResumeMod() {}
 }  // namespace
 
 int PlayMidi(const char* name, int loop) {
-    if (midiPlaying) StopMidi();
+    if (music.midiPlaying) StopMidi();
     char folder[256];
     GetDataDirectory(folder);
     char command[kCommandSize];
@@ -93,36 +97,36 @@ int PlayMidi(const char* name, int loop) {
         return 0;
     }
     Send("play MIDI from 0 notify");
-    midiOpen = 1;
-    midiPlaying = 1;
-    midiLoop = loop != 0;
+    music.midiOpen = 1;
+    music.midiPlaying = 1;
+    music.midiLoop = loop != 0;
     return 1;
 }
 
 int StopMidi() {
-    if (!midiOpen || !midiPlaying) return 0;
+    if (!music.midiOpen || !music.midiPlaying) return 0;
     Send("stop MIDI");
     Send("close MIDI");
-    midiOpen = 0;
-    midiPlaying = 0;
+    music.midiOpen = 0;
+    music.midiPlaying = 0;
     return 1;
 }
 
 int PauseMidi() {
-    if (!midiOpen || !midiPlaying) return 0;
+    if (!music.midiOpen || !music.midiPlaying) return 0;
     Send("stop MIDI");
-    midiPlaying = 0;
+    music.midiPlaying = 0;
     return 1;
 }
 
 int ResumeMidi() {
-    if (!midiOpen || midiPlaying) return 0;
+    if (!music.midiOpen || music.midiPlaying) return 0;
     Send("play MIDI notify");
-    midiPlaying = 1;
+    music.midiPlaying = 1;
     return 1;
 }
 
-int IsMidiPlaying() { return midiPlaying; }
+int IsMidiPlaying() { return music.midiPlaying; }
 
 void PauseMusic() {
     PauseMidi();
@@ -157,34 +161,34 @@ void OnMusicNotify() {
 }
 
 int PlayCdTrack(int track, int loop) {
-    if (cdOpen) StopCd();
+    if (music.cdOpen) StopCd();
     if (Send("open cdaudio") != 0) {
         DebugLog("ＣＤが再生できません\n");
         return 0;
     }
     char command[kCommandSize];
     std::snprintf(command, sizeof command, "status cdaudio position track %d", track);
-    Send(command, cdFrom, sizeof cdFrom);
+    Send(command, music.cdFrom, sizeof music.cdFrom);
     std::snprintf(command, sizeof command, "status cdaudio position track %d", track + 1);
-    if (Send(command, cdTo, sizeof cdTo) != 0) Send("status cdaudio length", cdTo, sizeof cdTo);
+    if (Send(command, music.cdTo, sizeof music.cdTo) != 0) Send("status cdaudio length", music.cdTo, sizeof music.cdTo);
     PlayCdRange();
-    cdOpen = 1;
-    cdPlaying = 1;
-    cdLoop = loop != 0;
+    music.cdOpen = 1;
+    music.cdPlaying = 1;
+    music.cdLoop = loop != 0;
     return 1;
 }
 
 int StopCd() {
-    if (!cdOpen) return 0;
+    if (!music.cdOpen) return 0;
     Send("stop cdaudio");
     Send("close cdaudio");
-    cdOpen = 0;
-    cdPlaying = 0;
+    music.cdOpen = 0;
+    music.cdPlaying = 0;
     return 1;
 }
 
 int PlayMovie(const char* name) {
-    if (movieOpen || moviePlaying) return 0;
+    if (music.movieOpen || music.moviePlaying) return 0;
     char folder[256];
     GetDataDirectory(folder);
     char command[kCommandSize];
@@ -196,23 +200,23 @@ int PlayMovie(const char* name) {
     Send("put MOVIE destination");
     Send("realize MOVIE normal");
     Send("play MOVIE from 0 notify");
-    movieOpen = 1;
-    moviePlaying = 1;
+    music.movieOpen = 1;
+    music.moviePlaying = 1;
     return 1;
 }
 
 int StopMovie() {
-    if (!movieOpen) return 0;
-    if (Send("stop MOVIE") == 0) moviePlaying = 0;
-    if (Send("close MOVIE") == 0) movieOpen = 0;
+    if (!music.movieOpen) return 0;
+    if (Send("stop MOVIE") == 0) music.moviePlaying = 0;
+    if (Send("close MOVIE") == 0) music.movieOpen = 0;
     movieOnScreen.store(0);
     return 1;
 }
 
 int PlayMod(const char* name, int loop) {
     (void)name;
-    if (modPlaying) StopMod();
-    modLoop = loop != 0;
+    if (music.modPlaying) StopMod();
+    music.modLoop = loop != 0;
     // The outside MOD player is a Windows module. It is never loaded here: a file
     // of that name beside the game only earns the "too old" answer.
     if (FILE* f = plat::OpenDataFile("mppsdk.dll")) {
@@ -225,8 +229,8 @@ int PlayMod(const char* name, int loop) {
 }
 
 int StopMod() {
-    if (!modOpen || !modPlaying) return 0;
-    modOpen = 0;
-    modPlaying = 0;
+    if (!music.modOpen || !music.modPlaying) return 0;
+    music.modOpen = 0;
+    music.modPlaying = 0;
     return 1;
 }
