@@ -5,6 +5,7 @@
 
 namespace {
 
+// Set by a tool or a test while no game thread runs, called on the game thread.
 FlowObserver& Observer() {
     static FlowObserver* observer = new FlowObserver;  // the game thread may outlive statics
     return *observer;

@@ -28,13 +28,17 @@ std::function<void()> gameThreadBody;
 
 namespace {
 
-// Frame statistics: the game thread's alone.
-uint32_t lastFrameTick = 0;
-uint32_t secondStartTick = 0;
-int32_t framesThisSecond = 0;
-int32_t framesPerSecond = 0;
-bool firstWindowClosed = false;
+// Frame statistics: the game thread's alone (WaitNextFrame).
+struct FrameStatistics {
+    uint32_t lastFrameTick = 0;
+    uint32_t secondStartTick = 0;
+    int32_t framesThisSecond = 0;
+    int32_t framesPerSecond = 0;
+    bool firstWindowClosed = false;
+} frameStatistics;
 
+// The main thread starts, joins or lets go of the game thread; gameThreadStarted
+// is read by the close request.
 std::thread gameThread;
 std::atomic<bool> gameThreadStarted{false};
 
@@ -125,17 +129,18 @@ int WaitNextFrame() {
     plat::YieldThread();
     // The game thread has no message queue of its own on this platform, so there is
     // no message to pump here.
-    lastFrameTick = now;
-    ++framesThisSecond;
+    FrameStatistics& stats = frameStatistics;
+    stats.lastFrameTick = now;
+    ++stats.framesThisSecond;
     // The first counting window runs from tick 0, so the first call closes it
     // whatever the clock reads (the system tick counter starts at 1000 here).
-    if (!firstWindowClosed || now - secondStartTick > 1000) {
-        firstWindowClosed = true;
-        secondStartTick = now;
-        framesPerSecond = framesThisSecond;
-        framesThisSecond = 0;
+    if (!stats.firstWindowClosed || now - stats.secondStartTick > 1000) {
+        stats.firstWindowClosed = true;
+        stats.secondStartTick = now;
+        stats.framesPerSecond = stats.framesThisSecond;
+        stats.framesThisSecond = 0;
     }
-    return framesPerSecond;
+    return stats.framesPerSecond;
 }
 
 void GameJoinThread() {
@@ -157,7 +162,5 @@ void ResetGameThreadForTests() {
     gameThreadFinished.store(false);
     frameBusy.store(false);
     gameThreadStarted.store(false);
-    lastFrameTick = secondStartTick = 0;
-    framesThisSecond = framesPerSecond = 0;
-    firstWindowClosed = false;
+    frameStatistics = {};
 }

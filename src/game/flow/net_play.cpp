@@ -24,14 +24,19 @@
 
 namespace {
 
-bool requested = false;
-std::string requestedAddress;
-int requestedDelay = 0;
+// The networked play of this run. The request and hosting are written on the
+// main thread before the game thread starts (the command line, GameStart), which
+// orders them before the game thread's reads; the rest is the game thread's.
+struct NetPlayState {
+    bool requested = false;
+    std::string requestedAddress;
+    int requestedDelay = 0;
 
-bool hosting = false;
-std::unique_ptr<netrace::Session> session;
-bool agreed = false;
-std::string refusal;  // the agreement's message once it failed
+    bool hosting = false;
+    std::unique_ptr<netrace::Session> session;
+    bool agreed = false;
+    std::string refusal;  // the agreement's message once it failed
+} netPlay;
 
 // One frame of a plain screen: black, the lines centred from y 200, presented.
 // Returns the menu command of player 1 (with its sound).
@@ -79,46 +84,46 @@ std::string WithPort(const std::string& address) {
 }  // namespace
 
 void RequestNetPlay(const std::string& address, int inputDelay) {
-    requested = true;
-    requestedAddress = address;
-    requestedDelay = inputDelay;
+    netPlay.requested = true;
+    netPlay.requestedAddress = address;
+    netPlay.requestedDelay = inputDelay;
 }
 
-bool NetPlayRequested() { return requested; }
+bool NetPlayRequested() { return netPlay.requested; }
 
-void SetNetPlayInputDelay(int steps) { requestedDelay = steps; }
-int NetPlayInputDelay() { return requestedDelay; }
+void SetNetPlayInputDelay(int steps) { netPlay.requestedDelay = steps; }
+int NetPlayInputDelay() { return netPlay.requestedDelay; }
 
 bool NetPlayActive() { return netSession.dp && netSession.dp->IsOpen(); }
 
 void OpenNetPlaySession() {
-    if (!requested) return;
+    if (!netPlay.requested) return;
     // The host listens on the game's own port, so that --net HOST finds it.
     plat::net::TransportSettings settings = plat::net::GetTransportSettings();
     settings.sessionPort = static_cast<uint16_t>(kNetPlayPort);
     plat::net::SetTransportSettings(settings);
-    if (!requestedAddress.empty()) {
+    if (!netPlay.requestedAddress.empty()) {
         netSession.dp = plat::net::Transport::Create();
-        if (!netSession.dp || !netSession.dp->OpenAt(WithPort(requestedAddress), NetSession::kApplicationId)) {
-            ShowError("%s に接続できませんでした", requestedAddress.c_str());
+        if (!netSession.dp || !netSession.dp->OpenAt(WithPort(netPlay.requestedAddress), NetSession::kApplicationId)) {
+            ShowError("%s に接続できませんでした", netPlay.requestedAddress.c_str());
             netSession.dp.reset();
             return;
         }
         netSession.sessionOpen = 1;
-        hosting = false;
+        netPlay.hosting = false;
         netSession.CreatePlayer("Player 2");
-        DebugLog("Session[%s]\n", requestedAddress.c_str());
+        DebugLog("Session[%s]\n", netPlay.requestedAddress.c_str());
         return;
     }
     if (netSession.ChooseConnection() != 1) return;
     const int mode = netSession.ChooseStartMode();
     if (mode == 0) {
         if (netSession.JoinSession() != 1) return;
-        hosting = false;
+        netPlay.hosting = false;
         netSession.CreatePlayer("Player 2");
     } else if (mode == 1) {
         if (netSession.CreateSession("korrin VS", 2) != 1) return;
-        hosting = true;
+        netPlay.hosting = true;
         netSession.CreatePlayer("Player 1");
     }
 }
@@ -130,7 +135,7 @@ bool RunNetReplay(const std::string& music) {
 
 void RunNetVersus() {
     // The host needs its guest in the session before anything can be said.
-    if (hosting) {
+    if (netPlay.hosting) {
         const auto giveUp = WaitingScreen({"対戦相手の参加を待っています"});
         while (!(netSession.EnumPlayers() == 1 && netSession.playerCount >= 2)) {
             if (giveUp()) {
@@ -139,28 +144,28 @@ void RunNetVersus() {
             }
         }
     }
-    if (!session) {
+    if (!netPlay.session) {
         netrace::SessionOptions options;
-        if (requestedDelay > 0) options.inputDelay = requestedDelay;
-        session = std::make_unique<netrace::Session>(netrace::SessionLink(), hosting, options);
+        if (netPlay.requestedDelay > 0) options.inputDelay = netPlay.requestedDelay;
+        netPlay.session = std::make_unique<netrace::Session>(netrace::SessionLink(), netPlay.hosting, options);
     }
-    if (!agreed && refusal.empty()) {
+    if (!netPlay.agreed && netPlay.refusal.empty()) {
         std::string message;
-        const netrace::Outcome o = session->Agree(netrace::kProgramVersion, RaceDataHashes(),
+        const netrace::Outcome o = netPlay.session->Agree(netrace::kProgramVersion, RaceDataHashes(),
                                                   WaitingScreen({"対戦相手と確認中です"}), message);
         if (o == netrace::Outcome::Quit) {
             DebugLog("対戦: 確認を中断しました\n");
             return;
         }
         if (o != netrace::Outcome::Ok) {
-            refusal = message;
+            netPlay.refusal = message;
             DebugLog("対戦できません: %s\n", message.c_str());
         } else {
-            agreed = true;
+            netPlay.agreed = true;
         }
     }
-    if (!refusal.empty()) {
-        ShowMessage({"対戦できません", refusal});
+    if (!netPlay.refusal.empty()) {
+        ShowMessage({"対戦できません", netPlay.refusal});
         return;
     }
 
@@ -170,32 +175,33 @@ void RunNetVersus() {
     int mine = 0;
     {
         MenuSounds sounds;
-        if (hosting) {
+        if (netPlay.hosting) {
             course = RunCourseSelect(sounds);
             NoteFlow("course", std::to_string(course));
             if (course == -1 || quitRequested.load()) return;
         }
-        mine = RunCarSelectWithKeys(sounds, hosting ? 1 : 2, 1);
-        NoteFlow(hosting ? "car1" : "car2", std::to_string(mine));
+        mine = RunCarSelectWithKeys(sounds, netPlay.hosting ? 1 : 2, 1);
+        NoteFlow(netPlay.hosting ? "car1" : "car2", std::to_string(mine));
         if (mine == -1 || quitRequested.load()) return;
-        if (hosting) {
+        if (netPlay.hosting) {
             music = RunMusicSelect(sounds);
             NoteFlow("music", music);
         }
     }
     CarCatalogue cars;
     cars.SelectCar(mine);
-    if (hosting) {
+    if (netPlay.hosting) {
         CourseCatalogue courses;
         courses.SelectCourse(course);
     }
-    session->SendReady(mine, course, music);
+    netPlay.session->SendReady(mine, course, music);
 
     int theirs = 0;
-    const netrace::Outcome o = session->WaitReady(theirs, course, music, WaitingScreen({"対戦相手の選択を待っています"}));
+    const netrace::Outcome o =
+        netPlay.session->WaitReady(theirs, course, music, WaitingScreen({"対戦相手の選択を待っています"}));
     if (o == netrace::Outcome::Quit) {
         DebugLog("対戦: 選択を待たずに戻りました\n");
-        session->SendCancel();
+        netPlay.session->SendCancel();
         return;
     }
     if (o != netrace::Outcome::Ok) {
@@ -206,12 +212,12 @@ void RunNetVersus() {
     CarCatalogue check;
     CourseCatalogue courseCheck;
     if (theirs < 1 || theirs > check.carCount || course < 1 || course > courseCheck.courseCount) {
-        session->SendCancel();
+        netPlay.session->SendCancel();
         ShowMessage({"対戦できません", "相手の選択が正しくありません"});
         return;
     }
-    car1 = hosting ? mine : theirs;
-    car2 = hosting ? theirs : mine;
+    car1 = netPlay.hosting ? mine : theirs;
+    car2 = netPlay.hosting ? theirs : mine;
 
     // Both screens show the same selection.
     {
@@ -226,7 +232,7 @@ void RunNetVersus() {
     NoteFlow("race-two-player-net", "course " + std::to_string(course) + " car " + std::to_string(car1) + " car2 " +
                                         std::to_string(car2));
     std::string message;
-    const netrace::Outcome raced = RunNetTwoPlayerRace(*session, music, course, car1, car2,
+    const netrace::Outcome raced = RunNetTwoPlayerRace(*netPlay.session, music, course, car1, car2,
                                                    plat::WritableFilePath(kNetRaceRecord), message);
     if (raced != netrace::Outcome::Ok && raced != netrace::Outcome::Quit)
         NoteFlow("race-two-player-net-ended", message);

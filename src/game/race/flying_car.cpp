@@ -13,8 +13,12 @@
 
 namespace {
 
-FlyingCar::StepObserver stepObserver = nullptr;
-void* stepObserverContext = nullptr;
+// What SetStepObserver installed: set by a test or a tool before a race, called
+// on the game thread after each step.
+struct {
+    FlyingCar::StepObserver observer = nullptr;
+    void* context = nullptr;
+} stepObserver;
 
 // Driving controls count as down when just pressed or held.
 bool IsDown(int state) { return state == 2 || state == 3; }
@@ -35,8 +39,8 @@ int TimesFive(int rate) {
 }  // namespace
 
 void FlyingCar::SetStepObserver(StepObserver observer, void* context) {
-    stepObserver = observer;
-    stepObserverContext = context;
+    stepObserver.observer = observer;
+    stepObserver.context = context;
 }
 
 FlyingCar::FlyingCar(int player, const char* engineWave, int engineSlot_, const char* skidWave,
@@ -177,7 +181,7 @@ void FlyingCar::CoastStep(Object3D& track) {
 
 void FlyingCar::NotifyStep() {
     ++stepCount;
-    if (stepObserver != nullptr) stepObserver(*this, stepObserverContext);
+    if (stepObserver.observer != nullptr) stepObserver.observer(*this, stepObserver.context);
 }
 
 bool FlyingCar::HasFinished() const { return currentLap == lapLimit && lapCounter > lapLimit; }

@@ -37,10 +37,6 @@ constexpr int kLaps = 2;
 constexpr const char* kWin = "Ｗｉｎ";
 constexpr const char* kLose = "Ｌｏｏｓ";
 
-// The race's own memo of what WaitNextFrame returned in the previous race frame,
-// kept between races.
-int frameRateMemo = 1;
-
 // The countdown caption for counter n (29 down to 1): 9 frames of "３", 10 of
 // "２", 10 of "１", as in the one-player race.
 const char* CountdownCaption(int n) {
@@ -183,6 +179,10 @@ namespace {
 
 void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2,
              TwoPlayerDrive& how) {
+    // The race's own memo of what WaitNextFrame returned in the previous race
+    // frame, kept between races (the game thread's, as every race).
+    static int frameRateMemo = 1;
+
     // 1. Each player has a catalogue of his own.
     CourseCatalogue courseCatalogue;
     CarCatalogue carCatalogue1;
