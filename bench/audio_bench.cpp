@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mci.h"
 

@@ -12,7 +12,7 @@
 #include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"
 #include "net/net_race.h"
-#include "net/net_race_pipe.h"
+#include "support/net_race_pipe.h"
 #include "net/net_session.h"
 #include "platform/net/session_transport.h"
 #include "race_bench_bed.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "scene/raster_scenes.h"
+#include "support/raster_scenes.h"
 
 using namespace rastertest;
 

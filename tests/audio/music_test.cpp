@@ -12,7 +12,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "audio/music.h"
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "platform/audio/mci.h"
 #include "platform/messages.h"
 

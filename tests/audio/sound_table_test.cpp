@@ -7,7 +7,7 @@
 #include <string>
 
 #include "audio/sound_table.h"
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "platform/files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // releasing the surfaces and the screen-mode toggle.
 #include <string>
 
-#include "display_fixture.h"
+#include "support/display_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "display/present.h"
-#include "display_fixture.h"
+#include "support/display_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // backgrounds, line breaks, centring, 512-byte cut and the frame-rate read-out.
 #include <string>
 
-#include "display_fixture.h"
+#include "support/display_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // keys and the mouse move the selection and scroll, a double click or Return on
 // an entry reaches the main window procedure as the command that stores
 // listSelection, and the picture shows the caption and the selected row.
-#include "net/net_fixture.h"
+#include "support/net_fixture.h"
 #include "net/net_session.h"
 #include "platform/messages.h"
 #include "platform/surface.h"

@@ -12,10 +12,10 @@
 #include <set>
 #include <thread>
 
-#include "net/net_fixture.h"
+#include "support/net_fixture.h"
 #include "net/net_session.h"
 #include "platform/net/wire.h"
-#include "time_scale.h"
+#include "support/time_scale.h"
 
 using namespace nettest;
 namespace w = plat::net::wire;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "net/net_race.h"
-#include "net/net_race_pipe.h"
+#include "support/net_race_pipe.h"
 #include "platform/net/wire.h"
 
 namespace {

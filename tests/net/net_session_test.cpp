@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "net/net_fixture.h"
+#include "support/net_fixture.h"
 #include "net/net_session.h"
 #include "platform/messages.h"
 

@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/render3d/mesh_builder.h"
 #include "platform/render3d/retained.h"
-#include "scene_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace {
 

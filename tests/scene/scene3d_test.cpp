@@ -9,7 +9,7 @@
 #include "platform/surface.h"
 #include "platform/window.h"
 #include "scene/scene_local.h"
-#include "scene_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace {
 

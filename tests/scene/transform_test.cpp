@@ -1,7 +1,7 @@
 // transform_test.cpp - the frame conventions against hand-computed results:
 // rotation signs of objects and camera, combine before / after, orientation round
 // trips, positions through a parent, look-at with no roll, velocity ticks.
-#include "scene_fixture.h"
+#include "support/scene_fixture.h"
 
 class TransformTest : public SceneTest {
 protected:

@@ -1,0 +1,44 @@
+// playtest_fixture.h - what the tests that run the playtest tool share: the tool
+// found in the build (the test skipped when it is not built), one run of it on a
+// data folder with what it says kept in the test's folder, and the lines of a
+// file it wrote.
+#pragma once
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/race_fixture.h"
+
+namespace racefix {
+
+class PlaytestTest : public RaceTest {
+protected:
+    void SetUp() override {
+        RaceTest::SetUp();
+        tool = std::string(KORRIN_TOOLS_DIR) + "/playtest";
+        struct stat st;
+        if (stat(tool.c_str(), &st) != 0) GTEST_SKIP() << "playtest is not built";
+    }
+    // Runs playtest on data folder `data`; what it says lands in log.txt (after
+    // the command line has been read) or err.txt (before). Its exit code, or -1.
+    int Run(const std::string& data, const std::string& arguments) {
+        const std::string cmd = "'" + tool + "' --data '" + data + "' --log '" + dir + "/log.txt' " + arguments +
+                                " > /dev/null 2> '" + dir + "/err.txt'";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The lines of a file in the test's folder.
+    std::vector<std::string> Lines(const std::string& name) {
+        std::istringstream in(ReadFile(name));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string tool;
+};
+
+}  // namespace racefix

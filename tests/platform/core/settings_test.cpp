@@ -1,0 +1,218 @@
+// The settings: the file reader over a table of good and bad lines, the
+// environment on top of the file, the file found in the user's config folder, and
+// the per-user folders with their fallbacks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/settings.h"
+#include "platform/vkeys.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SettingsDefaults, AreTheGamesOwnControls) {
+    const plat::Settings s = plat::DefaultSettings();
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.musicVolume, 100);
+    EXPECT_EQ(s.effectsVolume, 100);
+    const plat::PlayerKeys& p1 = s.keys[0];
+    const plat::PlayerKeys& p2 = s.keys[1];
+    EXPECT_EQ((std::vector<int>{p1.left, p1.right, p1.up, p1.down, p1.throttle, p1.brake}),
+              (std::vector<int>{vk::Left, vk::Right, vk::Up, vk::Down, vk::Space, 'B'}));
+    EXPECT_EQ((std::vector<int>{p2.left, p2.right, p2.up, p2.down, p2.throttle, p2.brake}),
+              (std::vector<int>{'1', 'W', '2', 'Q', 'Z', 'X'}));
+    EXPECT_EQ(p1.view[0], vk::F1);
+    EXPECT_EQ(p1.view[3], vk::F1 + 3);
+    EXPECT_EQ(p2.view[0], vk::F1 + 4);
+    EXPECT_EQ(p2.view[3], vk::F1 + 7);
+}
+
+TEST(SettingsReader, GoodLinesSetWhatTheySay) {
+    struct Case {
+        const char* line;
+        std::function<void(plat::Settings&)> expect;  // the change from the defaults
+    } cases[] = {
+        {"fullscreen = false", [](plat::Settings& s) { s.fullscreen = false; }},
+        {"  FullScreen=No  ", [](plat::Settings& s) { s.fullscreen = false; }},
+        {"fullscreen = true", [](plat::Settings&) {}},
+        {"scale = Smooth", [](plat::Settings& s) { s.scale = "smooth"; }},
+        {"scale=nearest", [](plat::Settings& s) { s.scale = "nearest"; }},
+        {"music_volume = 0", [](plat::Settings& s) { s.musicVolume = 0; }},
+        {"effects_volume = 35\r", [](plat::Settings& s) { s.effectsVolume = 35; }},
+        {"log = on", [](plat::Settings& s) { s.log = true; }},
+        {"p1_throttle = Left Ctrl", [](plat::Settings& s) { s.keys[0].throttle = 0x11; }},
+        {"p1_left = a", [](plat::Settings& s) { s.keys[0].left = 'A'; }},
+        {"p2_brake = Keypad 5", [](plat::Settings& s) { s.keys[1].brake = 0x65; }},
+        {"p2_up = Up", [](plat::Settings& s) { s.keys[1].up = vk::Up; }},
+        {"p1_view2 = F9", [](plat::Settings& s) { s.keys[0].view[1] = vk::F1 + 8; }},
+        {"# fullscreen = false", [](plat::Settings&) {}},
+        {"; a comment", [](plat::Settings&) {}},
+        {"[korrin]", [](plat::Settings&) {}},
+        {"", [](plat::Settings&) {}},
+    };
+    for (const Case& c : cases) {
+        plat::Settings got = plat::DefaultSettings();
+        plat::Settings want = plat::DefaultSettings();
+        c.expect(want);
+        std::vector<std::string> problems;
+        plat::ReadSettingsText(c.line, got, problems);
+        EXPECT_TRUE(problems.empty()) << c.line << ": " << (problems.empty() ? "" : problems[0]);
+        EXPECT_TRUE(got == want) << c.line;
+    }
+}
+
+TEST(SettingsReader, BadLinesAreReportedAndChangeNothing) {
+    const char* lines[] = {
+        "fullscreen = maybe",     "fullscreen",           "music_volume = 101",  "music_volume = -1",
+        "music_volume = 50%",     "effects_volume =",     "scale = blurry",      "p1_throttle = Escape",
+        "p1_throttle = NoSuchKey", "p1_brake = Caps Lock Lock", "p3_throttle = Space", "p1_view5 = F1",
+        "volume = 50",            "= Space",
+    };
+    for (const char* line : lines) {
+        plat::Settings s = plat::DefaultSettings();
+        std::vector<std::string> problems;
+        plat::ReadSettingsText(line, s, problems);
+        ASSERT_EQ(problems.size(), 1u) << line;
+        EXPECT_EQ(problems[0].rfind("line 1: ", 0), 0u) << problems[0];
+        EXPECT_TRUE(s == plat::DefaultSettings()) << line;
+    }
+}
+
+TEST(SettingsReader, LaterLinesWinAndABadLineStopsNothing) {
+    plat::Settings s = plat::DefaultSettings();
+    std::vector<std::string> problems;
+    plat::ReadSettingsText("music_volume = 20\n\nbogus\nmusic_volume = 70\np2_throttle = M\n", s, problems);
+    EXPECT_EQ(s.musicVolume, 70);
+    EXPECT_EQ(s.keys[1].throttle, 'M');
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("line 3: ", 0), 0u) << problems[0];
+}
+
+TEST(SettingsEnvironment, OverridesTheFile) {
+    plat::Settings s = plat::DefaultSettings();
+    std::vector<std::string> problems;
+    plat::ReadSettingsText("fullscreen = true\nscale = sharp\n", s, problems);
+    {
+        ScopedEnv windowed("KORRIN_WINDOWED", "1");
+        ScopedEnv scale("KORRIN_SCALE", "nearest");
+        plat::ApplySettingsEnvironment(s);
+    }
+    EXPECT_FALSE(s.fullscreen);
+    EXPECT_EQ(s.scale, "nearest");
+    ScopedEnv badScale("KORRIN_SCALE", "fuzzy");  // ignored, as a bad line would be
+    plat::ApplySettingsEnvironment(s);
+    EXPECT_EQ(s.scale, "nearest");
+}
+
+class SettingsFile : public TempFolderTest {
+protected:
+    SettingsFile() : TempFolderTest("korrin-settings-") {}
+    void TearDown() override {
+        plat::MutableSettings() = plat::DefaultSettings();
+        TempFolderTest::TearDown();
+    }
+};
+
+TEST_F(SettingsFile, IsReadFromTheConfigFolderAndAMissingOneMeansTheDefaults) {
+    ScopedEnv config("XDG_CONFIG_HOME", dir.c_str());
+    ScopedEnv windowed("KORRIN_WINDOWED", nullptr);
+    EXPECT_TRUE(plat::LoadSettingsFile().empty());
+    EXPECT_TRUE(plat::CurrentSettings() == plat::DefaultSettings());
+    mkdir((dir + "/korrin").c_str(), 0700);
+    WriteFile("korrin/korrin.conf", "fullscreen = false\nmusic_volume = 40\nnot a setting\np1_brake = N\n");
+    const std::vector<std::string> problems = plat::LoadSettingsFile();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], dir + "/korrin/korrin.conf: line 3: not a \"key = value\" line, ignored\n");
+    EXPECT_FALSE(plat::CurrentSettings().fullscreen);
+    EXPECT_EQ(plat::CurrentSettings().musicVolume, 40);
+    EXPECT_EQ(plat::CurrentSettings().keys[0].brake, 'N');
+}
+
+TEST(KeyNames, NameAndCodeGoBothWays) {
+    for (int key : {vk::Space, vk::Left, int('B'), int('1'), vk::F1 + 7, 0x65})
+        EXPECT_EQ(plat::VirtualKeyFromName(plat::KeyNameOfVirtualKey(key)), key) << key;
+    EXPECT_EQ(plat::KeyNameOfVirtualKey(vk::Space), "Space");
+    EXPECT_EQ(plat::VirtualKeyFromName(""), 0);
+}
+
+TEST(UserFolders, FollowTheXdgVariablesAndFallBackToHome) {
+    ScopedEnv home("HOME", "/home/player");
+    {
+        ScopedEnv data("XDG_DATA_HOME", "/xdg/data/");
+        ScopedEnv config("XDG_CONFIG_HOME", "/xdg/config");
+        ScopedEnv state("XDG_STATE_HOME", "/xdg/state");
+        EXPECT_EQ(plat::UserFolderPath(plat::UserFolder::Data), "/xdg/data/korrin");
+        EXPECT_EQ(plat::UserFolderPath(plat::UserFolder::Config), "/xdg/config/korrin");
+        EXPECT_EQ(plat::UserFolderPath(plat::UserFolder::State), "/xdg/state/korrin");
+    }
+    // Unset, empty or relative: the defaults below the home folder.
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    ScopedEnv config("XDG_CONFIG_HOME", "");
+    ScopedEnv state("XDG_STATE_HOME", "relative/state");
+    EXPECT_EQ(plat::UserFolderPath(plat::UserFolder::Data), "/home/player/.local/share/korrin");
+    EXPECT_EQ(plat::UserFolderPath(plat::UserFolder::Config), "/home/player/.config/korrin");
+    EXPECT_EQ(plat::UserFolderPath(plat::UserFolder::State), "/home/player/.local/state/korrin");
+}
+
+class WritableFiles : public TempFolderTest {
+protected:
+    WritableFiles() : TempFolderTest("korrin-writable-") {}
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        start = buf;
+    }
+    void TearDown() override {
+        chmod((dir + "/game").c_str(), 0755);
+        ASSERT_EQ(chdir(start.c_str()), 0);
+        TempFolderTest::TearDown();
+    }
+    std::string start;
+};
+
+TEST_F(WritableFiles, StayInAWritableWorkingFolderAndMoveToAPrivateDataFolderOtherwise) {
+    ScopedEnv data("XDG_DATA_HOME", (dir + "/share").c_str());
+    mkdir((dir + "/game").c_str(), 0755);
+    ASSERT_EQ(chdir((dir + "/game").c_str()), 0);
+    EXPECT_TRUE(plat::FolderIsWritable("."));
+    EXPECT_EQ(plat::WritableFilePath("zzz.txt"), "zzz.txt");
+    struct stat st;
+    EXPECT_NE(stat((dir + "/share").c_str(), &st), 0);  // nothing made while not needed
+
+    chmod((dir + "/game").c_str(), 0555);
+    EXPECT_FALSE(plat::FolderIsWritable("."));  // by the permission bits, for root as well
+    EXPECT_EQ(plat::WritableFilePath("zzz.txt"), dir + "/share/korrin/zzz.txt");
+    ASSERT_EQ(stat((dir + "/share/korrin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((dir + "/share").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+}  // namespace

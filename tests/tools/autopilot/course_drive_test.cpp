@@ -1,0 +1,126 @@
+// course_drive_test.cpp - the courses are drivable with the race's own driving
+// model: the autopilot takes cars 1, 5 and 9 three laps round every course
+// without a wreck, and the attract demo it records plays back through the
+// replay race on exactly the same line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "autopilot.h"
+#include "centerline.h"
+#include "course_mesh.h"
+#include "game/data_files.h"
+#include "game/race/catalogue.h"
+#include "game/race/flying_car.h"
+#include "game/race/race_one_player.h"
+#include "support/race_fixture.h"
+#include "scene/object3d.h"
+#include "scene/scene3d.h"
+
+namespace {
+
+class CourseDrive : public racefix::RaceTest {
+protected:
+    void SetUp() override {
+        RaceTest::SetUp();
+        // The courses, generated into the test's data folder; cars are boxes.
+        ASSERT_TRUE(course::WriteCourseTextures(dir));
+        for (const course::CourseDef& def : course::Courses())
+            ASSERT_TRUE(course::WriteCourse(def, course::BuildCenterLine(def), dir, nullptr));
+        ASSERT_TRUE(autopilot::PrepareFolder(dir + "/cars", dir));
+        CarCatalogueFiles();
+    }
+    void CarCatalogueFiles() {
+        // PrepareFolder made box cars in cars/; the race loads them from here.
+        std::string cmd = "cp -n '" + dir + "/cars/'CarModel_* '" + dir + "/'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+};
+
+TEST_F(CourseDrive, CarsOneFiveAndNineFinishThreeLapsOfEveryCourse) {
+    for (int courseNumber = 1; courseNumber <= 5; ++courseNumber)
+        for (int car : {1, 5, 9}) {
+            autopilot::DriveResult r = autopilot::Drive(courseNumber, car, 3);
+            std::printf("course %d car %d: laps", courseNumber, car);
+            for (float t : r.lapTimes) std::printf(" %.2f", t);
+            std::printf("  durability %d, wall contacts %d\n", r.durability, r.wallContacts);
+            EXPECT_TRUE(r.finished) << "course " << courseNumber << " car " << car;
+            EXPECT_FALSE(r.wrecked) << "course " << courseNumber << " car " << car;
+            EXPECT_GT(r.durability, 0) << "course " << courseNumber << " car " << car;
+            ASSERT_EQ(r.lapTimes.size(), 3u);
+            for (float t : r.lapTimes) {
+                EXPECT_GT(t, 20.0f);
+                EXPECT_LT(t, 95.0f);
+            }
+        }
+}
+
+// The car is created 0.6 above the start; the 19 silent steps must land it on the
+// road, where the front and side probes hold it within a fraction of a degree of level.
+TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
+    CourseCatalogue courses;
+    for (int courseNumber = 1; courseNumber <= 5; ++courseNumber) {
+        int n = courseNumber;
+        courses.SelectCourse(n);
+        ASSERT_EQ(LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1), 1);
+        Object3D track;
+        ASSERT_EQ(track.Create(1, 0, 0, 0, nullptr), 1);
+        {
+            FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, kCarModels[0], 0);
+            CarCatalogue cars;
+            int one = 1;
+            cars.SelectCar(one);
+            cars.CopyParametersTo(car);
+            for (int i = 0; i < 19; ++i) car.CoastStep(track);
+            for (int i = 0; i < 40; ++i) {
+                car.CoastStep(track);
+                Vec3 dir, up;
+                car.body.GetOrientation(&dir, &up);
+                const Vec3 p = car.body.GetPosition();
+                EXPECT_NEAR(p.y, 0.0f, 0.01f) << "course " << courseNumber;
+                EXPECT_NEAR(p.z, 3.0f, 0.01f) << "course " << courseNumber;
+                EXPECT_LT(std::fabs(dir.y), std::sin(1.0f * 3.14159265f / 180)) << "course " << courseNumber;
+                EXPECT_LT(std::fabs(up.x), std::sin(1.0f * 3.14159265f / 180)) << "course " << courseNumber;
+            }
+            EXPECT_EQ(car.durability, 500);
+            car.RemoveFromScene();
+        }
+        track.Hide();
+        track.Release();
+        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+    }
+}
+
+struct TraceSink {
+    std::vector<Vec3> positions;
+};
+void Collect(const FlyingCar& car, void* ctx) {
+    static_cast<TraceSink*>(ctx)->positions.push_back(car.body.GetPosition());
+}
+
+TEST_F(CourseDrive, RecordedDemoPlaysBackOnTheSameLine) {
+    autopilot::DriveResult rec = autopilot::Drive(3, 5, 3);
+    ASSERT_TRUE(rec.finished);
+    // Two number lines, then 19 + 29 + race + 19 step lines.
+    ASSERT_EQ(rec.replay.size(), size_t(2 + 19 + 29 + rec.raceSteps + 19));
+    EXPECT_EQ(rec.replay[0], "3");
+    EXPECT_EQ(rec.replay[1], "5");
+    ASSERT_TRUE(autopilot::WriteReplay("zdemo.txt", rec.replay));
+
+    TraceSink sink;
+    FlyingCar::SetStepObserver(Collect, &sink);
+    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, kReplayPlayBack, "zdemo.txt"); });
+    FlyingCar::SetStepObserver(nullptr, nullptr);
+
+    ASSERT_EQ(sink.positions.size(), rec.trace.size());
+    for (size_t i = 0; i < rec.trace.size(); ++i) {
+        ASSERT_EQ(sink.positions[i].x, rec.trace[i].x) << "step " << i;
+        ASSERT_EQ(sink.positions[i].y, rec.trace[i].y) << "step " << i;
+        ASSERT_EQ(sink.positions[i].z, rec.trace[i].z) << "step " << i;
+    }
+}
+
+}  // namespace
