@@ -8,7 +8,7 @@
 
 #include "platform/surface.h"
 #include "platform/window.h"
-#include "scene/scene_local.h"
+#include "scene/scene_query.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -179,15 +179,7 @@ TEST_F(Scene3DTest, MouseLookTurnsTheCameraByTheMouseAndRecentresIt) {
 }
 
 TEST_F(Scene3DTest, WrapTextureSpreadsTheBoxOverTheTexture) {
-    const plat::r3d::Mesh& m = scene_detail::State().meshTable[0]->mesh;
-    auto uvAt = [&](Vec3 p, float* u, float* v) {
-        for (size_t i = 0; i < m.positions.size(); ++i)
-            if (m.positions[i].x == p.x && m.positions[i].y == p.y && m.positions[i].z == p.z) {
-                *u = m.uvs[2 * i], *v = m.uvs[2 * i + 1];
-                return true;
-            }
-        return false;
-    };
+    auto uvAt = [](Vec3 p, float* u, float* v) { return MeshVertexUv(0, p.x, p.y, p.z, u, v); };
     float u, v;
     // Axis 1: u along x, v along y, each over the box's extent (2).
     EXPECT_EQ(cube.WrapTexture(1, 0.0f, 0.0f), 1);

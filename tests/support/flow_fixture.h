@@ -25,7 +25,6 @@
 #include "game/flow/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "platform/input.h"
-#include "scene/scene_local.h"
 
 namespace flowfix {
 
@@ -61,18 +60,6 @@ inline void RemoveFolder(const std::string& dir) {
 inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
-}
-
-// Meshes and textures loaded in the scene's tables: a screen must leave none behind.
-inline int LoadedMeshes() {
-    int n = 0;
-    for (const auto& m : scene_detail::State().meshTable) n += m ? 1 : 0;
-    return n;
-}
-inline int LoadedTextures() {
-    int n = 0;
-    for (const auto& t : scene_detail::State().textureTable) n += t.texture ? 1 : 0;
-    return n;
 }
 
 // One frame's input: keys and joystick controls held down (all others up).

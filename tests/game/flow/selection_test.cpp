@@ -11,14 +11,12 @@
 #include "game/flow/selection_preview.h"
 #include "platform/surface.h"
 #include "platform/vkeys.h"
-#include "scene/scene_local.h"
+#include "scene/scene_query.h"
 
 namespace {
 
 using flowfix::FlowTest;
 using flowfix::Held;
-using flowfix::LoadedMeshes;
-using flowfix::LoadedTextures;
 
 using Script = std::vector<std::pair<int, Held>>;  // (wait, held at the release after it)
 
@@ -59,8 +57,8 @@ protected:
         // The command is read, the frame waited for, then the five frames of the
         // transition.
         EXPECT_EQ(waits, script.back().first + 6) << what;
-        EXPECT_EQ(LoadedMeshes(), 0) << what;
-        EXPECT_EQ(LoadedTextures(), 0) << what;
+        EXPECT_EQ(LoadedMeshCount(), 0) << what;
+        EXPECT_EQ(LoadedTextureCount(), 0) << what;
     }
 };
 
@@ -156,12 +154,12 @@ TEST_F(Selection, TheMarkerMovesWithTheHighlightedName) {
 }
 
 TEST_F(Selection, ThePreviewOwnsItsTwoSlotsAndTheTextures) {
-    const size_t children = scene_detail::State().scene->Children().size();
+    const size_t children = SceneRootChildCount();
     {
         SelectionPreview preview(kCarModels[0], 1, kGarageModel, 2);
-        EXPECT_TRUE(scene_detail::State().meshTable[1]);
-        EXPECT_TRUE(scene_detail::State().meshTable[2]);
-        EXPECT_EQ(scene_detail::State().scene->Children().size(), children + 2);
+        EXPECT_TRUE(MeshSlotLoaded(1));
+        EXPECT_TRUE(MeshSlotLoaded(2));
+        EXPECT_EQ(SceneRootChildCount(), children + 2);
         for (int frame = 1; frame <= 21; ++frame) {
             preview.DrawCarFrame();
             EXPECT_EQ(preview.yawA, frame <= 15 ? 10.0f : 0.5f) << frame;
@@ -172,9 +170,9 @@ TEST_F(Selection, ThePreviewOwnsItsTwoSlotsAndTheTextures) {
         EXPECT_GE(preview.cameraTravel, -3.0f);
         EXPECT_LT(preview.cameraTravel, -2.8f);
     }
-    EXPECT_EQ(LoadedMeshes(), 0);
-    EXPECT_EQ(LoadedTextures(), 0);
-    EXPECT_EQ(scene_detail::State().scene->Children().size(), children);
+    EXPECT_EQ(LoadedMeshCount(), 0);
+    EXPECT_EQ(LoadedTextureCount(), 0);
+    EXPECT_EQ(SceneRootChildCount(), children);
 
     SelectionPreview course(kCourseTrackModels[0], 1, kCourseSceneryModels[0], 2);
     std::vector<float> yaws;

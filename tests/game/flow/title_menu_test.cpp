@@ -10,14 +10,12 @@
 #include "game/flow/title_sequence.h"
 #include "platform/surface.h"
 #include "platform/vkeys.h"
-#include "scene/scene_local.h"
+#include "scene/scene_query.h"
 
 namespace {
 
 using flowfix::FlowTest;
 using flowfix::Held;
-using flowfix::LoadedMeshes;
-using flowfix::LoadedTextures;
 
 constexpr int kButton1 = 0x01, kButton3 = 0x04;
 
@@ -37,8 +35,6 @@ LogoPixels CountLogoPixels() {
         }
     return p;
 }
-
-size_t SceneChildren() { return scene_detail::State().scene->Children().size(); }
 
 class Title : public FlowTest {};
 
@@ -94,12 +90,12 @@ TEST_F(Title, SkipKeys) {
 }
 
 TEST_F(Title, TheSceneLeavesNoMeshTextureOrFrameBehind) {
-    const size_t children = SceneChildren();
+    const size_t children = SceneRootChildCount();
     {
         TitleScene scene;
-        EXPECT_EQ(LoadedMeshes(), 3);
-        EXPECT_GT(LoadedTextures(), 0);
-        EXPECT_EQ(SceneChildren(), children + 4);
+        EXPECT_EQ(LoadedMeshCount(), 3);
+        EXPECT_GT(LoadedTextureCount(), 0);
+        EXPECT_EQ(SceneRootChildCount(), children + 4);
         for (int frame = 1; frame <= 151; ++frame) {
             scene.DrawFrame();
             if (frame == 125) {
@@ -114,9 +110,9 @@ TEST_F(Title, TheSceneLeavesNoMeshTextureOrFrameBehind) {
         }
         EXPECT_EQ(scene.innerSpin, 1.5f);
     }
-    EXPECT_EQ(LoadedMeshes(), 0);
-    EXPECT_EQ(LoadedTextures(), 0);
-    EXPECT_EQ(SceneChildren(), children);
+    EXPECT_EQ(LoadedMeshCount(), 0);
+    EXPECT_EQ(LoadedTextureCount(), 0);
+    EXPECT_EQ(SceneRootChildCount(), children);
 }
 
 // The menu mapping read once after keys went down (code 2), then again (held).
@@ -193,7 +189,7 @@ TEST_F(MainMenu, Choices) {
         EXPECT_EQ(result, c.result) << c.what;
         // The last command's frame, then the five frames of the transition.
         EXPECT_EQ(waits, c.script.back().first + 5) << c.what;
-        EXPECT_EQ(LoadedMeshes(), 0) << c.what;
+        EXPECT_EQ(LoadedMeshCount(), 0) << c.what;
     }
 }
 
