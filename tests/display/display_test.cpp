@@ -1,6 +1,7 @@
 // display_test.cpp - Display set-up: mode choice per desktop depth with its log
 // lines, pixel-format analysis, colour to pixel, clip region, work surface,
 // releasing the surfaces and the screen-mode toggle.
+#include <ostream>
 #include <string>
 
 #include "support/display_fixture.h"
@@ -15,6 +16,9 @@ struct DepthCase {
     uint16_t shifts[3], maxes[3];
     uint32_t halfMask;
 };
+// A case prints as its desktop depth, which names its test: printed as bytes
+// (padding too) it made a ctest name that changed from build to build.
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << "Desktop" << c.desktop; }
 
 class DisplaySetupTest : public DisplayTest, public testing::WithParamInterface<DepthCase> {};
 
