@@ -74,8 +74,14 @@ void ShowFrontIfNew() {
     const uint64_t count = display.ShownCount();
     if (count == lastShownPresent) return;
     lastShownPresent = count;
-    std::lock_guard<std::mutex> lock(display.FrontLock());
-    if (const plat::Surface* shown = display.ShownSurface()) plat::ShowPicture(*shown);
+    std::shared_ptr<const plat::Surface> shown;
+    {
+        std::lock_guard<std::mutex> lock(display.FrontLock());
+        shown = display.ShownPicture();
+    }
+    // Shown without the lock: the picture is never written again, and the game
+    // thread need not wait while it goes to the display server.
+    if (shown) plat::ShowPicture(std::move(shown));
 }
 
 // In full screen the system keys that would leave the game are not dispatched.

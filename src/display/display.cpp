@@ -4,12 +4,40 @@
 // full-screen / window toggle. Builds on plat::Surface and the window calls.
 #include "display/display.h"
 
+#include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "app/diagnostics.h"
 #include "platform/window.h"
 
 Display display;
+
+class Display::PicturePool {
+public:
+    std::unique_ptr<plat::Surface> Take(int w, int h, plat::PixelFormat f) {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if ((*it)->Width() != w || (*it)->Height() != h || (*it)->Format() != f) continue;
+            std::unique_ptr<plat::Surface> s = std::move(*it);
+            free_.erase(it);
+            return s;
+        }
+        return nullptr;
+    }
+    // Takes back a picture nobody holds any more (from any thread).
+    void Give(plat::Surface* s) {
+        std::lock_guard<std::mutex> g(lock_);
+        // The front, the shown picture, one the window still shows, one spare.
+        if (free_.size() < 2) free_.emplace_back(s);
+        else delete s;
+    }
+
+private:
+    std::mutex lock_;  // taken last: never held while another lock is taken
+    std::vector<std::unique_ptr<plat::Surface>> free_;
+};
 
 namespace {
 
@@ -43,6 +71,53 @@ void AnalyseMask(uint32_t mask, uint16_t* shift, uint16_t* max) {
 }
 
 }  // namespace
+
+Display::Display() : pool(std::make_shared<PicturePool>()) {}
+
+std::shared_ptr<plat::Surface> Display::Adopt(std::unique_ptr<plat::Surface> s) {
+    if (!s) return nullptr;
+    // The last holder, whichever thread it is on, gives the buffer back to the
+    // pool, or frees it when the display has gone.
+    std::weak_ptr<PicturePool> home = pool;
+    try {
+        return std::shared_ptr<plat::Surface>(s.release(), [home](plat::Surface* p) {
+            if (std::shared_ptr<PicturePool> h = home.lock()) h->Give(p);
+            else delete p;
+        });
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the buffer went back through the deleter
+    }
+}
+
+std::shared_ptr<plat::Surface> Display::RecycledPicture(int w, int h, plat::PixelFormat f) {
+    std::unique_ptr<plat::Surface> s = pool->Take(w, h, f);
+    return Adopt(s ? std::move(s) : NewSurface(w, h, f));
+}
+
+plat::Surface* Display::FrontSurface() {
+    if (frontSurface && frontSurface == shownSurface) {
+        std::shared_ptr<plat::Surface> own =
+            RecycledPicture(frontSurface->Width(), frontSurface->Height(), frontSurface->Format());
+        if (!own) return nullptr;  // out of memory: the shown picture must stay as it is
+        *own = *frontSurface;      // pixels, loss and colour key alike
+        frontSurface = std::move(own);
+    }
+    return frontSurface.get();
+}
+
+plat::Surface* Display::FrontSurfaceToOverwrite(const plat::Surface& src) {
+    if (!frontSurface || frontSurface != shownSurface) return frontSurface.get();
+    const plat::Surface& f = *frontSurface;
+    // Only a blit that writes every pixel may start from a buffer of stale content.
+    if (src.HasColourKey() || f.HasColourKey() || f.IsLost() || src.Width() < f.Width() || src.Height() < f.Height())
+        return FrontSurface();
+    std::shared_ptr<plat::Surface> fresh = RecycledPicture(f.Width(), f.Height(), f.Format());
+    if (!fresh) return nullptr;
+    fresh->SetLost(false);
+    fresh->SetColourKey(false, 0);
+    frontSurface = std::move(fresh);
+    return frontSurface.get();
+}
 
 int Display::IsFullScreen() const { return (cooperativeFlags & kFullScreenFlag) != 0; }
 
@@ -105,9 +180,14 @@ int Display::SetupSurfaces() {
         ShowError(IsFullScreen() ? "バックバッファを取得できません" : "オフスクリーンバッファの作成に失敗しました");
         return 0;
     }
+    std::shared_ptr<plat::Surface> shared = Adopt(std::move(front));
+    if (!shared) {
+        ShowError(IsFullScreen() ? "複合サーフェイスの作成に失敗しました" : "フロントバッファの作成に失敗しました");
+        return 0;
+    }
     {
         std::lock_guard<std::mutex> lock(frontLock);
-        frontSurface = std::move(front);
+        frontSurface = std::move(shared);
     }
     backSurface = std::move(back);
     ready = 1;
@@ -206,16 +286,15 @@ void Display::NotePresented() {
 }
 
 void Display::ShowComposedFrame() {
+    std::shared_ptr<plat::Surface> previous;  // let go of outside the lock
     {
         std::lock_guard<std::mutex> lock(frontLock);
         if (!composedSinceShown || !frontSurface) return;
-        const plat::Surface& front = *frontSurface;
-        if (!shownSurface || shownSurface->Width() != front.Width() || shownSurface->Height() != front.Height() ||
-            shownSurface->Format() != front.Format()) {
-            shownSurface = NewSurface(front.Width(), front.Height(), front.Format());
-            if (!shownSurface) return;  // out of memory: the window keeps its last picture
-        }
-        shownSurface->Blit(0, 0, front);
+        // No copy: the front surface itself becomes the shown picture, and the
+        // next drawing into the front surface starts on a copy of it (or, for a
+        // whole picture, on a recycled buffer).
+        previous = std::move(shownSurface);
+        shownSurface = frontSurface;
         composedSinceShown = false;
         shownCount.fetch_add(1);
     }

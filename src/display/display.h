@@ -13,8 +13,19 @@
 
 class Display {
 public:
+    Display();
     int Setup();                    // start-up step 3; 1 on success
-    plat::Surface* FrontSurface() { return frontSurface.get(); }
+    // The front surface for drawing into it. Once a picture has been handed to the
+    // window the front surface is that picture, shared; the first writer after
+    // that gets a private copy first. The caller holds FrontLock.
+    plat::Surface* FrontSurface();
+    // The front surface for looking at it only (its size, whether it is lost),
+    // without that copy. The caller holds FrontLock.
+    const plat::Surface* FrontSurfaceToRead() const { return frontSurface.get(); }
+    // The front surface about to be wholly overwritten by src (a whole-picture
+    // presentation): a shared front is replaced by a recycled buffer without
+    // copying what it held, when src covers every pixel; otherwise FrontSurface().
+    plat::Surface* FrontSurfaceToOverwrite(const plat::Surface& src);
     plat::Surface* BackSurface() { return backSurface.get(); }
     int IsFullScreen() const;
     int IsReady() const { return ready; }
@@ -37,10 +48,12 @@ public:
     // Grows by one with every presentation into the front surface.
     uint64_t PresentCount() const { return presentCount.load(); }
     void NotePresented();
-    // The picture the window shows: a copy of the front surface taken when a frame's
-    // composition is complete, so that the window never shows one half of a split
-    // screen new and the other old. Read under FrontLock.
+    // The picture the window shows: the front surface as it was when a frame's
+    // composition was complete, so that the window never shows one half of a split
+    // screen new and the other old. Never written once handed over, so the main
+    // thread may keep it and show it without the lock. Read under FrontLock.
     const plat::Surface* ShownSurface() const { return shownSurface.get(); }
+    std::shared_ptr<const plat::Surface> ShownPicture() const { return shownSurface; }
     // Grows by one with every picture handed to the window.
     uint64_t ShownCount() const { return shownCount.load(); }
     // Hands the front surface to the window if anything was presented into it
@@ -64,7 +77,7 @@ public:
     void ReleaseBackBufferDC(plat::Surface*) {}
 
     // Fields, as the shell and the drawing calls use them.
-    std::unique_ptr<plat::Surface> frontSurface;
+    std::shared_ptr<plat::Surface> frontSurface;  // under frontLock
     std::unique_ptr<plat::Surface> backSurface;
     int bufferCount = 0;
     uint32_t cooperativeFlags = 0;
@@ -88,9 +101,16 @@ public:
     plat::PixelFormat sixteenBitFormat = plat::PixelFormat::Rgb565;
     std::unique_ptr<plat::Surface> workSurface;
 
+    // Pictures no longer shown, kept for reuse: each frame's picture is a buffer
+    // of 1.2 MB, which a fresh allocation would fault in page by page.
+    class PicturePool;
+
 private:
+    std::shared_ptr<plat::Surface> Adopt(std::unique_ptr<plat::Surface> s);
+    std::shared_ptr<plat::Surface> RecycledPicture(int w, int h, plat::PixelFormat f);
     std::mutex frontLock;
-    std::unique_ptr<plat::Surface> shownSurface;
+    std::shared_ptr<PicturePool> pool;
+    std::shared_ptr<plat::Surface> shownSurface;  // under frontLock
     bool composedSinceShown = false;  // under frontLock
     std::atomic<uint64_t> presentCount{0};
     std::atomic<uint64_t> shownCount{0};

@@ -23,10 +23,10 @@ bool Usable(const plat::Surface* s) { return s != nullptr && !s->IsLost(); }
 
 int StretchToFront(const plat::Rect& dst, const plat::Rect& src) {
     std::lock_guard<std::mutex> lock(display.FrontLock());
-    plat::Surface* front = display.FrontSurface();
     plat::Surface* back = display.BackSurface();
-    if (!Usable(front) || !Usable(back)) return 0;
-    if (!front->StretchBlit(dst, *back, src)) return 0;
+    if (!Usable(display.FrontSurfaceToRead()) || !Usable(back)) return 0;
+    plat::Surface* front = display.FrontSurface();
+    if (!front || !front->StretchBlit(dst, *back, src)) return 0;
     display.NotePresented();
     return 1;
 }
@@ -41,9 +41,10 @@ int PresentFrame() {
     // memory surface; the main thread paces what reaches the screen.
     {
         std::lock_guard<std::mutex> lock(display.FrontLock());
-        plat::Surface* front = display.FrontSurface();
         plat::Surface* back = display.BackSurface();
-        if (!Usable(front) || !Usable(back)) return 0;
+        if (!Usable(display.FrontSurfaceToRead()) || !Usable(back)) return 0;
+        plat::Surface* front = display.FrontSurfaceToOverwrite(*back);
+        if (!Usable(front)) return 0;
         if (!front->Blit(0, 0, *back)) return 0;
         display.NotePresented();
     }
@@ -57,7 +58,7 @@ int PresentLeftHalf() {
     plat::Rect dst;
     {
         std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface* front = display.FrontSurface();
+        const plat::Surface* front = display.FrontSurfaceToRead();
         if (!front) return 0;
         dst = plat::Rect{0, 0, HalfWidth(front), front->Height()};
     }
@@ -68,7 +69,7 @@ int PresentRightHalf() {
     plat::Rect dst;
     {
         std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface* front = display.FrontSurface();
+        const plat::Surface* front = display.FrontSurfaceToRead();
         if (!front) return 0;
         dst = plat::Rect{HalfWidth(front), 0, front->Width(), front->Height()};
     }
@@ -93,7 +94,7 @@ void EndOfFrameDisplayStep() {
     bool lost;
     {
         std::lock_guard<std::mutex> lock(display.FrontLock());
-        plat::Surface* front = display.FrontSurface();
+        const plat::Surface* front = display.FrontSurfaceToRead();
         lost = front != nullptr && front->IsLost();
     }
     if (!lost) return;

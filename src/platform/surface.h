@@ -57,6 +57,7 @@ public:
 
     // Optional colour key: pixels of this value are skipped by Blit.
     void SetColourKey(bool on, uint32_t pixel) { keyOn_ = on; key_ = pixel; }
+    bool HasColourKey() const { return keyOn_; }
 
 private:
     int width_, height_, pitch_;

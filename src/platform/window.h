@@ -4,6 +4,7 @@
 // The window itself lives in platform/core (SDL2, or the headless backend).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ bool SleepOrPresented(uint32_t ms);
 // Shows a 640 x 480 picture (the front surface) on the window, scaled to fit with
 // its aspect kept. Main thread only. Headless: counts the pictures shown.
 void ShowPicture(const Surface& picture);
+// The same for a picture nobody writes any more: kept as it is (no copy) for as
+// long as the window may need to draw it again.
+void ShowPicture(std::shared_ptr<const Surface> picture);
 
 // Desktop full-screen window (the desktop mode is never changed) or a normal
 // window of the client size. With KORRIN_WINDOWED=1 in the environment the window

@@ -77,6 +77,53 @@ TEST_F(DisplayTest, SplitScreenHalvesReachTheWindowTogetherOncePerFrame) {
     EXPECT_EQ(display.ShownCount(), shown + 1);
 }
 
+// The window keeps the picture it was handed and shows it without the lock, so
+// nothing may draw into it afterwards: the front surface goes on from a copy
+// (what a half or a rectangle leaves keeps showing the last frame), or, for a
+// whole picture, from a recycled buffer that the blit overwrites entirely.
+TEST_F(DisplayTest, APictureHandedToTheWindowIsNeverWrittenAgain) {
+    Back().Fill(0x0000FF);
+    ASSERT_EQ(PresentFrame(), 1);
+    const std::shared_ptr<const plat::Surface> first = display.ShownPicture();
+    ASSERT_NE(first, nullptr);
+    const plat::Surface firstAsShown = *first;
+
+    DrawPositionPicture(Back(), 1);
+    ASSERT_EQ(PresentLeftHalf(), 1);
+    EXPECT_TRUE(SamePixels(*first, firstAsShown));
+    {
+        const plat::Surface& f = *display.FrontSurface();
+        EXPECT_EQ(f.GetPixel(10, 10) >> 20, 1u);
+        EXPECT_EQ(f.GetPixel(630, 470), firstAsShown.GetPixel(630, 470));  // the old right half
+    }
+    ShowComposedFrame();
+    const std::shared_ptr<const plat::Surface> second = display.ShownPicture();
+    ASSERT_NE(second, first);
+    const plat::Surface secondAsShown = *second;
+
+    // Whole pictures, one after another, while the window still holds both.
+    for (uint32_t tag : {3u, 4u, 5u}) {
+        DrawPositionPicture(Back(), tag);
+        ASSERT_EQ(PresentFrame(), 1);
+        EXPECT_TRUE(SamePixels(*display.ShownSurface(), Back())) << tag;
+        EXPECT_TRUE(SamePixels(*display.FrontSurface(), Back())) << tag;
+    }
+    EXPECT_TRUE(SamePixels(*first, firstAsShown));
+    EXPECT_TRUE(SamePixels(*second, secondAsShown));
+
+    // A colour-keyed back buffer leaves the keyed pixels as they were.
+    const plat::Surface before = *display.ShownSurface();
+    Back().Fill(0x00FF00);
+    Back().SetPixel(7, 9, 0x123456);
+    Back().SetColourKey(true, 0x00FF00);
+    ASSERT_EQ(PresentFrame(), 1);
+    Back().SetColourKey(false, 0);
+    const plat::Surface& f = *display.ShownSurface();
+    EXPECT_EQ(f.GetPixel(7, 9), 0x123456u);
+    EXPECT_EQ(f.GetPixel(100, 200), before.GetPixel(100, 200));
+    EXPECT_EQ(f.GetPixel(639, 479), before.GetPixel(639, 479));
+}
+
 TEST_F(DisplayTest, PresentToRectsStretchIntoTheGivenRectangle) {
     Back().Fill(0xFF0000);
     display.FrontSurface()->Fill(0);

@@ -3,6 +3,7 @@
 // queue only when the real backend is in use.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 namespace plat {
 class Surface;
@@ -26,7 +27,7 @@ void SdlSetTitle(const char* text);
 void SdlPumpEvents();                // translates waiting SDL events into messages
 void SdlWaitEvent(int timeoutMs);    // blocks until an SDL event waits (or timeout)
 void SdlWake();                      // makes a waiting SdlWaitEvent return; any thread
-void SdlShowPicture(const Surface& picture);
+void SdlShowPicture(std::shared_ptr<const Surface> picture);
 void SdlSetFullScreen(bool on);
 bool SdlIsFullScreen();
 void SdlShowCursor(bool show);

@@ -49,10 +49,13 @@ int clientW = 640, clientH = 480;
 Uint32 wakeEvent = static_cast<Uint32>(-1);
 std::mutex wakeLock;  // wakeEvent is registered on the main thread, read by others
 
-// Window-surface path: the last picture as 32-bit 0RGB (kept for redraws on
-// expose), the scaler, and a buffer for window surfaces of another format.
-std::vector<uint32_t> lastPicture;
-int lastW = 0, lastH = 0;
+// Window-surface path: the last picture (kept for redraws on expose): a 32-bit
+// 0RGB picture as it was handed over, nobody writes it any more; a 16-bit one
+// converted to 32 bits. lastPixels is null while there is none.
+std::shared_ptr<const Surface> lastShown;
+std::vector<uint32_t> lastConverted;
+const uint32_t* lastPixels = nullptr;
+int lastW = 0, lastH = 0, lastPitch = 0;  // pitch in pixels
 PictureScaler scaler;
 std::vector<uint32_t> scaled;
 
@@ -172,16 +175,16 @@ void DrawToWindowSurface() {
     const int outW = std::min(realW, ws->w), outH = std::min(realH, ws->h);
     if (outW <= 0 || outH <= 0) return;
     const ScaleMode mode = CurrentScaleMode();
-    if (lastPicture.empty()) {
+    if (!lastPixels) {
         SDL_FillRect(ws, nullptr, 0);
     } else if (ws->format->format == SDL_PIXELFORMAT_RGB888 || ws->format->format == SDL_PIXELFORMAT_ARGB8888) {
         if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
-        scaler.Scale(lastPicture.data(), lastW, lastW, lastH, static_cast<uint32_t*>(ws->pixels), ws->pitch / 4,
+        scaler.Scale(lastPixels, lastPitch, lastW, lastH, static_cast<uint32_t*>(ws->pixels), ws->pitch / 4,
                      outW, outH, mode);
         if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
     } else {
         scaled.resize(static_cast<size_t>(outW) * outH);
-        scaler.Scale(lastPicture.data(), lastW, lastW, lastH, scaled.data(), outW, outW, outH, mode);
+        scaler.Scale(lastPixels, lastPitch, lastW, lastH, scaled.data(), outW, outW, outH, mode);
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(scaled.data(), outW, outH, 32, outW * 4,
                                                                SDL_PIXELFORMAT_RGB888);
         if (from) {
@@ -189,7 +192,7 @@ void DrawToWindowSurface() {
             SDL_FreeSurface(from);
         }
     }
-    if (!lastPicture.empty()) NoteLayout(scaler.Layout().dst, lastW, lastH);
+    if (lastPixels) NoteLayout(scaler.Layout().dst, lastW, lastH);
     const SDL_Rect all{0, 0, outW, outH};
     SDL_UpdateWindowSurfaceRects(window, &all, 1);
 }
@@ -268,9 +271,9 @@ void DrawWithXImage() {
         ximage.h = h;
     }
     scaled.resize(static_cast<size_t>(w) * h);
-    if (lastPicture.empty()) std::fill(scaled.begin(), scaled.end(), 0u);
-    else scaler.Scale(lastPicture.data(), lastW, lastW, lastH, scaled.data(), w, w, h, CurrentScaleMode());
-    if (!lastPicture.empty()) NoteLayout(scaler.Layout().dst, lastW, lastH);
+    if (!lastPixels) std::fill(scaled.begin(), scaled.end(), 0u);
+    else scaler.Scale(lastPixels, lastPitch, lastW, lastH, scaled.data(), w, w, h, CurrentScaleMode());
+    if (lastPixels) NoteLayout(scaler.Layout().dst, lastW, lastH);
     XImage* im = ximage.image;
     for (int y = 0; y < h; ++y) {
         const uint32_t* from = scaled.data() + static_cast<size_t>(y) * w;
@@ -478,8 +481,10 @@ void SdlDestroyWindow() {
     window = nullptr;
     textureW = textureH = 0;
     sharpTargetW = sharpTargetH = 0;
-    lastPicture.clear();
-    lastW = lastH = 0;
+    lastShown.reset();
+    lastConverted.clear();
+    lastPixels = nullptr;
+    lastW = lastH = lastPitch = 0;
 }
 
 void SdlSetTitle(const char* text) {
@@ -546,20 +551,25 @@ void SdlWake() {
     SDL_PushEvent(&e);
 }
 
-void SdlShowPicture(const Surface& picture) {
-    if (!window) return;
+void SdlShowPicture(std::shared_ptr<const Surface> shown) {
+    if (!window || !shown) return;
+    const Surface& picture = *shown;
     const uint32_t fmt = SdlFormatOf(picture.Format());
     if (!renderer) {
         lastW = picture.Width();
         lastH = picture.Height();
-        lastPicture.resize(static_cast<size_t>(lastW) * lastH);
         if (fmt == SDL_PIXELFORMAT_RGB888) {
-            for (int y = 0; y < lastH; ++y)
-                std::memcpy(lastPicture.data() + static_cast<size_t>(y) * lastW,
-                            picture.Pixels() + static_cast<size_t>(y) * picture.Pitch(), static_cast<size_t>(lastW) * 4);
+            lastPixels = reinterpret_cast<const uint32_t*>(picture.Pixels());
+            lastPitch = picture.Pitch() / 4;
+            lastShown = std::move(shown);  // after the old one is no longer used
+            lastConverted.clear();
         } else {
+            lastConverted.resize(static_cast<size_t>(lastW) * lastH);
             SDL_ConvertPixels(lastW, lastH, fmt, picture.Pixels(), picture.Pitch(), SDL_PIXELFORMAT_RGB888,
-                              lastPicture.data(), lastW * 4);
+                              lastConverted.data(), lastW * 4);
+            lastPixels = lastConverted.data();
+            lastPitch = lastW;
+            lastShown.reset();
         }
         Redraw();
         return;

@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
 #include "platform/settings.h"
+#include "platform/surface.h"
 #include "platform/messages.h"
 #include "platform/presentation.h"
 
@@ -271,9 +272,20 @@ bool SleepOrPresented(uint32_t ms) {
     return woke;
 }
 
-void ShowPicture(const Surface& picture) {
+void ShowPicture(std::shared_ptr<const Surface> picture) {
+    if (!picture) return;
     if (!IsHeadless()) {
-        core::SdlShowPicture(picture);
+        core::SdlShowPicture(std::move(picture));
+        return;
+    }
+    std::lock_guard<std::mutex> g(W().lock);
+    ++W().picturesShown;
+}
+
+void ShowPicture(const Surface& picture) {
+    // A picture its owner goes on drawing into: the window keeps a copy.
+    if (!IsHeadless()) {
+        core::SdlShowPicture(std::make_shared<const Surface>(picture));
         return;
     }
     std::lock_guard<std::mutex> g(W().lock);
