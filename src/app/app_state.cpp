@@ -1,10 +1,7 @@
-// app_state.cpp - the shell's one global state record and the sine table.
+// app_state.cpp - the shell's one global state record.
 #include "app/app_state.h"
 
-#include <cmath>
-
 AppState appState;
-int32_t sineTable[kSineTableSize];
 
 void AppState::Reset() {
     clientRectOnScreen = ClientRect{};
@@ -22,10 +19,4 @@ void AppState::Reset() {
     frameCallback = nullptr;
     closeCallback = nullptr;
     firstMouseX = firstMouseY = 0;
-}
-
-void BuildSineTable() {
-    const double kPi = 3.14159265358979323846;
-    for (int i = 0; i < kSineTableSize; ++i)
-        sineTable[i] = static_cast<int32_t>(std::sin(i * kPi / 180.0) * 360.0);
 }

@@ -53,9 +53,3 @@ struct AppState {
 };
 
 extern AppState appState;
-
-// sin(i degrees) x 360 truncated, i = 0..449 (the cosine is entry i + 90).
-// Read only by the rotating sprite blitter.
-constexpr int kSineTableSize = 450;
-extern int32_t sineTable[kSineTableSize];
-void BuildSineTable();

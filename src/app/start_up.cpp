@@ -17,7 +17,6 @@ bool StartWindowAndDevices() {
     textState = TextState{};
     movieOnScreen.store(0);
     appState.sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
-    BuildSineTable();
     if (!CreateMainWindow()) return false;
     if (!display.Setup()) return false;
     if (appState.sceneEnabled && !scene3D.Create()) return false;
