@@ -89,8 +89,6 @@ void RequestNetPlay(const std::string& address, int inputDelay) {
     netPlay.requestedDelay = inputDelay;
 }
 
-bool NetPlayRequested() { return netPlay.requested; }
-
 void SetNetPlayInputDelay(int steps) { netPlay.requestedDelay = steps; }
 int NetPlayInputDelay() { return netPlay.requestedDelay; }
 

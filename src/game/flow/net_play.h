@@ -16,7 +16,6 @@ inline constexpr const char* kNetRaceRecord = "zzz_vs.txt";
 // From the command line, before the program starts: address empty for the
 // choosers, else "HOST" or "HOST:PORT". inputDelay in steps (0: the default).
 void RequestNetPlay(const std::string& address, int inputDelay);
-bool NetPlayRequested();
 // The lockstep's input delay for the networked race (0: the default), in either
 // order with --net.
 void SetNetPlayInputDelay(int steps);
