@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "game/data_files.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"
 #include "net/net_race.h"
@@ -29,8 +30,8 @@ using netrace_test::PipeLink;
 
 void BM_NetRaceLockstepFrame(benchmark::State& state) {
     TheBed();
-    FlyingCar car1(1, "se_car1.wav", 1, "se_car2.wav", 2, "se_car3.wav", 3, "car.x", 0);
-    FlyingCar car2(2, "se_car1.wav", 4, "se_car2.wav", 5, "se_car3.wav", 6, "car.x", 4);
+    FlyingCar car1(1, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, "car.x", 0);
+    FlyingCar car2(2, kEngineSound, 4, kSkidSound, 5, kCrashSound, 6, "car.x", 4);
     auto pipe = std::make_shared<Pipe>();
     netrace::Session host(std::make_unique<PipeLink>(pipe, true), true, {});
     netrace::Session guest(std::make_unique<PipeLink>(pipe, false), false, {});

@@ -38,8 +38,8 @@ struct TwoPlayerScene {
 
     explicit TwoPlayerScene(bool real) {
         if (!course.Load(TheBed().folder, real)) return;
-        const std::string carFile1 = real ? "CarModel_02.x" : "car.x";
-        const std::string carFile2 = real ? "CarModel_17d.x" : "car.x";
+        const std::string carFile1 = real ? kCarModels[0] : "car.x";
+        const std::string carFile2 = real ? kCarModels[9] : "car.x";
         car1 = std::make_unique<FlyingCar>(1, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, carFile1, kPlayer1CarSlot);
         car2 = std::make_unique<FlyingCar>(2, kEngineSound, 4, kSkidSound, 5, kCrashSound, 6, carFile2, kPlayer2CarSlot);
         CarCatalogue catalogue;

@@ -42,7 +42,7 @@ struct Course {
 
     explicit Course(bool real) {
         if (!course.Load(Bed().folder, real)) return;
-        const std::string carFile = real ? "CarModel_02.x" : "car.x";
+        const std::string carFile = real ? kCarModels[0] : "car.x";
         car = std::make_unique<FlyingCar>(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3,
                                           carFile, kPlayer1CarSlot);
         CarCatalogue catalogue;

@@ -21,6 +21,7 @@
 
 #include "app/test_host.h"
 #include "audio/music.h"
+#include "game/data_files.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ std::vector<std::string> MidiFiles() {
 TEST(AssetsMusic, TheFolderHoldsAtLeastSixReadablyNamedPiecesWithTheDemosOwn) {
     const std::vector<std::string> names = MidiFiles();
     EXPECT_GE(names.size(), 6u);
-    EXPECT_NE(std::find(names.begin(), names.end(), "BGM-612.mid"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), kMusicPieces[0]), names.end());
     const std::regex readable("[A-Z][A-Za-z0-9]*([_-][A-Za-z0-9]+)*\\.mid");
     for (const std::string& n : names) EXPECT_TRUE(std::regex_match(n, readable)) << n;
 }
