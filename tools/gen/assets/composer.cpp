@@ -356,12 +356,6 @@ void ChannelSetup(MidiTrack& t, int channel, int program, int volume, int pan, i
 
 }  // namespace
 
-double PieceSeconds(const Piece& piece) {
-    int bars = 0;
-    for (const Section& s : piece.sections) bars += s.bars;
-    return bars * 4.0 * 60.0 / piece.bpm;
-}
-
 bool WriteMusic(const std::string& dir) {
     bool ok = true;
     for (const Piece& piece : MusicPieces()) {

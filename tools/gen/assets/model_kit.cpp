@@ -40,10 +40,6 @@ void Tri(Canvas& cv, V3 a, V3 b, V3 c, V3 inside, const Paint& paint) {
     OrientedTri(cv, a, b, c, paint, [inside](V3 m) { return m - inside; });
 }
 
-void TriFacing(Canvas& cv, V3 a, V3 b, V3 c, V3 viewer, const Paint& paint) {
-    OrientedTri(cv, a, b, c, paint, [viewer](V3 m) { return viewer - m; });
-}
-
 void TexTri(Canvas& cv, Corner a, Corner b, Corner c, V3 inside, Rgb colour, const std::string& texture) {
     V3 n = Cross(b.p - a.p, c.p - a.p);
     if (Length(n) < 1e-12) return;

@@ -37,8 +37,6 @@ void Tri(Canvas& cv, V3 a, V3 b, V3 c, V3 inside, const Paint& paint);
 // As Tri, with texture coordinates and a texture.
 void TexTri(Canvas& cv, gen::Corner a, gen::Corner b, gen::Corner c, V3 inside, Rgb colour,
             const std::string& texture);
-// Adds a triangle whose front faces toward `viewer` (inward-facing shells).
-void TriFacing(Canvas& cv, V3 a, V3 b, V3 c, V3 viewer, const Paint& paint);
 
 // A cross-section of a loft: centre (x, y) at depth z, half width and half
 // height, and a superellipse exponent (2 round, 4 and more boxy).

@@ -44,7 +44,4 @@ const std::vector<Piece>& MusicPieces();
 // Writes every piece into `dir`; false on a write error.
 bool WriteMusic(const std::string& dir);
 
-// Length of a piece in seconds (all sections, 4/4).
-double PieceSeconds(const Piece& piece);
-
 }  // namespace assets
