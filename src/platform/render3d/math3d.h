@@ -15,8 +15,17 @@ Mat4 Rotation(Vec3 axis, float theta);
 // Inverse of an affine matrix (last column 0, 0, 0, 1); identity when singular.
 Mat4 InverseAffine(const Mat4& m);
 
-Vec3 TransformPoint(const Vec3& p, const Mat4& m);   // with the translation
-Vec3 TransformVector(const Vec3& v, const Mat4& m);  // without it
+// Inline: the rasterizer transforms lights and points with them every frame.
+inline Vec3 TransformPoint(const Vec3& p, const Mat4& m) {  // with the translation
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+inline Vec3 TransformVector(const Vec3& v, const Mat4& m) {  // without it
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
 
 inline Vec3 Add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

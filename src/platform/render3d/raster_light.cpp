@@ -6,11 +6,10 @@
 
 #include <cmath>
 
+#include "platform/render3d/math3d.h"
+
 namespace plat::r3d::raster {
 namespace {
-
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 inline bool Normalise(Vec3& v) {
     const float len = std::sqrt(Dot(v, v));
@@ -20,17 +19,6 @@ inline bool Normalise(Vec3& v) {
 }
 
 inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-
-Vec3 ToCameraPoint(const Mat4& m, const Vec3& p) {
-    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
-}
-
-Vec3 ToCameraDir(const Mat4& m, const Vec3& d) {
-    return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
-            d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]};
-}
 
 }  // namespace
 
@@ -49,8 +37,8 @@ void SceneLights::Set(const std::vector<Light>& lights, const Mat4& view) {
         c.rgb[0] = l.r;
         c.rgb[1] = l.g;
         c.rgb[2] = l.b;
-        c.position = ToCameraPoint(view, l.position);
-        c.direction = ToCameraDir(view, l.direction);
+        c.position = TransformPoint(l.position, view);
+        c.direction = TransformVector(l.direction, view);
         if (!Normalise(c.direction)) c.direction = {0, 0, 1};
         c.c = l.constantAttenuation;
         c.l = l.linearAttenuation;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render3d/math3d.h"
 #include "platform/render3d/raster_light.h"
 #include "platform/render3d/raster_local.h"
 #include "platform/render3d/raster_pool.h"
@@ -53,25 +54,19 @@ struct Queued {
     ScreenVert v[kMaxPolyVerts];
 };
 
-inline Vec3 TransformPoint(const Mat4& m, const Vec3& p) {
-    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
-}
-
 inline Vec3 TransformDir(const float n[3][3], const Vec3& v) {
     return {v.x * n[0][0] + v.y * n[1][0] + v.z * n[2][0], v.x * n[0][1] + v.y * n[1][1] + v.z * n[2][1],
             v.x * n[0][2] + v.y * n[1][2] + v.z * n[2][2]};
 }
 
-Mat4 Multiply(const Mat4& a, const Mat4& b) {
-    Mat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
+// Mesh -> camera. The camera space of every frame so far summed each element
+// from +0 (0 + p0 + p1 + p2 + p3), where Mul starts from p0: the two differ only
+// in the sign of a zero, and adding +0 to Mul's result gives exactly the old
+// sum, so every vertex keeps its bits.
+Mat4 MeshToCamera(const Mat4& world, const Mat4& view) {
+    Mat4 r = Mul(world, view);
+    for (auto& row : r.m)
+        for (float& e : row) e += 0.0f;
     return r;
 }
 
@@ -421,7 +416,7 @@ bool Rasterizer::Impl::VisibleFaces(const Mesh& mesh, const PickTree& boxes, con
 void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickTree* boxes) {
     const size_t nv = mesh.positions.size();
     if (nv == 0 || mesh.faces.empty()) return;
-    const Mat4 toCamera = Multiply(world, view.view);
+    const Mat4 toCamera = MeshToCamera(world, view.view);
     float nmat[3][3];
     NormalMatrix(toCamera, nmat);
 
@@ -629,7 +624,7 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickT
 }
 
 bool ProjectPoint(const RenderView& view, const Vec3& p, float* x, float* y) {
-    const Vec3 c = TransformPoint(view.view, p);
+    const Vec3 c = TransformPoint(p, view.view);
     *x = 0.0f;
     *y = 0.0f;
     if (!(c.z > 0.0f) || !(view.field > 0.0f)) return false;
