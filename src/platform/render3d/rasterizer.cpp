@@ -162,7 +162,7 @@ struct Rasterizer::Impl {
     void Finish();
     void DrawMesh(const Mesh& mesh, const Mat4& world, const PickTree* boxes);
     bool VisibleFaces(const Mesh& mesh, const PickTree& boxes, const Mat4& toCamera);
-    std::vector<uint64_t> faceBits, vertBits;
+    std::vector<uint64_t> faceBits, vertBits, matBits;  // what VisibleFaces found
     std::vector<uint32_t> vertIndex;
 };
 
@@ -401,13 +401,18 @@ bool Rasterizer::Impl::VisibleFaces(const Mesh& mesh, const PickTree& boxes, con
         return inside ? PickTree::Overlap::In : PickTree::Overlap::Partly;
     };
     const size_t nf = mesh.faces.size(), nv = mesh.positions.size();
+    const size_t nm = std::max<size_t>(mesh.materials.size(), 1);
     faceBits.assign((nf + 63) / 64, 0);
     vertBits.assign((nv + 63) / 64, 0);
+    matBits.assign((nm + 63) / 64, 0);
     size_t marked = 0;
     boxes.Faces(test, [&](uint32_t f) {
         faceBits[f >> 6] |= uint64_t(1) << (f & 63);
-        for (uint32_t v : mesh.faces[f].v)
+        const Face& face = mesh.faces[f];
+        for (uint32_t v : face.v)
             if (v < nv) vertBits[v >> 6] |= uint64_t(1) << (v & 63);
+        const size_t mi = face.material < nm ? face.material : 0;
+        matBits[mi >> 6] |= uint64_t(1) << (mi & 63);
         ++marked;
     });
     return marked < nf;
@@ -430,8 +435,9 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickT
 
     // Vertices to camera space, with outcodes; unclipped ones projected once.
     // With the mesh's boxes, only faces in boxes that the view may see are
-    // walked, and only their vertices transformed.
-    verts.resize(nv);
+    // walked, and only their vertices transformed (and read: the array only
+    // grows, what other meshes left in it is never looked at).
+    if (verts.size() < nv) verts.resize(nv);
     const bool visible = boxes != nullptr && mesh.faces.size() >= kCullMinFaces && boxes->BuiltFrom(mesh) &&
                          VisibleFaces(mesh, *boxes, toCamera);
     if (visible) {
@@ -444,11 +450,13 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickT
         TransformVertices(toCamera, fr, mesh.positions.data(), nv, verts.data());
     }
 
-    // Materials of this mesh as this frame draws them.
+    // Materials of this mesh as this frame draws them: with the boxes, only
+    // those of the faces walked (a course has hundreds).
     static const Material kDefaultMaterial;
     const size_t nm = std::max<size_t>(mesh.materials.size(), 1);
-    mats.resize(nm);
+    if (mats.size() < nm) mats.resize(nm);
     for (size_t i = 0; i < nm; ++i) {
+        if (visible && (matBits[i >> 6] & (uint64_t(1) << (i & 63))) == 0) continue;
         const Material& mat = mesh.materials.empty() ? kDefaultMaterial : mesh.materials[i];
         MatState& ms = mats[i];
         ms.diffuse[0] = ((mat.faceArgb >> 16) & 0xFF) / 255.0f;
