@@ -46,10 +46,14 @@ constexpr int kBandRows = 32;
 // Below this many faces a mesh is walked whole: its boxes would save little.
 constexpr size_t kCullMinFaces = 64;
 
+// Faces a geometry task of a threaded frame walks.
+constexpr uint32_t kChunkFaces = 160;
+
+// A blended face waiting for the back-to-front pass; its place in the queue is
+// the order it was drawn in.
 struct Queued {
     FaceState s;
     float key;
-    uint32_t seq;
     int n;
     ScreenVert v[kMaxPolyVerts];
 };
@@ -124,6 +128,105 @@ inline uint32_t PackRgb(float r, float g, float b) {  // 0..255 floats
     return (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
+const Material kDefaultMaterial;
+
+// Where the fills of a run of faces go: drawn at once into direct, or (direct
+// null) recorded for the bands of a threaded frame. Blended faces are queued
+// for the end of the frame either way.
+struct Fills {
+    const Target* direct = nullptr;
+    std::vector<Command> commands;
+    std::vector<ScreenVert> verts;
+    std::vector<Queued> queued;
+    uint64_t triangles = 0;
+
+    void Clear() {
+        commands.clear();
+        verts.clear();
+        queued.clear();
+        triangles = 0;
+    }
+    Command& Record(Command::Kind kind, const ScreenVert* v, int n) {
+        Command& c = commands.emplace_back();
+        c.kind = kind;
+        c.n = n;
+        c.first = static_cast<uint32_t>(verts.size());
+        int64_t lo = v[0].Y, hi = v[0].Y;
+        for (int i = 1; i < n; ++i) {
+            lo = std::min(lo, v[i].Y);
+            hi = std::max(hi, v[i].Y);
+        }
+        // A row or so of slack: the fills decide the exact rows themselves.
+        c.rowLo = (lo >> kSubBits) - 1;
+        c.rowHi = (hi >> kSubBits) + 1;
+        verts.insert(verts.end(), v, v + n);
+        return c;
+    }
+    void Polygon(const FaceState& s, const ScreenVert* v, int n) {
+        if (direct != nullptr) DrawPolygon(*direct, s, v, n);
+        else Record(Command::kPoly, v, n).s = s;
+    }
+    void Line(const ScreenVert& a, const ScreenVert& b, uint32_t rgb, int alpha) {
+        if (direct != nullptr) {
+            DrawLine(*direct, a, b, rgb, alpha);
+            return;
+        }
+        const ScreenVert v[2] = {a, b};
+        Command& c = Record(Command::kLine, v, 2);
+        c.rgb = rgb;
+        c.alpha = alpha;
+    }
+    void Point(const ScreenVert& a, uint32_t rgb, int alpha) {
+        if (direct != nullptr) {
+            DrawPoint(*direct, a, rgb, alpha);
+            return;
+        }
+        Command& c = Record(Command::kPoint, &a, 1);
+        c.rgb = rgb;
+        c.alpha = alpha;
+    }
+    // Plays the recorded fills that can reach the rows of t.
+    void Play(const Target& t) const {
+        for (const Command& c : commands) {
+            if (c.rowHi < t.top || c.rowLo >= t.bottom) continue;
+            const ScreenVert* v = verts.data() + c.first;
+            switch (c.kind) {
+            case Command::kPoly: DrawPolygon(t, c.s, v, c.n); break;
+            case Command::kLine: DrawLine(t, v[0], v[1], c.rgb, c.alpha); break;
+            case Command::kPoint: DrawPoint(t, v[0], c.rgb, c.alpha); break;
+            }
+        }
+    }
+};
+
+// One Draw of a frame: the mesh and its placement, and what the frame works
+// out for it before its faces are walked. Its buffers only grow, from frame to
+// frame; what an earlier mesh left in them is never read.
+struct MeshPass {
+    const Mesh* mesh = nullptr;
+    const PickTree* boxes = nullptr;
+    Mat4 world;
+    Mat4 toCamera;
+    float nmat[3][3];
+    int fill = 0;
+    bool lit = false, gouraud = false, hasNormals = false, hasUvs = false;
+    bool listed = false;  // only the faces of faceList are walked (the boxes passed the others over)
+    size_t nv = 0, nm = 0;
+    SceneLights lights;   // the frame's, with this mesh's parallel-point directions
+    std::vector<CamVert> verts;
+    std::vector<MatState> mats;
+    std::vector<uint64_t> faceBits, vertBits, matBits;
+    std::vector<uint32_t> vertIndex, faceList;
+
+    size_t FaceCount() const { return listed ? faceList.size() : mesh->faces.size(); }
+};
+
+// Faces [begin, end) of a pass, walked by one task of a threaded frame.
+struct Chunk {
+    uint32_t pass = 0, begin = 0, end = 0;
+    Fills fills;
+};
+
 }  // namespace
 
 struct Rasterizer::Impl {
@@ -137,11 +240,7 @@ struct Rasterizer::Impl {
     uint64_t triangles = 0;
     SceneLights lights;
     float fogScale = 0, fogOffset = 1;  // fog factor f = clamp(z * fogScale + fogOffset)
-    std::vector<CamVert> verts;
-    std::vector<MatState> mats;
-    std::vector<Queued> queue;
     std::vector<uint32_t> order;
-    uint32_t seq = 0;
 
     // With more than one thread a frame's fills are recorded and played back
     // band by band on the pool at End; with one they are drawn at once.
@@ -149,21 +248,27 @@ struct Rasterizer::Impl {
     std::unique_ptr<BandPool> pool;
     bool deferred = false;
     uint32_t background = 0;
-    std::vector<Command> commands;
-    std::vector<ScreenVert> commandVerts;
 
-    void Polygon(const FaceState& s, const ScreenVert* v, int n);
-    void Line(const ScreenVert& a, const ScreenVert& b, uint32_t rgb, int alpha);
-    void Point(const ScreenVert& a, uint32_t rgb, int alpha);
-    Command& Record(Command::Kind kind, const ScreenVert* v, int n);
+    // The frame's Draws. A one-thread frame prepares and walks each at once
+    // in the first pass, its fills drawn as they come (direct). A threaded one
+    // keeps them all for End: there the passes are prepared side by side,
+    // their faces walked in chunks side by side, each chunk recording its
+    // fills, and the bands play the chunks in the order of the Draws, then the
+    // blended faces (tail).
+    std::vector<std::unique_ptr<MeshPass>> passes;
+    size_t passCount = 0;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    size_t chunkCount = 0;
+    Fills direct, tail;
+    std::vector<const Queued*> queued;
+
     void DrawBand(int band);
-
     float FogFactor(float z) const { return view.fogOn ? Clamp01(z * fogScale + fogOffset) : 1.0f; }
     void Finish();
-    void DrawMesh(const Mesh& mesh, const Mat4& world, const PickTree* boxes);
-    bool VisibleFaces(const Mesh& mesh, const PickTree& boxes, const Mat4& toCamera);
-    std::vector<uint64_t> faceBits, vertBits, matBits;  // what VisibleFaces found
-    std::vector<uint32_t> vertIndex;
+    void FinishThreaded();
+    void Prepare(MeshPass& p) const;
+    void Walk(const MeshPass& p, size_t begin, size_t end, Fills& out) const;
+    bool VisibleFaces(MeshPass& p) const;
 };
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
@@ -179,52 +284,6 @@ void Rasterizer::SetThreads(int threads) {
 
 int Rasterizer::Threads() const { return impl_->threads; }
 
-Command& Rasterizer::Impl::Record(Command::Kind kind, const ScreenVert* v, int n) {
-    Command& c = commands.emplace_back();
-    c.kind = kind;
-    c.n = n;
-    c.first = static_cast<uint32_t>(commandVerts.size());
-    int64_t lo = v[0].Y, hi = v[0].Y;
-    for (int i = 1; i < n; ++i) {
-        lo = std::min(lo, v[i].Y);
-        hi = std::max(hi, v[i].Y);
-    }
-    // A row or so of slack: the fills decide the exact rows themselves.
-    c.rowLo = (lo >> kSubBits) - 1;
-    c.rowHi = (hi >> kSubBits) + 1;
-    commandVerts.insert(commandVerts.end(), v, v + n);
-    return c;
-}
-
-void Rasterizer::Impl::Polygon(const FaceState& s, const ScreenVert* v, int n) {
-    if (!deferred) {
-        DrawPolygon(tgt, s, v, n);
-        return;
-    }
-    Record(Command::kPoly, v, n).s = s;
-}
-
-void Rasterizer::Impl::Line(const ScreenVert& a, const ScreenVert& b, uint32_t rgb, int alpha) {
-    if (!deferred) {
-        DrawLine(tgt, a, b, rgb, alpha);
-        return;
-    }
-    const ScreenVert v[2] = {a, b};
-    Command& c = Record(Command::kLine, v, 2);
-    c.rgb = rgb;
-    c.alpha = alpha;
-}
-
-void Rasterizer::Impl::Point(const ScreenVert& a, uint32_t rgb, int alpha) {
-    if (!deferred) {
-        DrawPoint(tgt, a, rgb, alpha);
-        return;
-    }
-    Command& c = Record(Command::kPoint, &a, 1);
-    c.rgb = rgb;
-    c.alpha = alpha;
-}
-
 // One band of a threaded frame: its rows cleared, every recorded fill that can
 // reach them played in order, then the rows converted for a 16-bit target.
 void Rasterizer::Impl::DrawBand(int band) {
@@ -236,15 +295,8 @@ void Rasterizer::Impl::DrawBand(int band) {
         std::fill_n(bt.colour + static_cast<size_t>(y) * bt.colourPitch + bt.left, w, background);
         std::fill_n(bt.depth + static_cast<size_t>(y) * bt.depthPitch + bt.left, w, 0.0f);
     }
-    for (const Command& c : commands) {
-        if (c.rowHi < bt.top || c.rowLo >= bt.bottom) continue;
-        const ScreenVert* v = commandVerts.data() + c.first;
-        switch (c.kind) {
-        case Command::kPoly: DrawPolygon(bt, c.s, v, c.n); break;
-        case Command::kLine: DrawLine(bt, v[0], v[1], c.rgb, c.alpha); break;
-        case Command::kPoint: DrawPoint(bt, v[0], c.rgb, c.alpha); break;
-        }
-    }
+    for (size_t i = 0; i < chunkCount; ++i) chunks[i]->fills.Play(bt);
+    tail.Play(bt);
     if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, bt);
 }
 
@@ -252,8 +304,10 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     Impl& m = *impl_;
     m.surface = &target;
     m.view = view;
-    m.queue.clear();
-    m.seq = 0;
+    m.passCount = 0;
+    m.chunkCount = 0;
+    m.direct.Clear();
+    m.tail.Clear();
     m.inFrame = false;
 
     // A broken view draws nothing rather than garbage.
@@ -283,8 +337,7 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     m.background = bg;
     // A threaded frame clears its rows band by band at End.
     m.deferred = m.threads > 1 && h > kBandRows;
-    m.commands.clear();
-    m.commandVerts.clear();
+    m.direct.direct = m.deferred ? nullptr : &m.tgt;
     if (target.Format() == PixelFormat::Xrgb8888) {
         t.colour = target.Row32(0);
         t.colourPitch = target.Pitch() / 4;
@@ -316,7 +369,17 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
 }
 
 void Rasterizer::Draw(const Mesh& mesh, const Mat4& world, const PickTree* boxes) {
-    if (impl_->inFrame) impl_->DrawMesh(mesh, world, boxes);
+    Impl& m = *impl_;
+    if (!m.inFrame) return;
+    const size_t slot = m.deferred ? m.passCount++ : 0;
+    if (m.passes.size() <= slot) m.passes.push_back(std::make_unique<MeshPass>());
+    MeshPass& p = *m.passes[slot];
+    p.mesh = &mesh;
+    p.world = world;
+    p.boxes = boxes;
+    if (m.deferred) return;  // prepared and walked at End, on the pool
+    m.Prepare(p);
+    m.Walk(p, 0, p.FaceCount(), m.direct);
 }
 
 void Rasterizer::End() {
@@ -325,38 +388,71 @@ void Rasterizer::End() {
     impl_->inFrame = false;
 }
 
-void Rasterizer::Impl::Finish() {
-    // Blended faces back to front (greater depth first); ties keep the order
-    // they were drawn in, so the result never depends on the sort.
-    order.resize(queue.size());
+// Blended faces back to front (greater depth first); ties keep the order they
+// were drawn in, so the result never depends on the sort.
+void SortBackToFront(const std::vector<const Queued*>& q, std::vector<uint32_t>& order) {
+    order.resize(q.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-        const Queued& qa = queue[a];
-        const Queued& qb = queue[b];
-        if (qa.key != qb.key) return qa.key > qb.key;
-        return qa.seq < qb.seq;
+    std::sort(order.begin(), order.end(), [&q](uint32_t a, uint32_t b) {
+        if (q[a]->key != q[b]->key) return q[a]->key > q[b]->key;
+        return a < b;
     });
-    for (uint32_t i : order) Polygon(queue[i].s, queue[i].v, queue[i].n);
-    queue.clear();
+}
 
+void Rasterizer::Impl::Finish() {
     if (deferred) {
-        if (!pool) pool = std::make_unique<BandPool>(threads - 1);
-        const int bands = (tgt.bottom - tgt.top + kBandRows - 1) / kBandRows;
-        pool->Run(bands, [this](int band) { DrawBand(band); });
-        commands.clear();
-        commandVerts.clear();
+        FinishThreaded();
         return;
     }
+    queued.clear();
+    for (const Queued& q : direct.queued) queued.push_back(&q);
+    SortBackToFront(queued, order);
+    for (uint32_t i : order) direct.Polygon(queued[i]->s, queued[i]->v, queued[i]->n);
+    triangles += direct.triangles;
+    direct.Clear();
     if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, tgt);
 }
 
-// Marks in faceBits the faces of the boxes that the view may see and in
-// vertBits their vertices. A box is passed over only when all of it lies
+void Rasterizer::Impl::FinishThreaded() {
+    if (!pool) pool = std::make_unique<BandPool>(threads - 1);
+    pool->Run(static_cast<int>(passCount), [this](int i) { Prepare(*passes[static_cast<size_t>(i)]); });
+    chunkCount = 0;
+    for (size_t i = 0; i < passCount; ++i) {
+        const size_t n = passes[i]->FaceCount();
+        for (size_t b = 0; b < n; b += kChunkFaces) {
+            if (chunks.size() <= chunkCount) chunks.push_back(std::make_unique<Chunk>());
+            Chunk& c = *chunks[chunkCount++];
+            c.pass = static_cast<uint32_t>(i);
+            c.begin = static_cast<uint32_t>(b);
+            c.end = static_cast<uint32_t>(std::min<size_t>(n, b + kChunkFaces));
+        }
+    }
+    pool->Run(static_cast<int>(chunkCount), [this](int i) {
+        Chunk& c = *chunks[static_cast<size_t>(i)];
+        c.fills.Clear();
+        Walk(*passes[c.pass], c.begin, c.end, c.fills);
+    });
+    queued.clear();
+    for (size_t i = 0; i < chunkCount; ++i) {
+        const Fills& f = chunks[i]->fills;
+        triangles += f.triangles;
+        for (const Queued& q : f.queued) queued.push_back(&q);
+    }
+    SortBackToFront(queued, order);
+    for (uint32_t i : order) tail.Polygon(queued[i]->s, queued[i]->v, queued[i]->n);
+    const int bands = (tgt.bottom - tgt.top + kBandRows - 1) / kBandRows;
+    pool->Run(bands, [this](int band) { DrawBand(band); });
+    tail.Clear();
+}
+
+// Marks in faceBits the faces of the boxes that the view may see, in vertBits
+// their vertices and in matBits their materials. A box is passed over only when all of it lies
 // outside one of the planes that reject a face, by a margin far beyond the
 // rounding of the vertex transform: each of its faces would have had all three
 // corners outside that plane, and been dropped. False when nothing can be
 // passed over (the caller then walks every face).
-bool Rasterizer::Impl::VisibleFaces(const Mesh& mesh, const PickTree& boxes, const Mat4& toCamera) {
+bool Rasterizer::Impl::VisibleFaces(MeshPass& pass) const {
+    const Mesh& mesh = *pass.mesh;
     // The reject planes a x + b y + c z + e >= 0 in camera space, as Outcode
     // writes them, taken to mesh coordinates.
     const double planes[6][4] = {{0, 0, 1, -double(fr.front)},
@@ -365,7 +461,7 @@ bool Rasterizer::Impl::VisibleFaces(const Mesh& mesh, const PickTree& boxes, con
                                  {-double(fr.scale), 0, double(fr.width - fr.cx), 0},
                                  {0, -double(fr.scale), double(fr.cy), 0},
                                  {0, double(fr.scale), double(fr.height - fr.cy), 0}};
-    const auto& m = toCamera.m;
+    const auto& m = pass.toCamera.m;
     struct MeshPlane {
         double n[3], k, weight[4];
     } mp[6];
@@ -402,11 +498,14 @@ bool Rasterizer::Impl::VisibleFaces(const Mesh& mesh, const PickTree& boxes, con
     };
     const size_t nf = mesh.faces.size(), nv = mesh.positions.size();
     const size_t nm = std::max<size_t>(mesh.materials.size(), 1);
+    std::vector<uint64_t>& faceBits = pass.faceBits;
+    std::vector<uint64_t>& vertBits = pass.vertBits;
+    std::vector<uint64_t>& matBits = pass.matBits;
     faceBits.assign((nf + 63) / 64, 0);
     vertBits.assign((nv + 63) / 64, 0);
     matBits.assign((nm + 63) / 64, 0);
     size_t marked = 0;
-    boxes.Faces(test, [&](uint32_t f) {
+    pass.boxes->Faces(test, [&](uint32_t f) {
         faceBits[f >> 6] |= uint64_t(1) << (f & 63);
         const Face& face = mesh.faces[f];
         for (uint32_t v : face.v)
@@ -418,47 +517,62 @@ bool Rasterizer::Impl::VisibleFaces(const Mesh& mesh, const PickTree& boxes, con
     return marked < nf;
 }
 
-void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickTree* boxes) {
+// Everything of a pass that its faces share: the camera-space vertices, the
+// materials, the lights. Reads only the frame's state, writes only the pass.
+void Rasterizer::Impl::Prepare(MeshPass& p) const {
+    const Mesh& mesh = *p.mesh;
     const size_t nv = mesh.positions.size();
-    if (nv == 0 || mesh.faces.empty()) return;
-    const Mat4 toCamera = MeshToCamera(world, view.view);
-    float nmat[3][3];
-    NormalMatrix(toCamera, nmat);
+    p.nv = nv;
+    if (nv == 0 || mesh.faces.empty()) {
+        p.listed = true;  // nothing to walk
+        p.faceList.clear();
+        return;
+    }
+    p.toCamera = MeshToCamera(p.world, view.view);
+    const Mat4& toCamera = p.toCamera;
+    NormalMatrix(toCamera, p.nmat);
 
     // Quality bits; a value that names no fill is drawn as lit flat.
     const int q = mesh.quality >= 0 ? mesh.quality : (kFillSolid | kLightOn);
-    const int fill = q & 0xC0;
-    const bool lit = (q & kLightOn) != 0;
-    const bool gouraud = (q & kShadeMask) >= kShadeGouraud;
-    const bool hasNormals = mesh.normals.size() >= nv;
-    const bool hasUvs = mesh.uvs.size() >= 2 * nv;
+    p.fill = q & 0xC0;
+    p.lit = (q & kLightOn) != 0;
+    p.gouraud = (q & kShadeMask) >= kShadeGouraud;
+    p.hasNormals = mesh.normals.size() >= nv;
+    p.hasUvs = mesh.uvs.size() >= 2 * nv;
+    const bool lit = p.lit, gouraud = p.gouraud;
 
     // Vertices to camera space, with outcodes; unclipped ones projected once.
     // With the mesh's boxes, only faces in boxes that the view may see are
     // walked, and only their vertices transformed (and read: the array only
     // grows, what other meshes left in it is never looked at).
-    if (verts.size() < nv) verts.resize(nv);
-    const bool visible = boxes != nullptr && mesh.faces.size() >= kCullMinFaces && boxes->BuiltFrom(mesh) &&
-                         VisibleFaces(mesh, *boxes, toCamera);
+    if (p.verts.size() < nv) p.verts.resize(nv);
+    const bool visible = p.boxes != nullptr && mesh.faces.size() >= kCullMinFaces && p.boxes->BuiltFrom(mesh) &&
+                         VisibleFaces(p);
+    p.listed = visible;
     if (visible) {
+        std::vector<uint32_t>& vertIndex = p.vertIndex;
         vertIndex.clear();
-        for (size_t w = 0; w < vertBits.size(); ++w)
-            for (uint64_t bits = vertBits[w]; bits != 0; bits &= bits - 1)
+        for (size_t w = 0; w < p.vertBits.size(); ++w)
+            for (uint64_t bits = p.vertBits[w]; bits != 0; bits &= bits - 1)
                 vertIndex.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
-        TransformVerticesAt(toCamera, fr, mesh.positions.data(), vertIndex.data(), vertIndex.size(), verts.data());
+        TransformVerticesAt(toCamera, fr, mesh.positions.data(), vertIndex.data(), vertIndex.size(), p.verts.data());
+        p.faceList.clear();
+        for (size_t w = 0; w < p.faceBits.size(); ++w)
+            for (uint64_t bits = p.faceBits[w]; bits != 0; bits &= bits - 1)
+                p.faceList.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
     } else {
-        TransformVertices(toCamera, fr, mesh.positions.data(), nv, verts.data());
+        TransformVertices(toCamera, fr, mesh.positions.data(), nv, p.verts.data());
     }
 
     // Materials of this mesh as this frame draws them: with the boxes, only
     // those of the faces walked (a course has hundreds).
-    static const Material kDefaultMaterial;
     const size_t nm = std::max<size_t>(mesh.materials.size(), 1);
-    if (mats.size() < nm) mats.resize(nm);
+    p.nm = nm;
+    if (p.mats.size() < nm) p.mats.resize(nm);
     for (size_t i = 0; i < nm; ++i) {
-        if (visible && (matBits[i >> 6] & (uint64_t(1) << (i & 63))) == 0) continue;
+        if (visible && (p.matBits[i >> 6] & (uint64_t(1) << (i & 63))) == 0) continue;
         const Material& mat = mesh.materials.empty() ? kDefaultMaterial : mesh.materials[i];
-        MatState& ms = mats[i];
+        MatState& ms = p.mats[i];
         ms.diffuse[0] = ((mat.faceArgb >> 16) & 0xFF) / 255.0f;
         ms.diffuse[1] = ((mat.faceArgb >> 8) & 0xFF) / 255.0f;
         ms.diffuse[2] = (mat.faceArgb & 0xFF) / 255.0f;
@@ -483,9 +597,25 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickT
         s.alpha = ms.blended ? Alpha256(ms.alpha8) : 256;
     }
 
+    p.lights = lights;
+    p.lights.BeginMesh(Vec3{toCamera.m[3][0], toCamera.m[3][1], toCamera.m[3][2]});
+}
+
+// Faces [begin, end) of a prepared pass (of its face list, or of the mesh) in
+// their order: culled, lit, clipped and handed to out. Reads only the frame and
+// the pass, writes only out.
+void Rasterizer::Impl::Walk(const MeshPass& pass, size_t begin, size_t end, Fills& out) const {
+    const Mesh& mesh = *pass.mesh;
+    const size_t nv = pass.nv, nm = pass.nm;
+    const int fill = pass.fill;
+    const bool lit = pass.lit, gouraud = pass.gouraud, hasNormals = pass.hasNormals, hasUvs = pass.hasUvs;
+    const CamVert* verts = pass.verts.data();
+    const MatState* mats = pass.mats.data();
+    const SceneLights& lights = pass.lights;
+    const auto& nmat = pass.nmat;
+    uint64_t& triangles = out.triangles;
     const float fogRgb[3] = {float((view.fogArgb >> 16) & 0xFF), float((view.fogArgb >> 8) & 0xFF),
                              float(view.fogArgb & 0xFF)};
-    lights.BeginMesh(Vec3{toCamera.m[3][0], toCamera.m[3][1], toCamera.m[3][2]});
 
     auto drawFace = [&](const Face& face) {
         const uint32_t i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
@@ -570,7 +700,7 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickT
             bool any = false;
             for (int j = 0; j < 3; ++j) {
                 if (cv[j]->out & kClipMask) continue;
-                Point(sv[j], PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
+                out.Point(sv[j], PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
                 any = true;
             }
             triangles += any;
@@ -608,27 +738,24 @@ void Rasterizer::Impl::DrawMesh(const Mesh& mesh, const Mat4& world, const PickT
             for (int j = 0; j < n; ++j) {
                 if (!sv[j].edge) continue;
                 const ScreenVert& e = sv[(j + 1) % n];
-                Line(sv[j], e, PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
+                out.Line(sv[j], e, PackRgb(sv[j].r, sv[j].g, sv[j].b), ms.fill.alpha);
             }
         } else if (ms.blended) {
-            Queued& qd = queue.emplace_back();
+            Queued& qd = out.queued.emplace_back();
             qd.s = ms.fill;
             qd.key = (a.z + b.z + c.z) * (1.0f / 3.0f);
-            qd.seq = seq++;
             qd.n = n;
             std::copy(sv, sv + n, qd.v);
         } else {
-            Polygon(ms.fill, sv, n);
+            out.Polygon(ms.fill, sv, n);
         }
     };
 
-    if (!visible) {
-        for (const Face& face : mesh.faces) drawFace(face);
-        return;
+    if (pass.listed) {
+        for (size_t i = begin; i < end; ++i) drawFace(mesh.faces[pass.faceList[i]]);
+    } else {
+        for (size_t i = begin; i < end; ++i) drawFace(mesh.faces[i]);
     }
-    for (size_t w = 0; w < faceBits.size(); ++w)
-        for (uint64_t bits = faceBits[w]; bits != 0; bits &= bits - 1)
-            drawFace(mesh.faces[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))]);
 }
 
 bool ProjectPoint(const RenderView& view, const Vec3& p, float* x, float* y) {

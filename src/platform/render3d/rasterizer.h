@@ -26,11 +26,13 @@ public:
     // scene coordinates; ambient lights are among them.
     void Begin(Surface& target, const RenderView& view, const std::vector<Light>& lights);
 
-    // Draws a mesh placed by world (mesh -> scene). Opaque faces are drawn now;
-    // blended faces (material alpha < 255) are queued for End, so the mesh's
-    // textures must stay alive until End. Ignored outside Begin/End. With boxes
-    // (the mesh's pick hierarchy, built from its positions as they are), the
-    // faces of boxes wholly out of view cost nothing; the pixels are the same.
+    // Draws a mesh placed by world (mesh -> scene). With one thread opaque
+    // faces are drawn now and blended ones (material alpha < 255) queued for
+    // End; with more the whole mesh is worked on at End, on the pool. So the
+    // mesh, its boxes and its textures must stay alive and unchanged until End.
+    // Ignored outside Begin/End. With boxes (the mesh's pick hierarchy, built
+    // from its positions as they are), the faces of boxes wholly out of view
+    // cost nothing; the pixels are the same.
     void Draw(const Mesh& mesh, const Mat4& world, const PickTree* boxes = nullptr);
 
     // Draws the queued blended faces back to front and finishes the frame.
@@ -40,9 +42,10 @@ public:
     // culling and clipping), for the triangle read-out.
     uint64_t TrianglesDrawn() const;
 
-    // Threads that fill a frame (1: all on the caller's thread, as the fills
-    // are made; more: the fills are recorded and played back at End in bands
-    // of rows, the caller's thread among them). A new rasterizer takes
+    // Threads that make a frame (1: all on the caller's thread, as the fills
+    // are made; more: at End the meshes are transformed, lit and clipped in
+    // chunks of faces side by side, their fills recorded and played back in
+    // bands of rows, the caller's thread among them). A new rasterizer takes
     // KORRIN_RENDER_THREADS, or the machine's cores up to 8. Not inside a frame.
     void SetThreads(int threads);
     int Threads() const;

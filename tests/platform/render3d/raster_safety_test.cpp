@@ -102,6 +102,23 @@ std::vector<Light> AllLights() {
     return l;
 }
 
+// A rolling textured terrain of 2 x 48 x 48 faces, some of them blended.
+Mesh RollingTerrain() {
+    auto tex = MakeTexture(16, 16, [](int x, int y) { return 0xFF000000u | ((x * 16u) << 16) | (y * 16u); });
+    Mesh terrain;
+    const uint16_t grass = AddMaterial(terrain, 0xFFFFFFFFu, tex), glass = AddMaterial(terrain, 0x80FFFFFFu);
+    const int n = 48;
+    auto height = [](float x, float z) { return 1.5f * std::sin(x * 0.3f) * std::cos(z * 0.25f); };
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const float x0 = x - n / 2.0f, z0 = z - n / 2.0f, x1 = x0 + 1, z1 = z0 + 1;
+            AddQuad(terrain, {x0, height(x0, z1), z1}, {x1, height(x1, z1), z1}, {x1, height(x1, z0), z0},
+                    {x0, height(x0, z0), z0}, (x * 7 + z * 3) % 11 == 0 ? glass : grass, 2.0f);
+        }
+    terrain.quality = 0x89;
+    return terrain;
+}
+
 void RenderWild(plat::r3d::Rasterizer& r, Surface& s, const RenderView& view, uint64_t seed) {
     const std::vector<Mesh> meshes = WildMeshes(seed);
     const std::vector<Light> lights = AllLights();
@@ -338,10 +355,11 @@ TEST(RasterSafety, ProjectPoint) {
     EXPECT_FLOAT_EQ(x, 640.0f);  // depth 2: x / z = 0.5
 }
 
-// Threads fill bands of rows, but a pixel never depends on how many there are:
-// every quality, blended and keyed faces, fog, 16-bit targets and a view smaller
-// than its target give the same bytes with one, two and seven threads, frame
-// after frame on the same rasterizer.
+// Threads work on chunks of faces and fill bands of rows, but a pixel never
+// depends on how many there are: every quality, blended and keyed faces, fog,
+// 16-bit targets, a view smaller than its target and meshes culled by their
+// boxes give the same bytes and the same triangle count with one, two and
+// seven threads, frame after frame on the same rasterizer.
 TEST(RasterSafety, SameBytesWhateverTheThreads) {
     struct Case {
         int w, h, viewW, viewH;
@@ -360,15 +378,19 @@ TEST(RasterSafety, SameBytesWhateverTheThreads) {
         AddFacingQuad(ties, x, y, 2.0f, 0.45f, (i % 2) ? red : blue);
         AddFacingQuad(ties, -x, y, 1.5f, 0.3f, (i % 2) ? glassA : glassB);
     }
+    const Mesh terrain = RollingTerrain();
+    plat::r3d::PickTree boxes;
+    boxes.Build(terrain);
     for (const Case& c : cases) {
         std::vector<std::vector<uint8_t>> frames[3];
+        uint64_t drawn[3];
         const int threads[3] = {1, 2, 7};
         for (int k = 0; k < 3; ++k) {
             plat::r3d::Rasterizer r;
             r.SetThreads(threads[k]);
             ASSERT_EQ(r.Threads(), threads[k]);
             Surface s(c.w, c.h, c.format);
-            for (uint64_t seed = 1; seed <= 4; ++seed) {
+            for (uint64_t seed = 1; seed <= 6; ++seed) {
                 s.Fill(0x00A5C3E1u);
                 RenderView view = View(c.viewW, c.viewH, 0xFF102030);
                 if (seed % 2 == 0) view.filter = plat::r3d::TextureFilter::Linear;
@@ -377,17 +399,28 @@ TEST(RasterSafety, SameBytesWhateverTheThreads) {
                 view.view = Mul(RotateY(float(seed) * 50.0f), Translate(0, 0, float(seed) - 3.0f));
                 if (seed == 4) {
                     Render(r, s, View(c.viewW, c.viewH), {{&ties, Mat4{}}});
+                } else if (seed >= 5) {
+                    // The terrain three times over, from above and at a slant,
+                    // its far side out of view: the boxes pass faces over.
+                    view.view = Mul(RotateX(seed == 5 ? -25.0f : 10.0f), Translate(0, -3.0f, 2.0f));
+                    r.Begin(s, view, AllLights());
+                    for (int i = 0; i < 3; ++i)
+                        r.Draw(terrain, Mul(RotateY(40.0f * i), Translate(0, -0.5f * i, 0)), &boxes);
+                    r.End();
                 } else {
                     RenderWild(r, s, view, seed);
                 }
                 const uint8_t* p = static_cast<const uint8_t*>(s.Pixels());
                 frames[k].emplace_back(p, p + static_cast<size_t>(s.Pitch()) * s.Height());
             }
+            drawn[k] = r.TrianglesDrawn();
         }
-        for (int k = 1; k < 3; ++k)
+        for (int k = 1; k < 3; ++k) {
             for (size_t f = 0; f < frames[0].size(); ++f)
                 ASSERT_TRUE(frames[k][f] == frames[0][f])
                     << threads[k] << " threads, frame " << f << ", " << c.w << "x" << c.h;
+            EXPECT_EQ(drawn[k], drawn[0]) << threads[k] << " threads, " << c.w << "x" << c.h;
+        }
     }
 }
 
@@ -411,18 +444,7 @@ TEST(RasterSafety, RenderThreadsFromTheEnvironment) {
 // places and headings (cut by the front plane, the sides, the back plane) gives
 // the same bytes and the same triangle count with them as without.
 TEST(RasterSafety, BoxesOutOfViewChangeNoPixel) {
-    auto tex = MakeTexture(16, 16, [](int x, int y) { return 0xFF000000u | ((x * 16u) << 16) | (y * 16u); });
-    Mesh terrain;
-    const uint16_t grass = AddMaterial(terrain, 0xFFFFFFFFu, tex), glass = AddMaterial(terrain, 0x80FFFFFFu);
-    const int n = 48;
-    auto height = [](float x, float z) { return 1.5f * std::sin(x * 0.3f) * std::cos(z * 0.25f); };
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) {
-            const float x0 = x - n / 2.0f, z0 = z - n / 2.0f, x1 = x0 + 1, z1 = z0 + 1;
-            AddQuad(terrain, {x0, height(x0, z1), z1}, {x1, height(x1, z1), z1}, {x1, height(x1, z0), z0},
-                    {x0, height(x0, z0), z0}, (x * 7 + z * 3) % 11 == 0 ? glass : grass, 2.0f);
-        }
-    terrain.quality = 0x89;
+    const Mesh terrain = RollingTerrain();
     plat::r3d::PickTree boxes;
     boxes.Build(terrain);
     Lcg rng{5};
