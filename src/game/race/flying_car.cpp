@@ -14,7 +14,7 @@
 namespace {
 
 // What SetStepObserver installed: set by a test or a tool before a race, called
-// on the game thread after each step.
+// after each step on the thread that runs the race (the game thread in the game).
 struct {
     FlyingCar::StepObserver observer = nullptr;
     void* context = nullptr;
