@@ -15,10 +15,12 @@
 // noticed while rendering and posted to the main window by the worker thread
 // (real outputs) or by the headless pump, never from inside the audio callback.
 #include <fluidsynth.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -68,6 +70,15 @@ std::thread worker;
 std::atomic<uint32_t> endsRaised{0};  // pieces that ended with "notify"
 uint32_t endsPosted = 0;
 float musicBlock[2 * detail::kMaxBlock];
+// Real outputs only: after two seconds in which nothing sounded (no piece
+// playing, no voice, the reverb's tail died away below anything a 16-bit sample
+// can hold) the synth rests instead of rendering silence 48,000 times a second.
+// Nothing compares a real output sample by sample, and what resting leaves out
+// is inaudible: the phase of the effects' slow modulation. Headless runs (the
+// compared WAVs) always render. Guarded by midiLock.
+uint64_t quietFrames = 0;
+constexpr uint64_t kQuietBeforeRest = 2 * uint64_t(kOutputRate);
+constexpr float kInaudible = 1.0f / 65536.0f;
 
 uint64_t MsToFrames(uint64_t ms) { return ms * uint64_t(kOutputRate) / 1000; }
 
@@ -218,6 +229,11 @@ void WorkerMain(std::string font) {
     }
 }
 
+void WorkerThread(std::string font) {
+    pthread_setname_np(pthread_self(), "korrin-music");
+    WorkerMain(std::move(font));
+}
+
 }  // namespace
 
 namespace detail {
@@ -244,11 +260,11 @@ void StartMusicDevice(const char* soundFontPath, bool synchronous, bool realTime
         return;
     }
     if (synchronous) {
-        worker = std::thread(WorkerMain, font);
+        worker = std::thread(WorkerThread, font);
         ready.wait(false);
         return;
     }
-    worker = std::thread(WorkerMain, font);
+    worker = std::thread(WorkerThread, font);
 }
 
 void StopMusicDevice() {
@@ -303,12 +319,22 @@ void RenderMusic(float* stereo, int frames, float gain) {
             n = int(std::min<uint64_t>(uint64_t(n), until - seq.positionFrames));
             seq.positionFrames += uint64_t(n);
         }
-        if (synth != nullptr) {
+        // Only a sequencer that plays sends notes; a resting synth starts again
+        // with the piece.
+        const bool mayRest = realTimeNotify && !(seq.open && seq.playing);
+        if (!mayRest) quietFrames = 0;
+        if (synth != nullptr && quietFrames < kQuietBeforeRest) {
             fluid_synth_write_float(synth, n, musicBlock, 0, 2, musicBlock, 1, 2);
             if (gain == 1.0f) {
                 for (int k = 0; k < 2 * n; ++k) stereo[2 * done + k] += musicBlock[k];
             } else {
                 for (int k = 0; k < 2 * n; ++k) stereo[2 * done + k] += musicBlock[k] * gain;
+            }
+            if (mayRest) {
+                float peak = 0.0f;
+                for (int k = 0; k < 2 * n; ++k) peak = std::max(peak, std::fabs(musicBlock[k]));
+                const bool quiet = peak < kInaudible && fluid_synth_get_active_voice_count(synth) == 0;
+                quietFrames = quiet ? quietFrames + uint64_t(n) : 0;
             }
         }
         done += n;

@@ -1,8 +1,11 @@
 // output.cpp - where the mix goes: the SDL2 audio device (48 kHz stereo, 16-bit),
-// fed from a ring that a thread of its own keeps mixed 50 ms ahead, a silent thread that keeps time when the machine has no sound device, or,
+// fed from a ring that a thread of its own keeps mixed 55 ms ahead (topped up
+// whenever the device's callback has taken frames), a silent thread that keeps
+// time when the machine has no sound device, or,
 // headless, memory advanced by the virtual clock (optionally kept and written
 // as a WAVE file). Also the SoundFont choice handed to the music device.
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +35,7 @@ bool sdlAudioStarted = false;
 detail::MixAheadRing ring;
 std::thread feederThread;
 std::atomic<bool> feederStop{false};
+std::atomic<uint32_t> drained{0};  // grows when the callback has taken frames (or to stop)
 
 // Silent output: a thread that renders as much as the real clock has advanced.
 std::thread silentThread;
@@ -66,24 +70,35 @@ std::string ChosenSoundFont() {
 
 void AudioCallback(void*, Uint8* stream, int len) {
     ring.Drain(reinterpret_cast<int16_t*>(stream), uint32_t(len / 4));
+    // The feeder sleeps until frames have been taken: no wake-ups in between, and
+    // the ring is topped up again as soon as a callback (or a burst of them) has
+    // drawn on it. A futex wake, no lock.
+    if (ring.Waiting() < detail::MixAheadRing::kLead) {
+        drained.fetch_add(1, std::memory_order_release);
+        drained.notify_one();
+    }
 }
 
 // Keeps the ring topped up, and tells in the debug log, once a second at most,
 // how many callbacks found it short.
 void FeederLoop() {
+    pthread_setname_np(pthread_self(), "korrin-mix");  // as top -H and perf show it
     using namespace std::chrono;
     auto lastReport = steady_clock::now();
+    uint32_t seen = drained.load(std::memory_order_acquire);
     while (!feederStop.load()) {
         ring.TopUp(detail::RenderMix);
-        std::this_thread::sleep_for(milliseconds(4));
         const auto now = steady_clock::now();
-        if (now - lastReport < seconds(1)) continue;
-        lastReport = now;
-        if (const uint32_t n = ring.TakeUnderruns()) {
-            char line[128];
-            std::snprintf(line, sizeof line, "音の途切れ: この1秒に%u回\n", n);
-            plat::DebugOut(line);
+        if (now - lastReport >= seconds(1)) {
+            lastReport = now;
+            if (const uint32_t n = ring.TakeUnderruns()) {
+                char line[128];
+                std::snprintf(line, sizeof line, "音の途切れ: この1秒に%u回\n", n);
+                plat::DebugOut(line);
+            }
         }
+        drained.wait(seen, std::memory_order_acquire);  // until a callback took frames, or the stop
+        seen = drained.load(std::memory_order_acquire);
     }
 }
 
@@ -96,6 +111,8 @@ void StartFeeder() {
 
 void StopFeeder() {
     feederStop.store(true);
+    drained.fetch_add(1, std::memory_order_release);
+    drained.notify_one();
     if (feederThread.joinable()) feederThread.join();
 }
 
@@ -119,7 +136,16 @@ bool OpenSdlDevice() {
     return true;
 }
 
+// Silent from here on: nothing opens a device again before the output is closed,
+// so SDL's audio threads (its watch for plugged devices) need not run.
+void QuitSdlAudio() {
+    if (!sdlAudioStarted) return;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlAudioStarted = false;
+}
+
 void SilentLoop() {
+    pthread_setname_np(pthread_self(), "korrin-mix");
     using namespace std::chrono;
     auto last = steady_clock::now();
     uint64_t owedMicros = 0;
@@ -193,6 +219,7 @@ OutputKind OpenOutput() {
     char line[256];
     std::snprintf(line, sizeof line, "オーディオデバイスを開けません（%s）。音なしで続けます。\n", SDL_GetError());
     plat::DebugOut(line);
+    QuitSdlAudio();
     output = OutputKind::Silent;
     detail::StartMusicDevice("", true, true);
     silentStop.store(false);
@@ -246,6 +273,7 @@ void CheckDeviceLost() {
     detail::MarkAllBuffersLost();
     if (!OpenSdlDevice()) {
         plat::DebugOut("オーディオデバイスが失われました。音なしで続けます。\n");
+        QuitSdlAudio();
         output = OutputKind::Silent;
         silentStop.store(false);
         silentThread = std::thread(SilentLoop);
