@@ -160,21 +160,32 @@ std::vector<Probe> SurfaceProbes(const plat::r3d::Mesh& m) {
     return out;
 }
 
-// The car's front and side probes on course 1, through the hierarchy with the
-// car's reach or by testing every triangle.
+// The car's front and side probes on course 1, with the car's reach (4),
+// through the hierarchy or by testing every triangle; both must give the same
+// answer for every probe before either is timed.
 void PickFrontCourse1(benchmark::State& state, bool tree) {
     const plat::r3d::MeshObject* course = Course1();
     if (course == nullptr) {
         state.SkipWithError("KORRIN_BENCH_DATA is not a built bin/ folder");
         return;
     }
+    constexpr double kReach = 4.0;
     const auto probes = SurfaceProbes(course->mesh);
+    for (const Probe& p : probes) {
+        plat::r3d::PickHit a, b;
+        const bool ha = course->tree.NearestWithin(p.origin, p.direction, kReach, &a);
+        const bool hb = course->tree.NearestBruteForceWithin(p.origin, p.direction, kReach, &b);
+        if (ha != hb || (ha && (a.t != b.t || a.face != b.face))) {
+            state.SkipWithError("the hierarchy and every triangle disagree on a probe");
+            return;
+        }
+    }
     size_t i = 0, hits = 0;
     for (auto _ : state) {
         plat::r3d::PickHit h;
         const Probe& p = probes[i++ & 1023];
-        hits += tree ? course->tree.NearestWithin(p.origin, p.direction, 4.0, &h)
-                     : course->tree.NearestBruteForce(p.origin, p.direction, &h);
+        hits += tree ? course->tree.NearestWithin(p.origin, p.direction, kReach, &h)
+                     : course->tree.NearestBruteForceWithin(p.origin, p.direction, kReach, &h);
         benchmark::DoNotOptimize(h);
     }
     state.counters["hit_rate"] = double(hits) / state.iterations();

@@ -26,8 +26,9 @@ public:
     // The same hit when it lies within reach (t <= reach), else false: a short
     // probe visits only the boxes its segment crosses.
     bool NearestWithin(const Vec3& origin, const Vec3& direction, double reach, PickHit* hit) const;
-    // The same answer by testing every triangle (kept for checks and benchmarks).
+    // The same answers by testing every triangle (kept for checks and benchmarks).
     bool NearestBruteForce(const Vec3& origin, const Vec3& direction, PickHit* hit) const;
+    bool NearestBruteForceWithin(const Vec3& origin, const Vec3& direction, double reach, PickHit* hit) const;
     size_t NodeCount() const { return nodes_.size(); }
     // Whether the hierarchy was built from a mesh of this many faces and positions.
     bool BuiltFrom(const Mesh& mesh) const {
@@ -70,7 +71,45 @@ private:
         double p0[3], e1[3], e2[3];
         uint32_t face;
     };
+    // The walk's copy of the hierarchy: each inner node holds the boxes of its
+    // two children axis by axis ([axis][child]), so that one 64-byte line tests
+    // both at once. A child is another pair (its index) or a leaf (kLeaf, its
+    // first triangle and its count).
+    struct alignas(64) Pair {
+        float lo[3][2], hi[3][2];
+        uint32_t child[2];
+    };
+    static constexpr uint32_t kLeaf = 0x80000000u;
+    // Where a short probe begins: square cells over the mesh's two widest
+    // axes, their size doubling from level to level, each cell widened by half
+    // its size on every side. A segment that fits in a widened cell can meet no
+    // triangle of a leaf whose box does not touch that cell. Fine levels list
+    // those leaves (their boxes two by two, as pairs); coarser ones keep the
+    // deepest part of the hierarchy that holds them all.
+    struct StartLevel {
+        uint32_t n[2];                // cells along each axis
+        std::vector<uint32_t> refs;   // a pair or a leaf (kLeaf alone: nothing there)
+        std::vector<uint32_t> lists;  // or: cell c's pairs are cellPairs_[lists[c], lists[c + 1])
+    };
+    struct Starts {
+        int axis[2] = {0, 2};
+        double origin[2] = {0, 0}, size0 = 0;  // the cells of level L are size0 * 2^L across
+        std::vector<StartLevel> levels;
+    };
+    struct Start {
+        uint32_t ref;          // a pair or leaf to walk from
+        uint32_t begin, end;   // or, when begin < end, the leaves in these cellPairs_
+    };
+    void BuildStarts();
+    bool StartOf(const double o[3], const double d[3], double reach, Start* start) const;
+    template <bool Parallel>
+    bool Walk(const double o[3], const double d[3], double reach, PickHit* hit) const;
     std::vector<Node> nodes_;
+    std::vector<Pair> pairs_;
+    uint32_t rootRef_ = 0;
+    bool walkable_ = false;
+    Starts starts_;
+    std::vector<Pair> cellPairs_;
     std::vector<Tri> tris_;
     std::vector<std::pair<uint32_t, uint32_t>> ranges_;
     size_t faces_ = 0, positions_ = 0;  // per node: its triangles in tris_

@@ -113,3 +113,39 @@ TEST(PickTreeTest, ReachKeepsTheNearestHitWithinItAndNothingBeyond) {
     EXPECT_GT(within, 300);
     EXPECT_GT(beyond, 300);
 }
+
+// Short probes begin in a cell of the tree's start grid rather than at its
+// root: along every axis (a zero component takes the other box test), along
+// diagonals and at random, from inside and outside the mesh's box and on its
+// cell lines, with reaches from a fraction of a cell to many, the answer is
+// the one of testing every triangle, bit for bit.
+TEST(PickTreeTest, ShortProbesAgreeBitForBitWithTestingEveryTriangle) {
+    std::mt19937 rng(5);
+    const plat::r3d::Mesh m = BumpyGrid(40, 1.5f, rng);
+    plat::r3d::PickTree tree;
+    tree.Build(m);
+    std::uniform_real_distribution<float> pos(-4, 44), height(-2, 2), dirc(-1, 1);
+    const Vec3 fixed[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0},
+                          {0.7071f, 0, 0.7071f}, {-0.6f, 0.1f, 0.8f}, {0.3f, -0.9f, 0}};
+    const double reaches[] = {0.25, 1.0, 4.0, 9.0, 30.0};
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Vec3 o{pos(rng), height(rng), pos(rng)};
+        if (i % 5 == 0) o.x = std::round(o.x), o.z = std::round(o.z);  // on grid lines
+        Vec3 d = i % 2 == 0 ? fixed[(i / 2) % 9] : Vec3{dirc(rng), 0.1f * dirc(rng), dirc(rng)};
+        const double reach = reaches[(i / 18) % 5];
+        plat::r3d::PickHit fast, slow;
+        const bool hf = tree.NearestWithin(o, d, reach, &fast);
+        const bool hs = tree.NearestBruteForceWithin(o, d, reach, &slow);
+        ASSERT_EQ(hf, hs) << i;
+        if (hf) {
+            ++hits;
+            EXPECT_EQ(fast.t, slow.t) << i;
+            EXPECT_EQ(fast.face, slow.face) << i;
+        } else {
+            ++misses;
+        }
+    }
+    EXPECT_GT(hits, 600);
+    EXPECT_GT(misses, 600);
+}
