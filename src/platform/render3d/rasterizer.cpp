@@ -4,6 +4,7 @@
 #include "platform/render3d/rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/render3d/math3d.h"
@@ -41,13 +42,15 @@ struct Command {
 
 // Rows of a band of a threaded frame. Bands only decide which rows a triangle
 // fills; every pixel is made exactly as the single-threaded frame makes it.
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 16;
 
 // Below this many faces a mesh is walked whole: its boxes would save little.
 constexpr size_t kCullMinFaces = 64;
 
-// Faces a geometry task of a threaded frame walks.
-constexpr uint32_t kChunkFaces = 160;
+// Faces (by index in the mesh) a geometry task of a threaded frame walks; a
+// multiple of 64, the words of the face bits. Most chunks of a course are out
+// of view and cost a few words.
+constexpr uint32_t kChunkFaces = 256;
 
 // A blended face waiting for the back-to-front pass; its place in the queue is
 // the order it was drawn in.
@@ -210,15 +213,16 @@ struct MeshPass {
     float nmat[3][3];
     int fill = 0;
     bool lit = false, gouraud = false, hasNormals = false, hasUvs = false;
-    bool listed = false;  // only the faces of faceList are walked (the boxes passed the others over)
+    bool listed = false;  // only the faces of faceBits are walked (the boxes passed the others over)
     size_t nv = 0, nm = 0;
     SceneLights lights;   // the frame's, with this mesh's parallel-point directions
     std::vector<CamVert> verts;
     std::vector<MatState> mats;
     std::vector<uint64_t> faceBits, vertBits, matBits;
-    std::vector<uint32_t> vertIndex, faceList;
+    std::vector<uint32_t> vertIndex;
+    std::atomic<int> ready{0};  // a threaded frame's: 1 once prepared
 
-    size_t FaceCount() const { return listed ? faceList.size() : mesh->faces.size(); }
+    size_t FaceCount() const { return mesh->positions.empty() ? 0 : mesh->faces.size(); }
 };
 
 // Faces [begin, end) of a pass, walked by one task of a threaded frame.
@@ -261,11 +265,13 @@ struct Rasterizer::Impl {
     size_t chunkCount = 0;
     Fills direct, tail;
     std::vector<const Queued*> queued;
+    std::atomic<int> walksLeft{0}, walked{0};  // chunks not yet walked; 1 once all are and tail is made
 
     void DrawBand(int band);
     float FogFactor(float z) const { return view.fogOn ? Clamp01(z * fogScale + fogOffset) : 1.0f; }
     void Finish();
     void FinishThreaded();
+    void FinishWalks();
     void Prepare(MeshPass& p) const;
     void Walk(const MeshPass& p, size_t begin, size_t end, Fills& out) const;
     bool VisibleFaces(MeshPass& p) const;
@@ -413,11 +419,17 @@ void Rasterizer::Impl::Finish() {
     if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, tgt);
 }
 
+// One run of the pool makes the whole frame, its tasks taken in this order:
+// the passes prepared, the chunks of faces walked (each once its pass is
+// ready), the bands filled (once every chunk is walked and the blended faces,
+// sorted by whoever walked the last chunk, recorded). A task waits only for
+// tasks taken before it, by threads that are running, so the frame always
+// finishes; the workers are woken once a frame.
 void Rasterizer::Impl::FinishThreaded() {
     if (!pool) pool = std::make_unique<BandPool>(threads - 1);
-    pool->Run(static_cast<int>(passCount), [this](int i) { Prepare(*passes[static_cast<size_t>(i)]); });
     chunkCount = 0;
     for (size_t i = 0; i < passCount; ++i) {
+        passes[i]->ready.store(0, std::memory_order_relaxed);
         const size_t n = passes[i]->FaceCount();
         for (size_t b = 0; b < n; b += kChunkFaces) {
             if (chunks.size() <= chunkCount) chunks.push_back(std::make_unique<Chunk>());
@@ -427,11 +439,38 @@ void Rasterizer::Impl::FinishThreaded() {
             c.end = static_cast<uint32_t>(std::min<size_t>(n, b + kChunkFaces));
         }
     }
-    pool->Run(static_cast<int>(chunkCount), [this](int i) {
-        Chunk& c = *chunks[static_cast<size_t>(i)];
-        c.fills.Clear();
-        Walk(*passes[c.pass], c.begin, c.end, c.fills);
+    const int prepares = static_cast<int>(passCount), walks = static_cast<int>(chunkCount);
+    const int bands = (tgt.bottom - tgt.top + kBandRows - 1) / kBandRows;
+    walksLeft.store(walks, std::memory_order_relaxed);
+    walked.store(0, std::memory_order_relaxed);
+    if (walks == 0) FinishWalks();
+    const auto waitFor = [](const std::atomic<int>& flag) {
+        while (flag.load(std::memory_order_acquire) == 0) flag.wait(0, std::memory_order_acquire);
+    };
+    pool->Run(prepares + walks + bands, [&](int task) {
+        if (task < prepares) {
+            MeshPass& p = *passes[static_cast<size_t>(task)];
+            Prepare(p);
+            p.ready.store(1, std::memory_order_release);
+            p.ready.notify_all();
+        } else if (task < prepares + walks) {
+            Chunk& c = *chunks[static_cast<size_t>(task - prepares)];
+            const MeshPass& p = *passes[c.pass];
+            waitFor(p.ready);
+            c.fills.Clear();
+            Walk(p, c.begin, c.end, c.fills);
+            if (walksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) FinishWalks();
+        } else {
+            waitFor(walked);
+            DrawBand(task - prepares - walks);
+        }
     });
+    tail.Clear();
+}
+
+// After the last chunk: the triangles counted and the blended faces, back to
+// front, recorded to be played after every chunk. Then the bands may start.
+void Rasterizer::Impl::FinishWalks() {
     queued.clear();
     for (size_t i = 0; i < chunkCount; ++i) {
         const Fills& f = chunks[i]->fills;
@@ -440,9 +479,8 @@ void Rasterizer::Impl::FinishThreaded() {
     }
     SortBackToFront(queued, order);
     for (uint32_t i : order) tail.Polygon(queued[i]->s, queued[i]->v, queued[i]->n);
-    const int bands = (tgt.bottom - tgt.top + kBandRows - 1) / kBandRows;
-    pool->Run(bands, [this](int band) { DrawBand(band); });
-    tail.Clear();
+    walked.store(1, std::memory_order_release);
+    walked.notify_all();
 }
 
 // Marks in faceBits the faces of the boxes that the view may see, in vertBits
@@ -507,14 +545,20 @@ bool Rasterizer::Impl::VisibleFaces(MeshPass& pass) const {
     size_t marked = 0;
     pass.boxes->Faces(test, [&](uint32_t f) {
         faceBits[f >> 6] |= uint64_t(1) << (f & 63);
-        const Face& face = mesh.faces[f];
-        for (uint32_t v : face.v)
-            if (v < nv) vertBits[v >> 6] |= uint64_t(1) << (v & 63);
-        const size_t mi = face.material < nm ? face.material : 0;
-        matBits[mi >> 6] |= uint64_t(1) << (mi & 63);
         ++marked;
     });
-    return marked < nf;
+    if (marked == nf) return false;
+    // Their vertices and materials in the order of the faces, which reads the
+    // faces front to back rather than in the order of the boxes.
+    for (size_t w = 0; w < faceBits.size(); ++w)
+        for (uint64_t bits = faceBits[w]; bits != 0; bits &= bits - 1) {
+            const Face& face = mesh.faces[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
+            for (uint32_t v : face.v)
+                if (v < nv) vertBits[v >> 6] |= uint64_t(1) << (v & 63);
+            const size_t mi = face.material < nm ? face.material : 0;
+            matBits[mi >> 6] |= uint64_t(1) << (mi & 63);
+        }
+    return true;
 }
 
 // Everything of a pass that its faces share: the camera-space vertices, the
@@ -523,11 +567,7 @@ void Rasterizer::Impl::Prepare(MeshPass& p) const {
     const Mesh& mesh = *p.mesh;
     const size_t nv = mesh.positions.size();
     p.nv = nv;
-    if (nv == 0 || mesh.faces.empty()) {
-        p.listed = true;  // nothing to walk
-        p.faceList.clear();
-        return;
-    }
+    if (nv == 0 || mesh.faces.empty()) return;  // nothing to walk
     p.toCamera = MeshToCamera(p.world, view.view);
     const Mat4& toCamera = p.toCamera;
     NormalMatrix(toCamera, p.nmat);
@@ -556,10 +596,6 @@ void Rasterizer::Impl::Prepare(MeshPass& p) const {
             for (uint64_t bits = p.vertBits[w]; bits != 0; bits &= bits - 1)
                 vertIndex.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
         TransformVerticesAt(toCamera, fr, mesh.positions.data(), vertIndex.data(), vertIndex.size(), p.verts.data());
-        p.faceList.clear();
-        for (size_t w = 0; w < p.faceBits.size(); ++w)
-            for (uint64_t bits = p.faceBits[w]; bits != 0; bits &= bits - 1)
-                p.faceList.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
     } else {
         TransformVertices(toCamera, fr, mesh.positions.data(), nv, p.verts.data());
     }
@@ -601,8 +637,8 @@ void Rasterizer::Impl::Prepare(MeshPass& p) const {
     p.lights.BeginMesh(Vec3{toCamera.m[3][0], toCamera.m[3][1], toCamera.m[3][2]});
 }
 
-// Faces [begin, end) of a prepared pass (of its face list, or of the mesh) in
-// their order: culled, lit, clipped and handed to out. Reads only the frame and
+// Faces [begin, end) of a prepared pass (those of them its boxes did not pass
+// over) in their order: culled, lit, clipped and handed to out. Reads only the frame and
 // the pass, writes only out.
 void Rasterizer::Impl::Walk(const MeshPass& pass, size_t begin, size_t end, Fills& out) const {
     const Mesh& mesh = *pass.mesh;
@@ -751,10 +787,15 @@ void Rasterizer::Impl::Walk(const MeshPass& pass, size_t begin, size_t end, Fill
         }
     };
 
-    if (pass.listed) {
-        for (size_t i = begin; i < end; ++i) drawFace(mesh.faces[pass.faceList[i]]);
-    } else {
+    if (!pass.listed) {
         for (size_t i = begin; i < end; ++i) drawFace(mesh.faces[i]);
+        return;
+    }
+    // begin is a multiple of 64; faces past end in its last word are left alone.
+    for (size_t w = begin / 64; w * 64 < end; ++w) {
+        uint64_t bits = pass.faceBits[w];
+        if (end - w * 64 < 64) bits &= (uint64_t(1) << (end - w * 64)) - 1;
+        for (; bits != 0; bits &= bits - 1) drawFace(mesh.faces[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))]);
     }
 }
 
