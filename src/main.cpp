@@ -1,7 +1,9 @@
 // korrin - program entry: the settings (file, environment, options), then the game
-// library, which owns the start-up, the frame loop and the shutdown.
-#include "app/command_line.h"
+// library, which owns the start-up, the frame loop and the shutdown, and runs the
+// game handed to it here.
 #include "app/entry.h"
+#include "command_line.h"
+#include "game/flow/game_thread.h"
 #include "platform/backend.h"
 #include "platform/settings.h"
 
@@ -11,5 +13,5 @@ int main(int argc, char** argv) {
     if (exitCode >= 0) return exitCode;
     StartRequestedLog();
     for (const std::string& p : problems) plat::DebugOut(p.c_str());
-    return KorrinMain();
+    return KorrinMain(KorrinGame());
 }

@@ -6,15 +6,12 @@ AppState appState;
 void AppState::Reset() {
     clientRectOnScreen = ClientRect{};
     frameRate = 0;
-    measuredFrameRate = 0.0f;
     quitKey = 0;
     mouseMoved.store(0);
     active.store(0);
-    modalBoxOpen.store(0);
     closing.store(0);
     mousePolling = 0;
     joystickPolling = 0;
-    sceneEnabled = 0;
     hardware3D = 0;
     frameCallback = nullptr;
     closeCallback = nullptr;

@@ -43,7 +43,7 @@
 #include <mutex>
 
 #include "app/app_state.h"
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "app/headless_run.h"
 #include "app/frame_pacing.h"
 #include "app/input.h"
@@ -67,6 +67,7 @@
 namespace {
 
 RunReport report;
+GameCalls runningGame;
 uint64_t lastShownPresent = ~uint64_t(0);
 uint64_t closeAfterPasses = 0;
 
@@ -92,9 +93,9 @@ bool DroppedInFullScreen(const plat::WindowMessage& m) {
 
 void PaceFrame(FramePacer& pacer) {
     const uint32_t now = plat::NowMs();
-    float measured = appState.measuredFrameRate.load();
+    float measured = measuredFrameRate.load();
     const uint32_t sleep = pacer.Pace(now, appState.frameRate, measured);
-    appState.measuredFrameRate.store(measured);
+    measuredFrameRate.store(measured);
     if (sleep == 0) return;
     const uint32_t wakeAt = now + sleep;
     for (;;) {
@@ -108,7 +109,7 @@ int RunFrameLoop() {
     const bool headless = plat::IsHeadless();
     FramePacer pacer;
     pacer.Start(plat::NowMs());
-    appState.measuredFrameRate.store(static_cast<float>(appState.frameRate));
+    measuredFrameRate.store(static_cast<float>(appState.frameRate));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     report.reachedLoop = true;
 
@@ -162,9 +163,9 @@ int RunFrameLoop() {
     if (appState.closeCallback) appState.closeCallback();
     StopMusic();
     display.ReleaseImageSurfaces();
-    GameJoinThread();
+    if (runningGame.joinThread) runningGame.joinThread();
     soundTable.Destroy();
-    if (appState.sceneEnabled) scene3D.Destroy();
+    if (sceneEnabled) scene3D.Destroy();
     std::fflush(nullptr);
     // Not exit(): the static objects would release the window through the
     // connection that is gone.
@@ -177,8 +178,9 @@ const RunReport& LastRunReport() { return report; }
 
 void SetCloseAfterPasses(uint64_t passes) { closeAfterPasses = passes; }
 
-int KorrinMain() {
+int KorrinMain(const GameCalls& game) {
     report = RunReport{};
+    runningGame = game;
     lastShownPresent = ~uint64_t(0);
     const plat::Settings& settings = plat::CurrentSettings();
     plat::audio::SetMixVolumes(settings.musicVolume, settings.effectsVolume);
@@ -192,17 +194,17 @@ int KorrinMain() {
     // 6. The rest of the shell.
     if (!display.CreateWorkSurface()) DebugLog("作業用バッファの構築に失敗しました。\n");
     SetShellDefaults();
-    SetFrameCallback(GameFrameTick);
+    SetFrameCallback(game.frameTick);
     appState.active.store(1);
     // 7. The game.
-    GameStart();
+    game.start();
     // 8. The loop, until the window is destroyed.
     const int result = RunFrameLoop();
-    GameJoinThread();
+    game.joinThread();
     // The end of the run, in the reverse order of start-up: sound (its mixer and
     // music threads must be stopped before the program's static objects go), then
     // the 3D scene; the display releases itself with its static object.
     soundTable.Destroy();
-    if (appState.sceneEnabled) scene3D.Destroy();
+    if (sceneEnabled) scene3D.Destroy();
     return result;
 }

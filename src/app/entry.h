@@ -3,7 +3,17 @@
 #pragma once
 #include <cstdint>
 
-int KorrinMain();
+// The game the library runs: the functions it calls, handed over by the program
+// (the library knows no game of its own).
+struct GameCalls {
+    int (*start)() = nullptr;       // after start-up, before the frame loop (GameStart)
+    void (*frameTick)() = nullptr;  // the frame callback (GameFrameTick)
+    // After the frame loop has ended, before the program's static objects go:
+    // waits for the game thread to return (GameJoinThread).
+    void (*joinThread)() = nullptr;
+};
+
+int KorrinMain(const GameCalls& game);
 
 // The exit status of a run that ended because the display connection was lost
 // (the program then ends itself, after the shutdown of a close).

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "platform/backend.h"
 #include "platform/window.h"
 

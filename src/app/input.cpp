@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "app/app_state.h"
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "display/display.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -53,7 +53,7 @@ uint8_t NextControlState(uint8_t previous, bool down) {
 }
 
 int KeyState(int virtualKey) {
-    if (appState.modalBoxOpen.load()) return 0;
+    if (modalBoxOpen.load()) return 0;
     if (virtualKey < 0 || virtualKey > 255) return 0;
     uint8_t& code = input.keyCodes[virtualKey];
     code = NextControlState(code, plat::AsyncKeyDown(virtualKey));

@@ -4,10 +4,10 @@
 #include "app/main_window.h"
 
 #include "app/app_state.h"
-#include "app/diagnostics.h"
 #include "app/input.h"
 #include "app/shell.h"
 #include "audio/music.h"
+#include "base/diagnostics.h"
 #include "display/display.h"
 #include "display/present.h"
 #include "net/net_session.h"
@@ -85,12 +85,12 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case msg::Size:
     case msg::Activate:
         if (display.IsReady()) ApplyActivationRule(message, wParam);
-        if (message == msg::Activate && appState.sceneEnabled && scene3D.IsReady())
+        if (message == msg::Activate && sceneEnabled && scene3D.IsReady())
             scene3D.HandleActivate(static_cast<uint16_t>(wParam & 0xFFFF));
         return 0;
     case msg::Paint:
         if (display.IsReady() && !appState.active.load() && !display.IsFullScreen()) {
-            if (appState.sceneEnabled && scene3D.IsReady()) scene3D.HandlePaint();
+            if (sceneEnabled && scene3D.IsReady()) scene3D.HandlePaint();
             PresentFrame();
         }
         return 0;

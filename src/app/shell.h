@@ -1,6 +1,5 @@
 // shell.h - the application shell's calls: frame rate and callbacks, the main
-// window's title and close request, the quit key. The functions the game must
-// supply are declared here too.
+// window's title and close request, the quit key.
 #pragma once
 
 int SetFrameRate(int framesPerSecond);
@@ -13,12 +12,3 @@ void RequestClose();
 int SetQuitKey(int virtualKey);
 // "ShowCursor": shows or hides the mouse pointer over the window.
 void ShowMouseCursor(int show);
-
-// Supplied by the game (game/flow/game_thread.cpp).
-int GameStart();
-void GameFrameTick();
-int GameCloseRequest();
-void GameConfigure();
-// Called by the entry after the frame loop has ended, before the program's static
-// objects go: waits for the game thread to return (it has set its finished flag).
-void GameJoinThread();

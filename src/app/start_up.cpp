@@ -2,25 +2,44 @@
 #include "app/start_up.h"
 
 #include "app/app_state.h"
+#include "app/headless_run.h"
 #include "app/input.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "audio/music.h"
 #include "audio/sound_table.h"
+#include "base/diagnostics.h"
 #include "display/display.h"
+#include "display/present.h"
 #include "display/text.h"
+#include "platform/audio/audio.h"
+#include "platform/backend.h"
 #include "platform/vkeys.h"
 #include "scene/scene3d.h"
 
 bool StartWindowAndDevices() {
     appState.Reset();
+    modalBoxOpen.store(0);
+    measuredFrameRate.store(0.0f);
     textState = TextState{};
     movieOnScreen.store(0);
-    appState.sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
+    sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
+    // The 3D device layer renders into the display's surfaces: the screen-mode
+    // toggle takes it down and builds it again around them.
+    display.releaseDeviceLayer = [] {
+        if (sceneEnabled) scene3D.ReleaseDeviceLayer();
+    };
+    display.createDeviceLayer = [] {
+        if (sceneEnabled) scene3D.CreateDeviceLayer();
+    };
     if (!CreateMainWindow()) return false;
     if (!display.Setup()) return false;
-    if (appState.sceneEnabled && !scene3D.Create()) return false;
+    if (sceneEnabled && !scene3D.Create()) return false;
     if (!soundTable.Create()) return false;
+    if (plat::IsHeadless()) {
+        // Headless, sound advances with the frame passes of the virtual clock (a
+        // pump more than once a pass costs nothing: it mixes only time that passed).
+        AddFramePassHook(PassPoint::BeforeInput, [](uint64_t) { plat::audio::headless::Advance(); });
+    }
     return true;
 }
 

@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/diagnostics.h"
-#include "app/shell.h"
+#include "base/diagnostics.h"
+#include "display/present.h"
 #include "platform/audio/mci.h"
 #include "platform/files.h"
-
-std::atomic<int> movieOnScreen{0};
 
 namespace {
 

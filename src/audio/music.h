@@ -2,13 +2,8 @@
 // (played by FluidSynth into our mixer), and the CD, movie and MOD paths, which
 // have no device here and report their failures.
 #pragma once
-#include <atomic>
 
-// 1 from PlayMovie until StopMovie: a movie draws on the window itself, and the
-// frame loop's own presentation stands aside. Written by the game thread, read
-// by the main thread's frame loop.
-extern std::atomic<int> movieOnScreen;
-
+// PlayMovie sets movieOnScreen (display/present.h) until StopMovie.
 int PlayMidi(const char* name, int loop);
 int StopMidi();
 int PauseMidi();

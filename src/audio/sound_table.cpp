@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/diagnostics.h"
-#include "app/headless_run.h"
 #include "audio/wave_loader.h"
+#include "base/diagnostics.h"
 #include "platform/audio/audio.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -68,11 +67,6 @@ int SoundTable::Create() {
         return 0;
     }
     created = true;
-    if (plat::IsHeadless()) {
-        // Headless, sound advances with the frame passes of the virtual clock (a
-        // pump more than once a pass costs nothing: it mixes only time that passed).
-        AddFramePassHook(PassPoint::BeforeInput, [](uint64_t) { plat::audio::headless::Advance(); });
-    }
     return 1;
 }
 

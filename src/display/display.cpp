@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "platform/window.h"
 
 Display display;

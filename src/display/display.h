@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/app_state.h"
+#include "base/config.h"
 #include "platform/surface.h"
 #include "platform/types.h"
 
@@ -95,6 +95,11 @@ public:
     uint16_t redMax = 0, greenMax = 0, blueMax = 0;
     uint16_t redShift = 0, greenShift = 0, blueShift = 0;
     uint32_t halfMask = 0;
+    // What lives on the surfaces and must go before the toggle releases them and
+    // come back once it has built them again (the 3D scene's device layer), set
+    // by start-up; none when null.
+    void (*releaseDeviceLayer)() = nullptr;
+    void (*createDeviceLayer)() = nullptr;
     // Alt+Enter is refused while set (AppConfig::lockScreenMode; tests may clear it).
     int lockScreenMode = AppConfig::lockScreenMode;
     // Layout of a 16-bit back buffer (a 15-bit desktop gives 5-5-5).

@@ -8,10 +8,11 @@
 // (ShowComposedFrame); a whole picture goes at once.
 #include "display/present.h"
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
-#include "audio/music.h"
+#include "base/config.h"
+#include "base/diagnostics.h"
 #include "display/display.h"
+
+std::atomic<int> movieOnScreen{0};
 
 namespace {
 

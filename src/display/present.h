@@ -2,6 +2,12 @@
 // half squeezed for the two-player split screen; and the main thread's
 // end-of-frame step (lost-surface test and restore).
 #pragma once
+#include <atomic>
+
+// 1 from PlayMovie until StopMovie: a movie draws on the window itself, and the
+// frame loop's own presentation stands aside. Written by the game thread (the
+// music), read by the main thread's frame loop.
+extern std::atomic<int> movieOnScreen;
 
 int PresentFrame();
 int PresentLeftHalf();

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "display/display.h"
 #include "platform/gfx2d/text_renderer.h"
 
 TextState textState;
+std::atomic<float> measuredFrameRate{0.0f};
 
 namespace {
 
@@ -99,9 +99,9 @@ void DrawTextF(int x, int y, const char* format, ...) {
 float DrawFrameRate(int x, int y) {
     const int wasCentred = textState.centred;
     textState.centred = 0;
-    DrawTextF(x, y, "%.1f", static_cast<double>(appState.measuredFrameRate.load()));
+    DrawTextF(x, y, "%.1f", static_cast<double>(measuredFrameRate.load()));
     textState.centred = wasCentred;
-    return appState.measuredFrameRate.load();
+    return measuredFrameRate.load();
 }
 
 int ClearBackBuffer(COLORREF colour) {

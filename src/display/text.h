@@ -1,6 +1,8 @@
 // text.h - 2D drawing on the back buffer: text with a printf-style call in the
 // current font state, a full clear, lines, filled rectangles, the frame rate.
 #pragma once
+#include <atomic>
+
 #include "platform/types.h"
 
 constexpr int kTransparent = 1;
@@ -24,6 +26,9 @@ void SetTextBackground(int mode, COLORREF colour);
 void SetTextCentred(int on);
 // Formats into 512 bytes (cut to fit) and draws at (x, y); "\n" breaks lines.
 void DrawTextF(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The frames per second the frame loop measures (main thread), which
+// DrawFrameRate shows (game thread).
+extern std::atomic<float> measuredFrameRate;
 float DrawFrameRate(int x, int y);
 int ClearBackBuffer(COLORREF colour);
 int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour);

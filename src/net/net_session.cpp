@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "display/display.h"
 #include "platform/gfx2d/text_renderer.h"
 #include "platform/messages.h"

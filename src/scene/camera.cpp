@@ -3,7 +3,6 @@
 // settings. The reference frame is always the scene.
 #include <cmath>
 
-#include "app/app_state.h"
 #include "display/display.h"
 #include "platform/render3d/math3d.h"
 #include "platform/window.h"

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "platform/files.h"
 #include "platform/render3d/mesh_builder.h"
 #include "scene/scene3d.h"

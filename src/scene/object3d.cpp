@@ -6,8 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "platform/render3d/math3d.h"
 #include "scene/scene3d.h"
 #include "scene/scene_local.h"

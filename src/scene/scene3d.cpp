@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
+#include "base/config.h"
+#include "base/diagnostics.h"
 #include "display/display.h"
 #include "display/text.h"
 #include "scene/scene_local.h"
@@ -17,6 +17,7 @@ using namespace plat;
 using namespace plat::r3d;
 
 Scene3D scene3D;
+int sceneEnabled = 0;
 
 namespace scene_detail {
 
@@ -25,7 +26,7 @@ SceneState& State() {
     return state;
 }
 
-bool SceneUsable() { return appState.sceneEnabled != 0 && State().scene != nullptr; }
+bool SceneUsable() { return sceneEnabled != 0 && State().scene != nullptr; }
 
 int DeviceQuality() {
     switch (AppConfig::sceneQuality) {
@@ -166,7 +167,7 @@ int SetBackgroundColor(uint32_t argb) {
 
 void RenderScene() {
     auto& st = State();
-    if (appState.sceneEnabled == 0) return;
+    if (sceneEnabled == 0) return;
     std::lock_guard<std::recursive_mutex> g(st.lock);
     if (!st.ready || st.scene == nullptr || !st.rasterizer) return;
     Surface* back = display.BackSurface();
@@ -179,7 +180,7 @@ void RenderScene() {
 
 int DrawTriangleCount(int x, int y) {
     auto& st = State();
-    if (appState.sceneEnabled == 0 || !st.ready || !st.rasterizer) return 0;
+    if (sceneEnabled == 0 || !st.ready || !st.rasterizer) return 0;
     int64_t total = static_cast<int64_t>(st.trianglesBefore + st.rasterizer->TrianglesDrawn());
     int32_t count = static_cast<int32_t>(total - st.previousTriangleCount);
     st.previousTriangleCount = total;

@@ -31,6 +31,10 @@ public:
 
 extern Scene3D scene3D;
 
+// The 3D scene is in use (sceneQuality >= 0): set by start-up (step 1) before the
+// game thread starts, read by both threads; tools that need no scene clear it.
+extern int sceneEnabled;
+
 int SetBackgroundColor(uint32_t argb);
 void RenderScene();
 int DrawTriangleCount(int x, int y);

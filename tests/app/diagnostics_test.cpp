@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "platform/backend.h"
 #include "platform/window.h"
 
@@ -42,7 +42,7 @@ TEST(Diagnostics, ShowErrorShowsAFormattedBoxAndClearsTheModalFlag) {
     EXPECT_EQ(log[0].title, "メッセージ");
     EXPECT_EQ(log[0].text, "ウインドウの作成に失敗しました");
     EXPECT_EQ(log[0].kind, plat::BoxKind::Ok);
-    EXPECT_EQ(appState.modalBoxOpen.load(), 0);
+    EXPECT_EQ(modalBoxOpen.load(), 0);
 }
 
 TEST(Diagnostics, AskConfirmDoesNotFormatItsText) {

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/input.h"
+#include "base/diagnostics.h"
 #include "platform/backend.h"
 #include "platform/input.h"
 
@@ -65,9 +66,9 @@ TEST_F(InputTest, EveryCallIsAPoll) {
 
 TEST_F(InputTest, WhileABoxIsOpenKeysReadUpAndKeepTheirCodes) {
     EXPECT_EQ(PollA({true}), (std::vector<int>{2}));
-    appState.modalBoxOpen = 1;
+    modalBoxOpen = 1;
     EXPECT_EQ(PollA({true, false, true}), (std::vector<int>{0, 0, 0}));
-    appState.modalBoxOpen = 0;
+    modalBoxOpen = 0;
     EXPECT_EQ(PollA({true}), (std::vector<int>{3}));  // continues from its old code
 }
 

@@ -12,6 +12,7 @@
 #include "app/entry.h"
 #include "app/headless_run.h"
 #include "display/display.h"
+#include "display/text.h"
 #include "game/flow/game_thread.h"
 #include "platform/backend.h"
 #include "platform/input.h"
@@ -50,7 +51,7 @@ protected:
 
 TEST_F(Program, ASecondCopyEndsQuietly) {
     plat::headless::SetAnotherInstanceRunning(true);
-    EXPECT_EQ(KorrinMain(), 0);
+    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
     EXPECT_FALSE(LastRunReport().reachedLoop);
     EXPECT_FALSE(plat::MainWindowExists());
     EXPECT_TRUE(plat::headless::MessageBoxLog().empty());
@@ -58,7 +59,7 @@ TEST_F(Program, ASecondCopyEndsQuietly) {
 
 TEST_F(Program, AWindowThatCannotBeMadeIsReported) {
     plat::headless::FailNextWindowCreation();
-    EXPECT_EQ(KorrinMain(), 0);
+    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
     EXPECT_FALSE(LastRunReport().reachedLoop);
     auto boxes = plat::headless::MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);
@@ -72,7 +73,7 @@ TEST_F(Program, EscapeEndsTheProgramAtOnce) {
         plat::headless::SetKeyDown(vk::Escape, true);
         plat::PostWindowMessage(msg::KeyDown, vk::Escape, 1);
     });
-    EXPECT_EQ(KorrinMain(), 0);
+    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
     const RunReport& r = LastRunReport();
     EXPECT_TRUE(r.reachedLoop);
     EXPECT_TRUE(r.endedByQuit);
@@ -92,7 +93,7 @@ TEST_F(Program, TheGameEndingByItselfClosesTheProgram) {
             ++frames;
         }
     };
-    EXPECT_EQ(KorrinMain(), 0);
+    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
     EXPECT_TRUE(LastRunReport().endedByQuit);
     EXPECT_EQ(frames.load(), 4);
     EXPECT_LE(LastRunReport().passes, 5u);
@@ -109,10 +110,10 @@ TEST_F(Program, LockStepPairsEachPassWithOneGameFrame) {
     std::vector<int> seen;
     AddFramePassHook(PassPoint::AfterFrame, [&](uint64_t) { seen.push_back(frames.load()); });
     CloseAt(50);
-    KorrinMain();
+    KorrinMain(KorrinGame());
     ASSERT_EQ(seen.size(), 50u);
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i) + 2) << i;
-    EXPECT_EQ(appState.measuredFrameRate.load(), 20.0f);  // 10 frames every 500 virtual ms
+    EXPECT_EQ(measuredFrameRate.load(), 20.0f);  // 10 frames every 500 virtual ms
 }
 
 TEST_F(Program, AnInactiveWindowFreezesTheGameAndActivationResumesIt) {
@@ -139,7 +140,7 @@ TEST_F(Program, AnInactiveWindowFreezesTheGameAndActivationResumesIt) {
         });
     });
     CloseAt(10);
-    KorrinMain();
+    KorrinMain(KorrinGame());
     waker.join();
     EXPECT_EQ(framesWhileInactive.load(), framesWhenDeactivated);
     EXPECT_EQ(LastRunReport().passes, 10u);
@@ -161,7 +162,7 @@ TEST_F(Program, TheBrandLogoIsOnTheScreen) {
             }
     });
     CloseAt(3);
-    KorrinMain();
+    KorrinMain(KorrinGame());
     EXPECT_GT(whiteInside, 20);
     EXPECT_EQ(litOutside, 0);
     EXPECT_GT(plat::headless::PicturesShown(), 0u);
@@ -177,7 +178,7 @@ TEST_F(Program, FullScreenDropsTheSystemKeysThatWouldLeaveTheGame) {
         if (pass == 2) appState.quitKey = vk::LWin;
     });
     CloseAt(6);
-    KorrinMain();
+    KorrinMain(KorrinGame());
     EXPECT_EQ(LastRunReport().passes, display.IsFullScreen() ? 6u : 2u);
 }
 

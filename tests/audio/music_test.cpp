@@ -10,8 +10,9 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/diagnostics.h"
 #include "audio/music.h"
+#include "base/diagnostics.h"
+#include "display/present.h"
 #include "support/audio_fixtures.h"
 #include "platform/audio/mci.h"
 #include "platform/messages.h"

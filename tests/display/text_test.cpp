@@ -174,7 +174,7 @@ TEST_F(DisplayTest, FormattedTextIsCutToItsBufferOnACharacterBoundary) {
 }
 
 TEST_F(DisplayTest, DrawFrameRateDrawsAtXAndKeepsCentred) {
-    appState.measuredFrameRate = 19.5f;
+    measuredFrameRate = 19.5f;
     SetTextCentred(1);
     Back().Fill(0);
     EXPECT_FLOAT_EQ(DrawFrameRate(0, 0), 19.5f);

@@ -99,7 +99,7 @@ TEST_F(Scene3DTest, TheSameSceneGivesTheSameBytesAndTheCountOfTriangles) {
 }
 
 TEST_F(Scene3DTest, WithThreeDOffEveryCallDoesNothing) {
-    appState.sceneEnabled = 0;
+    sceneEnabled = 0;
     Object3D o;
     EXPECT_EQ(LoadMesh(1, "cube.x", 1.0f, kRenderFlat, 1), 0);
     EXPECT_EQ(o.Create(0, 0, 0, 0, nullptr), 0);
@@ -107,7 +107,7 @@ TEST_F(Scene3DTest, WithThreeDOffEveryCallDoesNothing) {
     EXPECT_EQ(SetBackgroundColor(0), 0);
     EXPECT_EQ(SetFog(1, 0, 1, 2), 0);
     SetCameraPosition(7, 7, 7);
-    appState.sceneEnabled = 1;
+    sceneEnabled = 1;
     ExpectVec(GetCameraPosition(), -3, 3, -4);
 }
 

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         plat::UseHeadlessBackend();
         appState.Reset();
-        appState.sceneEnabled = 1;
+        sceneEnabled = 1;
         ASSERT_EQ(display.Setup(), 1);
         ASSERT_EQ(scene3D.Create(), 1);
         char tmpl[] = "/tmp/korrin-scene-XXXXXX";

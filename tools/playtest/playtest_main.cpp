@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
         _exit(3);
     }).detach();
 
-    KorrinMain();
+    KorrinMain(KorrinGame());
 
     const RunReport& report = LastRunReport();
     int result = 0;

@@ -80,7 +80,7 @@ bool Verifier::Start(const std::string& dataDir, std::string& error) {
     // The scene alone: no window, display or sound. The car's sound calls find no
     // sound table and do nothing; nothing is rendered.
     appState.Reset();
-    appState.sceneEnabled = 1;
+    sceneEnabled = 1;
     if (!scene3D.CreateFrames()) {
         error = "the 3D scene could not be created";
         return false;

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
     plat::UseHeadlessBackend();
     appState.Reset();
-    appState.sceneEnabled = 1;
+    sceneEnabled = 1;
     if (!display.Setup() || !scene3D.Create()) return FailRun("the 3D scene could not be set up");
 
     std::vector<std::unique_ptr<Object3D>> objects;

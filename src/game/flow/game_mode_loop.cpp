@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "game/data_files.h"
 #include "game/flow/car_select.h"
 #include "game/flow/course_select.h"

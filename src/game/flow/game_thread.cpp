@@ -12,10 +12,10 @@
 #include <system_error>
 #include <thread>
 
-#include "app/diagnostics.h"
 #include "app/headless_run.h"
 #include "app/input.h"
 #include "app/shell.h"
+#include "base/diagnostics.h"
 #include "display/present.h"
 #include "game/flow/game_mode_loop.h"
 #include "game/flow/net_play.h"

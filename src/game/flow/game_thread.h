@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 
+#include "app/entry.h"
+
 // Set by GameCloseRequest (main thread), tested at the head of every game loop.
 extern std::atomic<bool> quitRequested;
 // Set by GameThreadMain (game thread) once the mode loop has returned.
@@ -11,6 +13,19 @@ extern std::atomic<bool> gameThreadFinished;
 // Set by WaitNextFrame (game thread) when it takes a frame, cleared by the main
 // thread's frame pass and close request.
 extern std::atomic<bool> frameBusy;
+
+// What the library calls (the program hands them to KorrinMain).
+int GameStart();
+void GameFrameTick();
+int GameCloseRequest();
+// Instead of GameStart in a screen-saver build started for configuration; this
+// game is not built so, and it does nothing.
+void GameConfigure();
+// After the frame loop has ended, before the program's static objects go: waits
+// for the game thread to return (it has set its finished flag).
+void GameJoinThread();
+// The game as the program hands it to the library's entry.
+inline GameCalls KorrinGame() { return GameCalls{GameStart, GameFrameTick, GameJoinThread}; }
 
 // Blocks until the main thread has released a frame; returns frames per second.
 int WaitNextFrame();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "display/present.h"
 #include "display/text.h"
 #include "game/flow/car_select.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "scene/scene3d.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/diagnostics.h"
 #include "app/input.h"
 #include "audio/sound_table.h"
+#include "base/diagnostics.h"
 #include "game/race/car_math.h"
 #include "platform/settings.h"
 #include "scene/scene3d.h"

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <optional>
 
-#include "app/diagnostics.h"
 #include "app/input.h"
 #include "audio/music.h"
+#include "base/diagnostics.h"
 #include "display/present.h"
 #include "display/text.h"
 #include "game/data_files.h"

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 #include "platform/files.h"
 
 bool RecordList::IsAtEnd() const {

@@ -1,6 +1,11 @@
 // diagnostics.h - the library's two report channels (debug log, message boxes)
-// and the data folder.
+// and the data folder. The bottom of the library: every module may use it.
 #pragma once
+#include <atomic>
+
+// 1 while a library message box is on the screen (either thread shows one); key
+// queries answer 0 meanwhile.
+extern std::atomic<int> modalBoxOpen;
 
 // Formats like printf into 256 bytes (cut to fit) and writes it to the debug output.
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,16 +1,17 @@
 // diagnostics.cpp - the debug log (standard error), the library's message boxes
 // and the data folder.
-#include "app/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/window.h"
+
+std::atomic<int> modalBoxOpen{0};
 
 namespace {
 
@@ -51,15 +52,15 @@ void ShowError(const char* format, ...) {
     va_start(args, format);
     FormatInto(buffer, format, args);
     va_end(args);
-    appState.modalBoxOpen.store(1);
+    modalBoxOpen.store(1);
     plat::ShowMessageBox("メッセージ", buffer, plat::BoxKind::Ok);
-    appState.modalBoxOpen.store(0);
+    modalBoxOpen.store(0);
 }
 
 int AskConfirm(const char* text) {
-    appState.modalBoxOpen.store(1);
+    modalBoxOpen.store(1);
     bool yes = plat::ShowMessageBox("確認", text, plat::BoxKind::YesNo);
-    appState.modalBoxOpen.store(0);
+    modalBoxOpen.store(0);
     return yes ? kIdYes : kIdNo;
 }
 

@@ -1,5 +1,5 @@
 // command_line.cpp - korrin's options, its --help, and the log file.
-#include "app/command_line.h"
+#include "command_line.h"
 
 #include <cstdio>
 #include <cstdlib>
