@@ -38,6 +38,15 @@ float Length(Vec3 a);
 // Unit vector; (0, 0, 0) for a zero or non-finite vector.
 Vec3 Normalize(Vec3 a);
 
+// The same in double, for the pick tree's triangle tests: floats widened
+// exactly, then every operation in double, in the order written.
+inline Vec3d Widen(Vec3 a) { return {a.x, a.y, a.z}; }
+inline Vec3d Sub(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline double Dot(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3d Cross(Vec3d a, Vec3d b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 inline Vec3 Row(const Mat4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 inline void SetRow(Mat4& m, int r, Vec3 v) { m.m[r][0] = v.x; m.m[r][1] = v.y; m.m[r][2] = v.z; }
 

@@ -16,6 +16,11 @@ struct Mat4 {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
 
+// A vector in double, as the pick tree tests its triangles (math3d.h).
+struct Vec3d {
+    double x = 0, y = 0, z = 0;
+};
+
 // A texture in 0xAARRGGBB. Decal transparency: texels equal to transparentArgb
 // (compared on RGB) are not drawn when transparencyOn.
 struct Texture {

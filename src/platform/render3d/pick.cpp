@@ -8,11 +8,13 @@
 #include "platform/render3d/pick.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <cmath>
-#include <limits>
+
+#include "platform/render3d/math3d.h"
 
 namespace plat::r3d {
 namespace {
@@ -51,21 +53,20 @@ struct BuildTri {
 
 }  // namespace
 
-bool RayTriangle(const double o[3], const double d[3], const double p0[3], const double e1[3],
-                 const double e2[3], double* t) {
+bool RayTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& p0, const Vec3d& e1, const Vec3d& e2, double* t) {
     // Moller-Trumbore, inclusive on the edges so that a ray through a shared edge
     // hits (at least) one of the two triangles.
-    double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
-    double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    const Vec3d p = Cross(d, e2);
+    const double det = Dot(e1, p);
     if (det == 0.0 || !std::isfinite(det)) return false;
-    double inv = 1.0 / det;
-    double s[3] = {o[0] - p0[0], o[1] - p0[1], o[2] - p0[2]};
-    double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv;
+    const double inv = 1.0 / det;
+    const Vec3d s = Sub(o, p0);
+    const double u = Dot(s, p) * inv;
     if (u < 0.0 || u > 1.0) return false;
-    double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
-    double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * inv;
+    const Vec3d q = Cross(s, e1);
+    const double v = Dot(d, q) * inv;
     if (v < 0.0 || u + v > 1.0) return false;
-    double tt = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
+    const double tt = Dot(e2, q) * inv;
     if (!(tt >= 0.0) || !std::isfinite(tt)) return false;
     *t = tt;
     return true;
@@ -96,9 +97,9 @@ void PickTree::Build(const Mesh& mesh) {
         const Vec3& b = mesh.positions[face.v[1]];
         const Vec3& c = mesh.positions[face.v[2]];
         Tri t;
-        t.p0[0] = a.x, t.p0[1] = a.y, t.p0[2] = a.z;
-        t.e1[0] = double(b.x) - a.x, t.e1[1] = double(b.y) - a.y, t.e1[2] = double(b.z) - a.z;
-        t.e2[0] = double(c.x) - a.x, t.e2[1] = double(c.y) - a.y, t.e2[2] = double(c.z) - a.z;
+        t.p0 = Widen(a);
+        t.e1 = Sub(Widen(b), Widen(a));
+        t.e2 = Sub(Widen(c), Widen(a));
         t.face = static_cast<uint32_t>(f);
         BuildTri b3;
         double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, pc[3] = {c.x, c.y, c.z};
@@ -487,6 +488,7 @@ inline double Lane(D2 a, int c) { return a.v[c]; }
 // zero, and on that axis the origin must lie within the box.
 template <bool Parallel>
 bool PickTree::Walk(const double o[3], const double d[3], double reach, PickHit* hit) const {
+    const Vec3d ray{o[0], o[1], o[2]}, dir{d[0], d[1], d[2]};
     double inv[3];
     for (int k = 0; k < 3; ++k) inv[k] = 1.0 / d[k];  // +-inf for a zero component
     const D2 O[3] = {Splat(o[0]), Splat(o[1]), Splat(o[2])};
@@ -518,7 +520,7 @@ bool PickTree::Walk(const double o[3], const double d[3], double reach, PickHit*
         for (uint32_t i = first; i < end; ++i) {
             const Tri& tr = tris_[i];
             double t;
-            if (RayTriangle(o, d, tr.p0, tr.e1, tr.e2, &t)) {
+            if (RayTriangle(ray, dir, tr.p0, tr.e1, tr.e2, &t)) {
                 // Ties go to the lower face index, so the answer never depends on
                 // the order in which the tree happens to be walked.
                 if (t < best || (t == best && (!found || tr.face < bestFace))) {
@@ -615,8 +617,7 @@ bool PickTree::NearestBruteForce(const Vec3& origin, const Vec3& direction, Pick
 
 bool PickTree::NearestBruteForceWithin(const Vec3& origin, const Vec3& direction, double reach,
                                        PickHit* hit) const {
-    const double o[3] = {origin.x, origin.y, origin.z};
-    const double d[3] = {direction.x, direction.y, direction.z};
+    const Vec3d o = Widen(origin), d = Widen(direction);
     if (!(reach >= 0.0)) return false;
     double best = reach;
     uint32_t bestFace = 0;

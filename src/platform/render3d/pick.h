@@ -68,7 +68,7 @@ private:
         uint32_t count;  // triangles in a leaf; 0 for an inner node
     };
     struct Tri {
-        double p0[3], e1[3], e2[3];
+        Vec3d p0, e1, e2;
         uint32_t face;
     };
     // The walk's copy of the hierarchy: each inner node holds the boxes of its
@@ -116,7 +116,6 @@ private:
 };
 
 // Ray against one triangle (p0, p0 + e1, p0 + e2), both sides; t >= 0 only.
-bool RayTriangle(const double o[3], const double d[3], const double p0[3], const double e1[3],
-                 const double e2[3], double* t);
+bool RayTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& p0, const Vec3d& e1, const Vec3d& e2, double* t);
 
 }  // namespace plat::r3d
