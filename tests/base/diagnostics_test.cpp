@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "base/diagnostics.h"
 #include "platform/backend.h"
 #include "platform/window.h"
@@ -35,7 +34,6 @@ TEST(Diagnostics, LongTextIsCutTo255BytesWithoutSplittingACharacter) {
 TEST(Diagnostics, ShowErrorShowsAFormattedBoxAndClearsTheModalFlag) {
     plat::UseHeadlessBackend();
     plat::headless::ClearMessageBoxLog();
-    appState.Reset();
     ShowError("ウインドウの作成に失敗しました%s", "");
     auto log = plat::headless::MessageBoxLog();
     ASSERT_EQ(log.size(), 1u);
