@@ -31,13 +31,12 @@ inline void FloorDivMod(int64_t n, int64_t d, int64_t& q, int64_t& r) {
 // row. Left edges bound the span at -q, right edges at q.
 struct EdgeStep {
     int64_t q, r, d, qs, rs;
-    void Next() {
+    void Next() {  // without a branch: the carry follows the slope's remainder, which no predictor learns
         q += qs;
         r += rs;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
+        const int64_t carry = r >= d;
+        q += carry;
+        r -= d & -carry;
     }
 };
 
@@ -197,6 +196,79 @@ inline uint32_t AddFog(uint32_t rgb, Words4 fog, uint16_t weight) {
 // Colour modes of the span loop.
 constexpr int kColConst = 0, kColSmooth = 1, kColSmoothFog = 2, kColWhite = 3;  // white: texels as they are
 
+// Exact u, v every kChunk pixels of a perspective span, straight lines in between.
+constexpr int kChunk = 16;
+
+#if defined(__SSE2__)
+inline uint32_t FloatBits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+inline float BitsFloat(uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, 4);
+    return f;
+}
+
+// Depth along a span is w += dw a pixel at a time, each sum rounded. A chain of
+// float additions is slow, but it has an exact cheaper form: while w stays
+// strictly inside one binade (and is a positive normal float), every sum adds
+// dw rounded to that binade's ulp, the same whole number of ulps each time,
+// unless dw lies exactly half-way between two such numbers (where the parity of
+// w decides). So the bits of w step by a constant, four lanes at once; the
+// rest (a half-way dw, a change of binade, odd values) takes the float sums.
+struct DepthSteps {
+    uint32_t W = 0;             // bits of the current w
+    float dw = 0;
+    int32_t R = 0;              // bits added per pixel when ok
+    uint32_t lo = 0;            // bits strictly inside the binade: [lo, lo + kSpan]
+    bool ok = false, haveLanes = false;
+    __m128i lanes = _mm_setzero_si128(), step4 = _mm_setzero_si128();  // {0, R, 2R, 3R}, 4R
+    static constexpr int64_t kSpan = 0x7FFFFE;
+
+    void Start(float w, float d) {
+        W = FloatBits(w);
+        dw = d;
+        Refresh();
+    }
+    // Finds R from one float sum at the current w.
+    void Refresh() {
+        ok = false;
+        const uint32_t e = W >> 23;  // sign and exponent
+        if (e < 25 || e > 254) return;  // not a positive normal float with a normal half-ulp
+        const float w = BitsFloat(W), w1 = w + dw;
+        const uint32_t W1 = FloatBits(w1);
+        if ((W1 >> 23) != e) return;
+        // Fast2Sum: within one binade w1 - w and dw - (w1 - w) are exact, the
+        // latter the rounding error of the sum; half an ulp means half-way.
+        const float z = w1 - w, err = dw - z;
+        if (std::fabs(err) == BitsFloat((e - 24) << 23)) return;
+        const int32_t r = static_cast<int32_t>(W1 - W);
+        if (r != R || !haveLanes) {
+            R = r;
+            haveLanes = true;
+            lanes = _mm_setr_epi32(0, r, 2 * r, 3 * r);  // |r| < 2^23
+            step4 = _mm_set1_epi32(4 * r);
+        }
+        lo = (e << 23) + 1;
+        ok = true;
+    }
+    // Whether the next n sums are n steps of R (all of them strictly inside).
+    bool Fits(int n) const { return ok && static_cast<uint64_t>(int64_t(W) + int64_t(n) * R - lo) <= uint64_t(kSpan); }
+    __m128i Lanes() const { return _mm_add_epi32(_mm_set1_epi32(static_cast<int>(W)), lanes); }
+    void Skip(int n) { W += static_cast<uint32_t>(n * R); }  // after Fits(n)
+    // The next four values of w and w past them, by the float sums.
+    __m128i SlowQuad() {
+        const float w0 = BitsFloat(W), w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+        W = FloatBits(w3 + dw);
+        Refresh();
+        return _mm_castps_si128(_mm_setr_ps(w0, w1, w2, w3));
+    }
+};
+#endif
+
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
 void RasterRows(const Target& t, const FaceState& s, Setup& su) {
     constexpr bool kTex = TM != TexMode::None;
@@ -224,6 +296,212 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         float w = at(su.w, fx0);
         const float dw = su.w.dx;
 
+        // The colour of pixel x of texture coordinates u, v (colour and fog
+        // weight col), if it is drawn.
+        auto shade = [&](uint32_t u, uint32_t v, const Int4& col, uint32_t& out) __attribute__((always_inline)) {
+            uint32_t texel = 0;
+            bool keep = true;
+            if constexpr (TM == TexMode::Nearest) {
+                texel = TexelAt(ti, u, v) & 0xFFFFFFu;
+                if constexpr (Key) keep = texel != ti.keyRgb;
+            } else if constexpr (TM == TexMode::Linear) {
+                keep = SampleLinear<Key>(ti, u, v, texel);
+            }
+            if (!keep) return false;
+            if constexpr (Col == kColWhite) {
+                out = kTex ? texel : su.constRgb;
+            } else if constexpr (Col == kColConst) {
+                out = kTex ? Modulate(texel, su.mul) : su.constRgb;
+            } else {
+                const Int4 c8 = col >> 16;  // colour 0..255, fog weight 0..256
+                if constexpr (kTex) {
+                    out = Modulate(texel, __builtin_convertvector(c8 + (c8 >> 7), Words4));
+                } else {
+                    out = Narrow(__builtin_convertvector(c8, Words4)) & 0xFFFFFFu;
+                }
+                if constexpr (Col == kColSmoothFog) {
+                    out = AddFog(out, su.fog, static_cast<uint16_t>(c8[3]));
+                }
+            }
+            return true;
+        };
+
+#if defined(__SSE2__)
+        if constexpr (kQuads) {
+            // Four pixels a step where the colour is the texel or one constant:
+            // the same depth test, depths, texels and colours as the loop
+            // below, pixel for pixel.
+            if (TM == TexMode::None || (ti.shiftU >= 0 && ti.shiftV >= 0)) {
+                DepthSteps ds;
+                ds.Start(w, dw);
+                const __m128i shiftU = _mm_cvtsi32_si128(16 + ti.shiftU), shiftV = _mm_cvtsi32_si128(16 + ti.shiftV);
+                const __m128i logW = _mm_cvtsi32_si128(ti.logW);
+                const __m128i rgbMask = _mm_set1_epi32(0xFFFFFF), key = _mm_set1_epi32(static_cast<int>(ti.keyRgb));
+                const __m128i mul = _mm_setr_epi16(static_cast<int16_t>(su.mul[0]), static_cast<int16_t>(su.mul[1]),
+                                                   static_cast<int16_t>(su.mul[2]), 0, static_cast<int16_t>(su.mul[0]),
+                                                   static_cast<int16_t>(su.mul[1]), static_cast<int16_t>(su.mul[2]), 0);
+                const __m128i flat = _mm_set1_epi32(static_cast<int>(su.constRgb));
+                const Int4 noCol = {0, 0, 0, 0};
+                // Four pixels from xa: depths wv, the test's result pass.
+                auto quad = [&](int xa, __m128i wv, __m128i pass, __m128i uu, __m128i vv) __attribute__((always_inline)) {
+                    __m128i out = flat;
+                    if constexpr (kTex) {
+                        const __m128i at = _mm_add_epi32(_mm_sll_epi32(_mm_srl_epi32(vv, shiftV), logW),
+                                                         _mm_srl_epi32(uu, shiftU));
+                        const uint32_t* tx = ti.texels;
+                        const __m128i texel = _mm_and_si128(
+                            _mm_setr_epi32(static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(at))]),
+                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)))]),
+                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)))]),
+                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))])),
+                            rgbMask);
+                        if constexpr (Key) pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, key), pass);
+                        if constexpr (Col == kColWhite) {
+                            out = texel;
+                        } else {
+                            const __m128i zero = _mm_setzero_si128();
+                            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), mul), 8);
+                            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), mul), 8);
+                            out = _mm_packus_epi16(lo, hi);
+                        }
+                    }
+                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + xa));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa),
+                                     _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old)));
+                    const __m128i zv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + xa));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + xa),
+                                     _mm_or_si128(_mm_and_si128(pass, wv), _mm_andnot_si128(pass, zv)));
+                };
+                auto test = [&](int xa, __m128i wv) __attribute__((always_inline)) {
+                    return _mm_castps_si128(
+                        _mm_cmpgt_ps(_mm_castsi128_ps(wv), _mm_loadu_ps(zrow + xa)));
+                };
+                // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
+                auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv)
+                               __attribute__((always_inline)) {
+                    __m128i uu = _mm_setzero_si128(), vv = _mm_setzero_si128();
+                    __m128i du4 = _mm_setzero_si128(), dv4 = _mm_setzero_si128();
+                    if constexpr (kTex) {
+                        const auto steps = [](uint32_t a, int32_t d) {  // a + lane x d, wrapped as the sums wrap
+                            const uint32_t s = static_cast<uint32_t>(d);
+                            return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(a + s), static_cast<int>(a + 2u * s),
+                                                  static_cast<int>(a + 3u * s));
+                        };
+                        uu = steps(u, du);
+                        vv = steps(v, dv);
+                        du4 = _mm_set1_epi32(static_cast<int>(4u * static_cast<uint32_t>(du)));
+                        dv4 = _mm_set1_epi32(static_cast<int>(4u * static_cast<uint32_t>(dv)));
+                    }
+                    auto next = [&]() __attribute__((always_inline)) {
+                        xa += 4;
+                        count -= 4;
+                        if constexpr (kTex) {
+                            uu = _mm_add_epi32(uu, du4);
+                            vv = _mm_add_epi32(vv, dv4);
+                        }
+                    };
+                    // Sixteen pixels at a time with depths in steps of R, ...
+                    while (count >= 16 && ds.Fits(16)) {
+                        __m128i wv = ds.Lanes();
+                        for (int k = 0; k < 4; ++k) {
+                            const __m128i pass = test(xa, wv);
+                            if (_mm_movemask_ps(_mm_castsi128_ps(pass)) != 0) quad(xa, wv, pass, uu, vv);
+                            wv = _mm_add_epi32(wv, ds.step4);
+                            next();
+                        }
+                        ds.Skip(16);
+                    }
+                    // ... then four, each checked.
+                    while (count >= 4) {
+                        __m128i wv;
+                        if (ds.Fits(4)) {
+                            wv = ds.Lanes();
+                            ds.Skip(4);
+                        } else {
+                            wv = ds.SlowQuad();
+                        }
+                        const __m128i pass = test(xa, wv);
+                        if (_mm_movemask_ps(_mm_castsi128_ps(pass)) != 0) quad(xa, wv, pass, uu, vv);
+                        next();
+                    }
+                    if (count == 0) return;
+                    // The last pixels of the row one at a time.
+                    if constexpr (kTex) {
+                        u = static_cast<uint32_t>(_mm_cvtsi128_si32(uu));
+                        v = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
+                    }
+                    float wx = BitsFloat(ds.W);
+                    for (int x = xa; x < xa + count; ++x) {
+                        uint32_t out;
+                        if (wx > zrow[x] && shade(u, v, noCol, out)) {
+                            crow[x] = out;
+                            zrow[x] = wx;
+                        }
+                        wx += dw;
+                        u += static_cast<uint32_t>(du);
+                        v += static_cast<uint32_t>(dv);
+                    }
+                    ds.W = FloatBits(wx);
+                    ds.ok = false;
+                };
+
+                if constexpr (!kTex) {
+                    run(x0, n + 1, 0, 0, 0, 0);
+                } else if constexpr (!Persp) {
+                    const float ua = at(su.u, fx0), va = at(su.v, fx0);
+                    const int32_t du = n > 0 ? StepFix((at(su.u, fx1) - ua) / n) : 0;
+                    const int32_t dv = n > 0 ? StepFix((at(su.v, fx1) - va) / n) : 0;
+                    run(x0, n + 1, FracFix(ua), FracFix(va), du, dv);
+                } else {
+                    auto exact = [&](float fx, float& uo, float& vo) {
+                        const float ww = at(su.w, fx);
+                        const float iw = ww > 1e-12f ? 1.0f / ww : 0.0f;
+                        uo = at(su.u, fx) * iw;
+                        vo = at(su.v, fx) * iw;
+                    };
+                    float ua = 0, va = 0;
+                    bool haveA = false;  // ua, va hold the values at xa
+                    int xa = x0;
+                    while (xa <= x1) {
+                        const int left = x1 - xa + 1;
+                        if (left >= kChunk && ds.Fits(kChunk)) {
+                            // A chunk wholly behind what is drawn costs its depth
+                            // tests only: no texture coordinates.
+                            const __m128i w0 = ds.Lanes();
+                            const __m128i w1 = _mm_add_epi32(w0, ds.step4), w2 = _mm_add_epi32(w1, ds.step4),
+                                          w3 = _mm_add_epi32(w2, ds.step4);
+                            const __m128i any = _mm_or_si128(_mm_or_si128(test(xa, w0), test(xa + 4, w1)),
+                                                             _mm_or_si128(test(xa + 8, w2), test(xa + 12, w3)));
+                            if (_mm_movemask_ps(_mm_castsi128_ps(any)) == 0) {
+                                ds.Skip(kChunk);
+                                xa += kChunk;
+                                haveA = false;
+                                continue;
+                            }
+                        }
+                        if (!haveA) exact(xa == x0 ? fx0 : fx0 + float(xa - x0), ua, va);
+                        float ub, vb;
+                        if (left > kChunk) {
+                            exact(fx0 + float(xa + kChunk - x0), ub, vb);
+                            run(xa, kChunk, FracFix(ua), FracFix(va), StepFix((ub - ua) * (1.0f / kChunk)),
+                                StepFix((vb - va) * (1.0f / kChunk)));
+                            ua = ub;
+                            va = vb;
+                            haveA = true;
+                            xa += kChunk;
+                        } else {
+                            exact(fx1, ub, vb);
+                            const float inv = left > 1 ? 1.0f / float(left - 1) : 0.0f;
+                            run(xa, left, FracFix(ua), FracFix(va), StepFix((ub - ua) * inv), StepFix((vb - va) * inv));
+                            break;
+                        }
+                    }
+                }
+                continue;
+            }
+        }
+#endif
+
         // Colour in 16.16, lanes in memory order (blue, green, red) and the fog
         // weight in the fourth.
         Int4 col = {0, 0, 0, 0}, dcol = {0, 0, 0, 0};
@@ -240,100 +518,14 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
         auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv)
                        __attribute__((always_inline)) {
-#if defined(__SSE2__)
-            if constexpr (kQuads) {
-                // Four pixels a step where the colour is the texel or one
-                // constant: the same depth test, texels and colours as the
-                // loop below, with w stepped one pixel at a time as there.
-                if (TM == TexMode::None || (ti.shiftU >= 0 && ti.shiftV >= 0)) {
-                    // lane x step, wrapped as the sums of the loop below wrap.
-                    const auto steps = [](int32_t d) {
-                        const uint32_t s = static_cast<uint32_t>(d);
-                        return _mm_setr_epi32(0, static_cast<int>(s), static_cast<int>(2u * s), static_cast<int>(3u * s));
-                    };
-                    const __m128i uLane = steps(du), vLane = steps(dv);
-                    const __m128i shiftU = _mm_cvtsi32_si128(16 + ti.shiftU), shiftV = _mm_cvtsi32_si128(16 + ti.shiftV);
-                    const __m128i logW = _mm_cvtsi32_si128(ti.logW);
-                    const __m128i rgbMask = _mm_set1_epi32(0xFFFFFF), key = _mm_set1_epi32(static_cast<int>(ti.keyRgb));
-                    const __m128i mul = _mm_setr_epi16(static_cast<int16_t>(su.mul[0]), static_cast<int16_t>(su.mul[1]),
-                                                       static_cast<int16_t>(su.mul[2]), 0, static_cast<int16_t>(su.mul[0]),
-                                                       static_cast<int16_t>(su.mul[1]), static_cast<int16_t>(su.mul[2]), 0);
-                    const __m128i flat = _mm_set1_epi32(static_cast<int>(su.constRgb));
-                    for (; count >= 4; count -= 4, xa += 4) {
-                        const float w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
-                        w = w3 + dw;
-                        const __m128 wv = _mm_setr_ps(w0, w1, w2, w3);
-                        const __m128 zv = _mm_loadu_ps(zrow + xa);
-                        __m128i pass = _mm_castps_si128(_mm_cmpgt_ps(wv, zv));
-                        const __m128i uu = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), uLane);
-                        const __m128i vv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), vLane);
-                        u += 4u * static_cast<uint32_t>(du);
-                        v += 4u * static_cast<uint32_t>(dv);
-                        if (_mm_movemask_ps(_mm_castsi128_ps(pass)) == 0) continue;  // hidden
-                        __m128i out = flat;
-                        if constexpr (kTex) {
-                            const __m128i at = _mm_add_epi32(_mm_sll_epi32(_mm_srl_epi32(vv, shiftV), logW),
-                                                             _mm_srl_epi32(uu, shiftU));
-                            const uint32_t* tx = ti.texels;
-                            const __m128i texel = _mm_and_si128(
-                                _mm_setr_epi32(static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(at))]),
-                                               static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)))]),
-                                               static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)))]),
-                                               static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))])),
-                                rgbMask);
-                            if constexpr (Key) pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, key), pass);
-                            if constexpr (Col == kColWhite) {
-                                out = texel;
-                            } else {
-                                const __m128i zero = _mm_setzero_si128();
-                                const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), mul), 8);
-                                const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), mul), 8);
-                                out = _mm_packus_epi16(lo, hi);
-                            }
-                        }
-                        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + xa));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa),
-                                         _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old)));
-                        const __m128i depth = _mm_or_si128(_mm_and_si128(pass, _mm_castps_si128(wv)),
-                                                           _mm_andnot_si128(pass, _mm_castps_si128(zv)));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + xa), depth);
-                    }
-                }
-            }
-#endif
             for (int x = xa; x < xa + count; ++x) {
-                if (w > zrow[x]) {
-                    uint32_t out;
-                    uint32_t texel = 0;
-                    bool keep = true;
-                    if constexpr (TM == TexMode::Nearest) {
-                        texel = TexelAt(ti, u, v) & 0xFFFFFFu;
-                        if constexpr (Key) keep = texel != ti.keyRgb;
-                    } else if constexpr (TM == TexMode::Linear) {
-                        keep = SampleLinear<Key>(ti, u, v, texel);
-                    }
-                    if (keep) {
-                        if constexpr (Col == kColWhite) {
-                            out = kTex ? texel : su.constRgb;
-                        } else if constexpr (Col == kColConst) {
-                            out = kTex ? Modulate(texel, su.mul) : su.constRgb;
-                        } else {
-                            const Int4 c8 = col >> 16;  // colour 0..255, fog weight 0..256
-                            if constexpr (kTex) {
-                                out = Modulate(texel, __builtin_convertvector(c8 + (c8 >> 7), Words4));
-                            } else {
-                                out = Narrow(__builtin_convertvector(c8, Words4)) & 0xFFFFFFu;
-                            }
-                            if constexpr (Col == kColSmoothFog) {
-                                out = AddFog(out, su.fog, static_cast<uint16_t>(c8[3]));
-                            }
-                        }
-                        if constexpr (Blend) {
-                            crow[x] = BlendRgb(out, crow[x], s.alpha);
-                        } else {
-                            crow[x] = out;
-                            zrow[x] = w;
-                        }
+                uint32_t out;
+                if (w > zrow[x] && shade(u, v, col, out)) {
+                    if constexpr (Blend) {
+                        crow[x] = BlendRgb(out, crow[x], s.alpha);
+                    } else {
+                        crow[x] = out;
+                        zrow[x] = w;
                     }
                 }
                 w += dw;
@@ -353,8 +545,6 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
             const int32_t dv = n > 0 ? StepFix((at(su.v, fx1) - va) / n) : 0;
             run(x0, n + 1, FracFix(ua), FracFix(va), du, dv);
         } else {
-            // Exact u, v every 16 pixels, straight lines in between.
-            constexpr int kChunk = 16;
             auto exact = [&](float fx, float& uo, float& vo) {
                 const float ww = at(su.w, fx);
                 const float iw = ww > 1e-12f ? 1.0f / ww : 0.0f;
@@ -384,7 +574,6 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         }
     }
 }
-
 using RasterFn = void (*)(const Target&, const FaceState&, Setup&);
 
 // Index: tex(3) x persp(2) x key(2) x col(4) x blend(2).
