@@ -34,10 +34,15 @@ struct Command {
     enum Kind : uint8_t { kPoly, kLine, kPoint } kind;
     int n;
     uint32_t first;
-    int64_t rowLo, rowHi;
     uint32_t rgb;
     int alpha;
     FaceState s;
+};
+
+// The rows a command can touch, kept beside the commands so that a band looks
+// over a compact array for the few that reach it.
+struct RowSpan {
+    int64_t lo, hi;
 };
 
 // Rows of a band of a threaded frame. Bands only decide which rows a triangle
@@ -112,6 +117,19 @@ inline bool CoversPixelCentre(const CamVert& a, const CamVert& b, const CamVert&
     return px0 <= px1 && py0 <= py1;
 }
 
+// n pixels of one colour, eight a step: the compiler leaves the plain loop at
+// one pixel a step, and a frame clears 300,000 of them.
+void FillPixels(uint32_t* p, int n, uint32_t rgb) {
+    typedef uint32_t U4 __attribute__((vector_size(16)));
+    const U4 v = {rgb, rgb, rgb, rgb};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __builtin_memcpy(p + i, &v, sizeof v);
+        __builtin_memcpy(p + i + 4, &v, sizeof v);
+    }
+    for (; i < n; ++i) p[i] = rgb;
+}
+
 // The rows of t into a 16-bit surface.
 void ConvertRows(Surface& surface, const Target& t) {
     const bool is565 = surface.Format() == PixelFormat::Rgb565;
@@ -139,12 +157,14 @@ const Material kDefaultMaterial;
 struct Fills {
     const Target* direct = nullptr;
     std::vector<Command> commands;
+    std::vector<RowSpan> rows;  // of each command
     std::vector<ScreenVert> verts;
     std::vector<Queued> queued;
     uint64_t triangles = 0;
 
     void Clear() {
         commands.clear();
+        rows.clear();
         verts.clear();
         queued.clear();
         triangles = 0;
@@ -160,8 +180,7 @@ struct Fills {
             hi = std::max(hi, v[i].Y);
         }
         // A row or so of slack: the fills decide the exact rows themselves.
-        c.rowLo = (lo >> kSubBits) - 1;
-        c.rowHi = (hi >> kSubBits) + 1;
+        rows.push_back(RowSpan{(lo >> kSubBits) - 1, (hi >> kSubBits) + 1});
         verts.insert(verts.end(), v, v + n);
         return c;
     }
@@ -190,8 +209,9 @@ struct Fills {
     }
     // Plays the recorded fills that can reach the rows of t.
     void Play(const Target& t) const {
-        for (const Command& c : commands) {
-            if (c.rowHi < t.top || c.rowLo >= t.bottom) continue;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (rows[i].hi < t.top || rows[i].lo >= t.bottom) continue;
+            const Command& c = commands[i];
             const ScreenVert* v = verts.data() + c.first;
             switch (c.kind) {
             case Command::kPoly: DrawPolygon(t, c.s, v, c.n); break;
@@ -298,7 +318,7 @@ void Rasterizer::Impl::DrawBand(int band) {
     bt.bottom = std::min(bt.top + kBandRows, tgt.bottom);
     const int w = tgt.right - tgt.left;
     for (int y = bt.top; y < bt.bottom; ++y) {
-        std::fill_n(bt.colour + static_cast<size_t>(y) * bt.colourPitch + bt.left, w, background);
+        FillPixels(bt.colour + static_cast<size_t>(y) * bt.colourPitch + bt.left, w, background);
         std::fill_n(bt.depth + static_cast<size_t>(y) * bt.depthPitch + bt.left, w, 0.0f);
     }
     for (size_t i = 0; i < chunkCount; ++i) chunks[i]->fills.Play(bt);
@@ -348,8 +368,7 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
         t.colour = target.Row32(0);
         t.colourPitch = target.Pitch() / 4;
     } else {
-        if (m.deferred) m.scratch.resize(static_cast<size_t>(w) * h);
-        else m.scratch.assign(static_cast<size_t>(w) * h, bg);
+        m.scratch.resize(static_cast<size_t>(w) * h);  // cleared below, or band by band
         t.colour = m.scratch.data();
         t.colourPitch = w;
     }
@@ -358,7 +377,7 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     t.depth = m.depth.data();
     t.depthPitch = w;
     if (!m.deferred)
-        for (int y = 0; y < h; ++y) std::fill_n(t.colour + static_cast<size_t>(y) * t.colourPitch, w, bg);
+        for (int y = 0; y < h; ++y) FillPixels(t.colour + static_cast<size_t>(y) * t.colourPitch, w, bg);
 
     m.lights.Set(lights, v.view);
     if (v.fogOn) {
