@@ -53,7 +53,11 @@ struct BuildTri {
 
 }  // namespace
 
-bool RayTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& p0, const Vec3d& e1, const Vec3d& e2, double* t) {
+namespace {
+
+// Inline in the walk and the every-triangle loop alike.
+inline bool HitTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& p0, const Vec3d& e1, const Vec3d& e2,
+                        double* t) {
     // Moller-Trumbore, inclusive on the edges so that a ray through a shared edge
     // hits (at least) one of the two triangles.
     const Vec3d p = Cross(d, e2);
@@ -70,6 +74,12 @@ bool RayTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& p0, const Vec3d& e
     if (!(tt >= 0.0) || !std::isfinite(tt)) return false;
     *t = tt;
     return true;
+}
+
+}  // namespace
+
+bool RayTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& p0, const Vec3d& e1, const Vec3d& e2, double* t) {
+    return HitTriangle(o, d, p0, e1, e2, t);
 }
 
 void PickTree::Build(const Mesh& mesh) {
@@ -290,6 +300,8 @@ void PickTree::BuildStarts() {
     for (int level = 0; level < 24; ++level) {
         const double s = std::ldexp(s0, level);
         StartLevel l;
+        l.size = s;
+        l.inv = 1.0 / s;
         l.n[0] = std::max<uint32_t>(1, static_cast<uint32_t>(std::ceil(ext[a0] / s)));
         l.n[1] = std::max<uint32_t>(1, static_cast<uint32_t>(std::ceil(ext[a1] / s)));
         starts_.levels.push_back(std::move(l));
@@ -298,7 +310,7 @@ void PickTree::BuildStarts() {
     const int top = static_cast<int>(starts_.levels.size()) - 1;
     for (int level = top; level >= 0; --level) {
         StartLevel& l = starts_.levels[level];
-        const double s = std::ldexp(s0, level);
+        const double s = l.size;
         const size_t cells = size_t(l.n[0]) * l.n[1];
         if (s <= kListCellsPerLeaf * leafExt && top > 0) {
             // Every leaf into the cells it touches (counted first, then placed).
@@ -404,14 +416,15 @@ bool PickTree::StartOf(const double o[3], const double d[3], double reach, Start
     if (!(ext >= 0.0)) return false;  // not finite
     const int levels = static_cast<int>(starts_.levels.size());
     int level = 0;
-    while (level < levels && std::ldexp(starts_.size0, level) < ext) ++level;
+    while (level < levels && starts_.levels[level].size < ext) ++level;
     for (; level < levels; ++level) {
         const StartLevel& l = starts_.levels[level];
-        const double s = std::ldexp(starts_.size0, level);
+        const double s = l.size;
         uint32_t c[2];
         bool fits = true;
         for (int a = 0; a < 2 && fits; ++a) {
-            const double x = (0.5 * (lo[a] + hi[a]) - starts_.origin[a]) / s;
+            // The cell of the segment's middle (the test below is exact).
+            const double x = (0.5 * (lo[a] + hi[a]) - starts_.origin[a]) * l.inv;
             if (!(x >= 0.0 && x < double(l.n[a]))) return false;  // centred outside the mesh's box
             c[a] = static_cast<uint32_t>(x);
             fits = lo[a] >= CellLo(starts_.origin[a], s, c[a]) && hi[a] <= CellHi(starts_.origin[a], s, c[a]);
@@ -520,7 +533,7 @@ bool PickTree::Walk(const double o[3], const double d[3], double reach, PickHit*
         for (uint32_t i = first; i < end; ++i) {
             const Tri& tr = tris_[i];
             double t;
-            if (RayTriangle(ray, dir, tr.p0, tr.e1, tr.e2, &t)) {
+            if (HitTriangle(ray, dir, tr.p0, tr.e1, tr.e2, &t)) {
                 // Ties go to the lower face index, so the answer never depends on
                 // the order in which the tree happens to be walked.
                 if (t < best || (t == best && (!found || tr.face < bestFace))) {
@@ -624,7 +637,7 @@ bool PickTree::NearestBruteForceWithin(const Vec3& origin, const Vec3& direction
     bool found = false;
     for (const Tri& tr : tris_) {
         double t;
-        if (RayTriangle(o, d, tr.p0, tr.e1, tr.e2, &t) &&
+        if (HitTriangle(o, d, tr.p0, tr.e1, tr.e2, &t) &&
             (t < best || (t == best && (!found || tr.face < bestFace)))) {
             best = t;
             bestFace = tr.face;

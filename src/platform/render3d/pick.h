@@ -88,6 +88,7 @@ private:
     // deepest part of the hierarchy that holds them all.
     struct StartLevel {
         uint32_t n[2];                // cells along each axis
+        double size, inv;             // a cell's size across (size0 * 2^L) and its inverse
         std::vector<uint32_t> refs;   // a pair or a leaf (kLeaf alone: nothing there)
         std::vector<uint32_t> lists;  // or: cell c's pairs are cellPairs_[lists[c], lists[c + 1])
     };
