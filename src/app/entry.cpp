@@ -10,7 +10,9 @@
 //      the loop; in full screen the logo-key and
 //      Alt+Tab / Alt+Esc messages are dropped
 //   2. inactive: wait for a message, nothing else
-//   3. [headless: BeforeInput hooks (scripts)]
+//   3. the backend's pass start (headless: the
+//      BeforeInput hooks, then sound mixed up to
+//      the virtual clock)
 //   4. poll joysticks (and mouse when enabled)
 //   5. frame callback = GameFrameTick: clears     -> WaitNextFrame returns; the game
 //      frameBusy, which releases the game            tests quitRequested, draws into the
@@ -21,9 +23,10 @@
 //                                                    polls its keys, reads the joystick
 //                                                    codes of step 4, and comes back to
 //                                                    WaitNextFrame, where it blocks
-//   6. [headless: wait until that game frame
-//      has finished (lock-step), then the
-//      AfterFrame hooks (shots, audio pump)]
+//   6. the backend's pass release (headless:
+//      wait until that game frame has finished
+//      (lock-step), then the AfterFrame hooks:
+//      shots, audio capture)
 //   7. show the front surface on the window if a
 //      new picture was presented
 //   8. end-of-frame display step (lost surfaces)
@@ -44,7 +47,6 @@
 
 #include "app/app_state.h"
 #include "base/diagnostics.h"
-#include "app/headless_run.h"
 #include "app/frame_pacing.h"
 #include "app/input.h"
 #include "app/main_window.h"
@@ -57,6 +59,7 @@
 #include "display/text.h"
 #include "platform/audio/audio.h"
 #include "platform/backend.h"
+#include "platform/frame_loop.h"
 #include "platform/messages.h"
 #include "platform/presentation.h"
 #include "platform/settings.h"
@@ -106,17 +109,16 @@ void PaceFrame(FramePacer& pacer) {
 }
 
 int RunFrameLoop() {
-    const bool headless = plat::IsHeadless();
     FramePacer pacer;
     pacer.Start(plat::NowMs());
     measuredFrameRate.store(static_cast<float>(appState.frameRate));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     report.reachedLoop = true;
 
-    // Lock-step (headless): game frame 1 runs before the first pass, without a
-    // release, and ends at the game's second frame wait.
+    // Game frame 1 runs before the first pass, without a release, and ends at the
+    // game's second frame wait (headless waits for it: lock-step).
     uint64_t gameWaitsExpected = 2;
-    if (headless) AwaitGameFrameWaits(gameWaitsExpected);
+    plat::FrameLoopStarts(gameWaitsExpected);
 
     for (;;) {
         plat::WindowMessage m;
@@ -133,17 +135,14 @@ int RunFrameLoop() {
             continue;
         }
         const uint64_t pass = ++report.passes;
-        if (headless) RunFramePassHooks(PassPoint::BeforeInput, pass);
+        plat::FramePassBegins(pass);
         if (appState.joystickPolling) PollJoysticks();
         if (appState.mousePolling) PollMouse();
         if (appState.frameCallback) {
             appState.frameCallback();
             ++gameWaitsExpected;
         }
-        if (headless) {
-            AwaitGameFrameWaits(gameWaitsExpected);
-            RunFramePassHooks(PassPoint::AfterFrame, pass);
-        }
+        plat::FramePassReleased(pass, gameWaitsExpected);
         // Closed as a user would close it, with the window's close button.
         if (pass == closeAfterPasses) plat::PostWindowMessage(msg::Close, 0, 0);
         ShowFrontIfNew();

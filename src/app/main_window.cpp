@@ -13,7 +13,7 @@
 #include "net/net_session.h"
 #include "platform/audio/audio.h"
 #include "platform/messages.h"
-#include "platform/net/child_windows.h"
+#include "platform/child_windows.h"
 #include "platform/vkeys.h"
 #include "platform/window.h"
 #include "scene/scene3d.h"

@@ -12,7 +12,7 @@
 #include "display/display.h"
 #include "platform/gfx2d/text_renderer.h"
 #include "platform/messages.h"
-#include "platform/net/child_windows.h"
+#include "platform/child_windows.h"
 #include "platform/window.h"
 
 NetSession netSession;

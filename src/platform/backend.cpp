@@ -1,22 +1,24 @@
-// backend.cpp - backend choice, the millisecond clock (real or virtual) and the
-// debug output.
+// backend.cpp - the choice of the backend (platform/sdl or platform/headless),
+// made once, the clock calls that forward to it, and the debug output.
 #include "platform/backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/core/seam.h"
+#include "platform/headless/headless_local.h"
+#include "platform/sdl/sdl_local.h"
 
 namespace plat {
 namespace {
 
-std::atomic<int> headlessChoice{-1};  // -1 undecided, 0 real, 1 headless
-std::atomic<uint32_t> virtualNow{0};
+std::atomic<core::Backend*> active{nullptr};
 
 bool HeadlessFromEnvironment() {
     const char* v = std::getenv("KORRIN_HEADLESS");
@@ -25,38 +27,20 @@ bool HeadlessFromEnvironment() {
 
 }  // namespace
 
-void UseHeadlessBackend() { headlessChoice.store(1); }
-
-bool IsHeadless() {
-    int c = headlessChoice.load();
-    if (c < 0) {
-        c = HeadlessFromEnvironment() ? 1 : 0;
-        headlessChoice.store(c);
-    }
-    return c == 1;
+// The only place that asks which backend runs: everything else goes through
+// core::Active().
+core::Backend& core::Active() {
+    core::Backend* b = active.load(std::memory_order_acquire);
+    if (b != nullptr) return *b;
+    core::Backend* chosen = HeadlessFromEnvironment() ? &TheHeadlessBackend() : &TheSdlBackend();
+    active.compare_exchange_strong(b, chosen);
+    return *active.load(std::memory_order_acquire);
 }
 
-uint32_t NowMs() {
-    if (IsHeadless()) return virtualNow.load();
-    using namespace std::chrono;
-    static const steady_clock::time_point start = steady_clock::now();
-    // Start at a non-zero value like a system tick counter would.
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count()) + 1000u;
-}
+void UseHeadlessBackend() { active.store(&core::TheHeadlessBackend(), std::memory_order_release); }
 
-void SleepMs(uint32_t ms) {
-    if (IsHeadless()) {
-        virtualNow.fetch_add(ms);
-        // Nothing else advances: let the other thread run as a real sleep would.
-        std::this_thread::yield();
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-namespace headless {
-void SetVirtualClock(uint32_t ms) { virtualNow.store(ms); }
-}  // namespace headless
+uint32_t NowMs() { return core::Active().NowMs(); }
+void SleepMs(uint32_t ms) { core::Active().SleepMs(ms); }
 
 void YieldThread() { std::this_thread::yield(); }
 

@@ -1,15 +1,16 @@
-// backend.h - choice between the real platform (SDL2 window, audio device) and the
-// headless one (virtual clock, scripted input, pictures kept in memory), and the
-// millisecond clock both share. The same game code runs on either.
+// backend.h - choice between the real platform (platform/sdl: SDL2 window, audio
+// device) and the headless one (platform/headless: virtual clock, scripted input,
+// pictures kept in memory), made once, and the millisecond clock of either. The
+// same game code runs on both.
 #pragma once
 #include <cstdint>
 
 namespace plat {
 
 // Chooses the headless backend. Call before anything else of the platform; the
-// environment variable KORRIN_HEADLESS=1 chooses it too.
+// environment variable KORRIN_HEADLESS=1 chooses it too. Otherwise the first
+// call of the platform chooses the real one.
 void UseHeadlessBackend();
-bool IsHeadless();
 
 // Millisecond clock ("timeGetTime"/"GetTickCount"): wraps modulo 2^32. Headless:
 // a virtual clock that only SleepMs advances.

@@ -1,8 +1,8 @@
 // presentation.h - how the 640 x 480 picture reaches the screen: the scaling
 // setting (sharp, smooth, nearest), where the picture lies in a window of any
-// size, the scaling itself done once in our own code, and the choice between
-// SDL's accelerated renderer and the window surface. Pure functions, so the
-// arithmetic can be checked without a display.
+// size and the scaling itself, done once in our own code. Pure functions, so the
+// arithmetic can be checked without a display. (The SDL backend's choice between
+// its accelerated renderer and the window surface is sdl/present_path.h.)
 #pragma once
 #include <cstdint>
 #include <string>
@@ -62,14 +62,6 @@ private:
     bool xPlain_ = true;  // no horizontal mixing at all
     std::vector<uint32_t> lineA_, lineB_;
 };
-
-// The two ways to the screen: SDL's renderer (a real GPU scales for us), or the
-// window surface with the scaling done once by PictureScaler.
-enum class PresentPath { Renderer, WindowSurface };
-// From SDL's name of the renderer it made (null or empty: none could be made) and,
-// for a GL renderer, the GL_RENDERER string: software GL (llvmpipe, softpipe,
-// swrast) and SDL's software renderer take the window surface.
-PresentPath ChoosePresentPath(const char* sdlRendererName, const char* glRenderer);
 
 // Replaces every byte sequence that is not valid UTF-8 by U+FFFD, so that a text
 // from a library (an SDL error) can be shown in a box or a title.

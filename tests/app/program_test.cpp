@@ -10,7 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/entry.h"
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "display/display.h"
 #include "display/text.h"
 #include "game/flow/game_thread.h"
@@ -32,18 +32,18 @@ protected:
         plat::headless::SetAnotherInstanceRunning(false);
         plat::headless::SetVirtualClock(1000);
         ResetGameThreadForTests();
-        ClearFramePassHooks();
+        plat::headless::ClearFramePassHooks();
         gameThreadBody = nullptr;
     }
     void TearDown() override {
-        ClearFramePassHooks();
+        plat::headless::ClearFramePassHooks();
         gameThreadBody = nullptr;
         plat::headless::SetAnotherInstanceRunning(false);
         plat::headless::ReleaseAllKeys();
         ResetGameThreadForTests();
     }
     static void CloseAt(uint64_t pass) {
-        AddFramePassHook(PassPoint::AfterFrame, [pass](uint64_t p) {
+        plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [pass](uint64_t p) {
             if (p == pass) plat::PostWindowMessage(msg::Close, 0, 0);
         });
     }
@@ -68,7 +68,7 @@ TEST_F(Program, AWindowThatCannotBeMadeIsReported) {
 }
 
 TEST_F(Program, EscapeEndsTheProgramAtOnce) {
-    AddFramePassHook(PassPoint::BeforeInput, [](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::BeforeInput, [](uint64_t pass) {
         if (pass != 5) return;
         plat::headless::SetKeyDown(vk::Escape, true);
         plat::PostWindowMessage(msg::KeyDown, vk::Escape, 1);
@@ -108,7 +108,7 @@ TEST_F(Program, LockStepPairsEachPassWithOneGameFrame) {
         }
     };
     std::vector<int> seen;
-    AddFramePassHook(PassPoint::AfterFrame, [&](uint64_t) { seen.push_back(frames.load()); });
+    plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [&](uint64_t) { seen.push_back(frames.load()); });
     CloseAt(50);
     KorrinMain(KorrinGame());
     ASSERT_EQ(seen.size(), 50u);
@@ -127,10 +127,10 @@ TEST_F(Program, AnInactiveWindowFreezesTheGameAndActivationResumesIt) {
     int framesWhenDeactivated = -1;
     std::atomic<int> framesWhileInactive{-1};
     std::thread waker;
-    AddFramePassHook(PassPoint::BeforeInput, [](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::BeforeInput, [](uint64_t pass) {
         if (pass == 3) plat::PostWindowMessage(msg::Activate, msg::WaInactive, 0);
     });
-    AddFramePassHook(PassPoint::AfterFrame, [&](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [&](uint64_t pass) {
         if (pass != 3) return;
         framesWhenDeactivated = frames.load();
         waker = std::thread([&] {
@@ -149,7 +149,7 @@ TEST_F(Program, AnInactiveWindowFreezesTheGameAndActivationResumesIt) {
 
 TEST_F(Program, TheBrandLogoIsOnTheScreen) {
     int whiteInside = 0, litOutside = 0;
-    AddFramePassHook(PassPoint::AfterFrame, [&](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [&](uint64_t pass) {
         if (pass != 3) return;
         std::lock_guard<std::mutex> lock(display.FrontLock());
         const plat::Surface& s = *display.FrontSurface();
@@ -171,10 +171,10 @@ TEST_F(Program, TheBrandLogoIsOnTheScreen) {
 TEST_F(Program, FullScreenDropsTheSystemKeysThatWouldLeaveTheGame) {
     // In full screen the logo keys never reach the window procedure; the quit key
     // sent with a logo key code is therefore never seen.
-    AddFramePassHook(PassPoint::BeforeInput, [](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::BeforeInput, [](uint64_t pass) {
         if (pass == 2) plat::PostWindowMessage(msg::KeyDown, vk::LWin, 1);
     });
-    AddFramePassHook(PassPoint::AfterFrame, [](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [](uint64_t pass) {
         if (pass == 2) appState.quitKey = vk::LWin;
     });
     CloseAt(6);

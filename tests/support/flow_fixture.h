@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "app/input.h"
 #include "app/shell.h"
 #include "app/test_host.h"
@@ -104,16 +104,16 @@ protected:
         ResetGameThreadForTests();
         frameBusy.store(true);
         Apply(input ? input(0) : Held{});
-        NoteGameThreadRunning(true);
+        plat::NoteGameThreadRunning(true);
         std::atomic<bool> done{false};
         std::thread game([&] {
             screen();
             done.store(true);
-            NoteGameThreadRunning(false);
+            plat::NoteGameThreadRunning(false);
         });
         int waits = 0;
         for (int n = 1;; ++n) {
-            AwaitGameFrameWaits(static_cast<uint64_t>(n));
+            plat::headless::AwaitGameFrameWaits(static_cast<uint64_t>(n));
             if (done.load()) break;
             waits = n;
             if (atWait) atWait(n);

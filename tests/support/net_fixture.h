@@ -14,7 +14,7 @@
 
 #include "app/app_state.h"
 #include "app/test_host.h"
-#include "platform/net/child_windows.h"
+#include "platform/child_windows.h"
 #include "platform/net/session_transport.h"
 #include "platform/window.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "app/shell.h"
 #include "app/test_host.h"
 #include "game/flow/game_thread.h"
@@ -112,15 +112,15 @@ protected:
     void RunOnGameThread(const std::function<void()>& body,
                          const std::function<void(uint64_t)>& beforeFrame = nullptr) {
         ResetGameThreadForTests();
-        NoteGameThreadRunning(true);
+        plat::NoteGameThreadRunning(true);
         std::atomic<bool> done{false};
         std::thread game([&] {
             body();
             done.store(true);
-            NoteGameThreadRunning(false);
+            plat::NoteGameThreadRunning(false);
         });
         for (uint64_t pass = 1; !done.load(); ++pass) {
-            AwaitGameFrameWaits(pass + 1);
+            plat::headless::AwaitGameFrameWaits(pass + 1);
             if (done.load()) break;
             if (beforeFrame) beforeFrame(pass + 2);
             GameFrameTick();

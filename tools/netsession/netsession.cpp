@@ -22,7 +22,7 @@
 #include "net/net_session.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
-#include "platform/net/child_windows.h"
+#include "platform/child_windows.h"
 #include "platform/net/session_transport.h"
 #include "platform/surface.h"
 #include "platform/window.h"

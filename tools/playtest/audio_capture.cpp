@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "platform/audio/audio.h"
 #include "playtest_options.h"
 
@@ -37,7 +37,7 @@ PlaytestOptionRegistrar audioOption({"--audio", true,
             plat::audio::headless::StartCapture();
             return 0;
         });
-        AddFramePassHook(PassPoint::AfterFrame, [](uint64_t) {
+        plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [](uint64_t) {
             plat::audio::headless::Advance();
             framesAtLastPass = plat::audio::headless::CapturedFrames();
         });

@@ -2,7 +2,7 @@
 // server ends under a running game; the program then ends itself (exit 1).
 #include <cstdint>
 
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "platform/window.h"
 #include "playtest_options.h"
 
@@ -16,7 +16,7 @@ PlaytestOptionRegistrar loseDisplayOption({"--lose-display", true,
             error = "expected a positive frame pass, not \"" + v + "\"";
             return false;
         }
-        AddFramePassHook(PassPoint::AfterFrame, [pass](uint64_t p) {
+        plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [pass](uint64_t p) {
             if (p == static_cast<uint64_t>(pass)) plat::headless::LoseDisplayConnection();
         });
         return true;

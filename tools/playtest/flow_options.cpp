@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "game/flow/flow_trace.h"
 #include "playtest_options.h"
 
@@ -26,7 +26,7 @@ int StartTrace() {
         std::fprintf(stderr, "playtest: --flow-trace: cannot write %s\n", traceFile.c_str());
         return 1;
     }
-    AddFramePassHook(PassPoint::BeforeInput, [](uint64_t pass) { currentPass = pass; });
+    plat::headless::AddFramePassHook(plat::PassPoint::BeforeInput, [](uint64_t pass) { currentPass = pass; });
     SetFlowObserver([](const std::string& event, const std::string& value) {
         std::lock_guard<std::mutex> lock(traceLock);
         if (traceOut == nullptr) return;

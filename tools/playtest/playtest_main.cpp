@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "display/display.h"
 #include "game/flow/game_thread.h"
 #include "platform/backend.h"
@@ -240,11 +240,11 @@ int main(int argc, char** argv) {
         if (e.frame == 0) ApplyEvent(e);
 
     const uint64_t frames = settings.frames;
-    AddFramePassHook(PassPoint::BeforeInput, [](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::BeforeInput, [](uint64_t pass) {
         for (const ScriptEvent& e : scriptEvents)
             if (e.frame == pass) ApplyEvent(e);
     });
-    AddFramePassHook(PassPoint::AfterFrame, [frames](uint64_t pass) {
+    plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [frames](uint64_t pass) {
         auto range = shots.equal_range(pass);
         for (auto it = range.first; it != range.second; ++it) {
             if (!WriteShot(it->second)) {

@@ -21,7 +21,7 @@
 //     call WaitNextFrame once a frame, test quitRequested at the head of its loops
 //     and return when it is set; when it returns by itself the game closes the
 //     window and playtest ends (exit 0 when all went well);
-//   - add per-frame-pass hooks: AddFramePassHook (app/headless_run.h), e.g. to pump
+//   - add per-frame-pass hooks: plat::headless::AddFramePassHook (platform/frame_loop.h), e.g. to pump
 //     the audio mixer each pass or to record a trace; hooks see the pass number;
 //   - add a start hook (runs after the whole command line has been read, just
 //     before the program starts) and a finish hook (runs after the program has

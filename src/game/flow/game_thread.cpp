@@ -12,7 +12,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/headless_run.h"
 #include "app/input.h"
 #include "app/shell.h"
 #include "base/diagnostics.h"
@@ -20,6 +19,7 @@
 #include "game/flow/game_mode_loop.h"
 #include "game/flow/net_play.h"
 #include "platform/backend.h"
+#include "platform/frame_loop.h"
 
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> gameThreadFinished{false};
@@ -77,7 +77,7 @@ int GameStart() {
     // korrin --net: the session before the game, on this thread, which owns the window.
     OpenNetPlaySession();
     SetCloseCallback(GameCloseRequest);
-    NoteGameThreadRunning(true);
+    plat::NoteGameThreadRunning(true);
     static const bool settleAtExit = std::atexit(SettleGameThreadAtExit) == 0;
     (void)settleAtExit;
     try {
@@ -86,7 +86,7 @@ int GameStart() {
         return 1;
     } catch (const std::system_error&) {
         // Not started: GameCloseRequest treats it as finished (below).
-        NoteGameThreadRunning(false);
+        plat::NoteGameThreadRunning(false);
         DebugLog("ゲームスレッドを開始できません\n");
         return 0;
     }
@@ -112,7 +112,7 @@ void GameThreadMain() {
     if (gameThreadBody) gameThreadBody();
     else GameModeLoop();
     gameThreadFinished.store(true);
-    NoteGameThreadRunning(false);
+    plat::NoteGameThreadRunning(false);
     if (!quitRequested.load()) RequestClose();
     DebugLog("サブスレッド終了\n");
 }
@@ -121,7 +121,7 @@ int WaitNextFrame() {
     // The frame's drawing is done: what it presented (both halves of a split
     // screen) goes to the window as one picture.
     ShowComposedFrame();
-    NoteGameFrameWait();
+    plat::NoteGameFrameWait();
     frameBusy.wait(true);  // returns once frameBusy is false (at once if it already is)
     frameBusy.store(true);
     plat::YieldThread();

@@ -1,14 +1,13 @@
-// core_local.h - what the files of platform/core share: the key table written by
-// the event translation, and the SDL side of the window, called by the message
-// queue only when the real backend is in use.
+// core_local.h - what the shared code of platform/core offers the two backends
+// (platform/sdl, platform/headless): the key table, the message queue's entries
+// for events and waits, the display-loss handler and the chooser windows' list
+// box as the headless script sees it.
 #pragma once
 #include <cstdint>
-#include <memory>
+#include <string>
+#include <vector>
 
-namespace plat {
-class Surface;
-struct JoystickReading;
-}
+#include "platform/surface.h"
 
 namespace plat::core {
 
@@ -17,51 +16,46 @@ namespace plat::core {
 void SetKeyDownFromSystem(int virtualKey, bool down);
 void ReleaseAllKeysFromSystem();
 
-// Message queue entry for the SDL event translation (main thread).
+// The message queue (window.cpp).
+// A message from the machine's events (main thread).
 void PostFromEvents(uint32_t message, uintptr_t wParam, intptr_t lParam);
-
-// SDL side of the window (sdl_window.cpp).
-bool SdlCreateWindow(const char* title, int width, int height);
-void SdlDestroyWindow();
-void SdlSetTitle(const char* text);
-void SdlPumpEvents();                // translates waiting SDL events into messages
-void SdlWaitEvent(int timeoutMs);    // blocks until an SDL event waits (or timeout)
-void SdlWake();                      // makes a waiting SdlWaitEvent return; any thread
-void SdlShowPicture(std::shared_ptr<const Surface> picture);
-void SdlSetFullScreen(bool on);
-bool SdlIsFullScreen();
-void SdlShowCursor(bool show);
-void SdlGetMouse(int& x, int& y);
-void SdlSetMouse(int x, int y);
-void SdlConfineMouse(bool on);
-int SdlDesktopBitsPerPixel();
-bool SdlMessageBox(const char* title, const char* text, bool yesNo);
+// Whether a posted or sent message waits.
+bool MessageWaiting();
+// Waits up to ms for another thread to post or send; true when a message waits.
+bool WaitQueueChange(uint32_t ms);
+// The pacing sleep's flag set by NotifyPresented: waits up to ms for it (real
+// sleep), or only clears it; both consume it and tell whether it was set.
+bool WaitPresented(uint32_t ms);
+bool TakePresented();
+// Back to no window and no messages (headless ResetWindow).
+void ResetQueue();
 
 // The connection to the display server is gone (display_loss.cpp): runs the
 // handler set with SetDisplayLostHandler and ends the process; never returns.
 [[noreturn]] void DisplayConnectionLost();
 bool DisplayIsLost();
-// Real backend, after the window exists: X11's I/O error handler becomes ours.
-void InstallDisplayLossHook();
-// Headless: a loss the test asked for is found by the message pump.
-void CheckHeadlessDisplay();
 
-// Joysticks through SDL (sdl_joystick.cpp), main thread. Start: the subsystem
-// with the player's mappings; Refresh: devices that came or went since.
-bool SdlStartJoysticks();
-int SdlLoadPlayerMappings();  // gamecontrollerdb.txt of the config folder; mappings added
-int SdlJoystickDeviceCount();
-bool SdlJoystickPresent(int id);
-void SdlRefreshJoysticks();
-bool SdlReadJoystick(int id, JoystickReading& out);
-bool SdlJoystickReadByMeaning(int id);  // a game controller, not a raw joystick
-void SdlCloseJoysticks();               // every slot closed and free (tests)
-
-// Windows virtual-key code of an SDL key, 0 for keys the game has no code for.
+// Windows virtual-key code of an SDL key, 0 for keys the game has no code for
+// (sdl_keys.cpp: the key names of the settings use SDL's too).
 int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);
 
 // Whether the settings (fullscreen = false, KORRIN_WINDOWED=1, --windowed) ask
 // for a window instead of full screen.
 bool WindowedBySettings();
+
+// The list box of the chooser windows, as a script that makes choices in it
+// needs it (child_windows.cpp).
+struct ListBoxView {
+    std::string caption;             // the static line's text
+    std::vector<std::string> items;
+    int top = 0;                     // first entry shown
+    int visibleRows = 1;
+    Rect visible;                    // the part inside the client area
+    int rowHeight = 20;
+};
+// False when no list box is open.
+bool CurrentListBox(ListBoxView& out);
+// No child windows, nothing shown.
+void ResetChildWindowState();
 
 }  // namespace plat::core

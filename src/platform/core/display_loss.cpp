@@ -1,19 +1,12 @@
-// display_loss.cpp - the end of the connection to the display server. Xlib calls
-// its I/O error handler when the X server goes away, and its default one exits
-// the process on the spot, from under whatever the program was doing (a joinable
-// game thread then aborts the exit). Ours hands over to the game library's
-// handler, which ends the program as a close does. Xlib is reached through the
-// copy SDL has already loaded, so the game gains no library of its own.
-#include <SDL.h>
-#include <dlfcn.h>
+// display_loss.cpp - the end of the connection to the display server, shared by
+// both backends: the SDL backend finds it through Xlib's I/O error handler
+// (sdl/sdl_display_loss.cpp), the headless one when a test asks for it. Either
+// way the game library's handler ends the program as a close does.
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "platform/backend.h"
 #include "platform/core/core_local.h"
 #include "platform/window.h"
 
@@ -22,20 +15,11 @@ namespace {
 
 std::atomic<DisplayLostHandler> lostHandler{nullptr};
 std::atomic<bool> lost{false};
-std::atomic<bool> headlessLost{false};
 std::atomic<bool> handling{false};
-
-// Xlib's I/O error handler: int (*)(Display*). It must not return (Xlib would
-// exit), so it never does.
-int OnXIoError(void*) { core::DisplayConnectionLost(); }
 
 }  // namespace
 
 void SetDisplayLostHandler(DisplayLostHandler handler) { lostHandler.store(handler); }
-
-namespace headless {
-void LoseDisplayConnection() { headlessLost.store(true); }
-}  // namespace headless
 
 namespace core {
 
@@ -54,21 +38,6 @@ void DisplayConnectionLost() {
     }
     handler();
     _exit(1);  // a handler must not return
-}
-
-void CheckHeadlessDisplay() {
-    if (headlessLost.exchange(false)) DisplayConnectionLost();
-}
-
-void InstallDisplayLossHook() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (x11 == nullptr) return;
-    using Handler = int (*)(void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(OnXIoError);
-    dlclose(x11);  // SDL keeps its own reference
 }
 
 }  // namespace core

@@ -1,5 +1,5 @@
-// presentation.cpp - the scaling arithmetic, the scaler, the scaling setting and
-// the choice of the way to the screen (see presentation.h).
+// presentation.cpp - the scaling arithmetic, the scaler and the scaling setting
+// (see presentation.h), shared by both backends.
 #include "platform/presentation.h"
 
 #include <algorithm>
@@ -19,13 +19,6 @@ bool EqualNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
     return *a == *b;
-}
-
-bool ContainsNoCase(const char* text, const char* word) {
-    std::string t(text), w(word);
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t.find(w) != std::string::npos;
 }
 
 // a and b mixed with weight w of b (0..256), per channel of 0RGB.
@@ -184,16 +177,6 @@ void PictureScaler::Scale(const uint32_t* src, int srcPitch, int srcW, int srcH,
         const uint32_t wy = static_cast<uint32_t>(t.weight);
         for (int x = 0; x < w; ++x) dst[x] = Mix(lineA_[x], lineB_[x], wy);
     }
-}
-
-PresentPath ChoosePresentPath(const char* sdlRendererName, const char* glRenderer) {
-    if (sdlRendererName == nullptr || *sdlRendererName == '\0') return PresentPath::WindowSurface;
-    if (EqualNoCase(sdlRendererName, "software")) return PresentPath::WindowSurface;
-    if (glRenderer != nullptr) {
-        for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
-            if (ContainsNoCase(glRenderer, word)) return PresentPath::WindowSurface;
-    }
-    return PresentPath::Renderer;
 }
 
 std::string ValidUtf8(const char* text) {

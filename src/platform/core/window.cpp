@@ -1,7 +1,7 @@
 // window.cpp - the main window's message queue, shared by both backends: posted
 // messages, messages sent from another thread (the sender blocks until the main
-// thread has run them), the pacing sleep that wakes on a presented picture, and
-// the headless window (title, cursor, pictures counted, message boxes logged).
+// thread has run them), and the flag that wakes the pacing sleep on a presented
+// picture. What reaches the machine goes through the backend (core/seam.h).
 #include "platform/window.h"
 
 #include <condition_variable>
@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/backend.h"
 #include "platform/core/core_local.h"
+#include "platform/core/seam.h"
 #include "platform/settings.h"
 #include "platform/surface.h"
 #include "platform/messages.h"
@@ -40,15 +40,6 @@ struct WindowState {
     bool mainThreadKnown = false;
     std::string title;
     int width = 640, height = 480;
-    // Headless only.
-    bool fullScreen = false;
-    bool cursorVisible = true;
-    int mouseX = 0, mouseY = 0;
-    uint64_t picturesShown = 0;
-    bool failNextCreation = false;
-    int desktopBits = 32;
-    std::vector<headless::LoggedBox> boxes;
-    std::deque<bool> boxAnswers;  // scripted answers of Yes/No boxes, in order
 };
 
 WindowState& W() {
@@ -58,7 +49,7 @@ WindowState& W() {
 
 void WakeMain() {
     W().changed.notify_all();
-    if (!IsHeadless()) core::SdlWake();
+    core::Active().Wake();
 }
 
 // Runs every message other threads sent; main thread, lock not held on entry.
@@ -92,21 +83,59 @@ void PostFromEvents(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     W().posted.push_back({message, wParam, lParam});
 }
 bool WindowedBySettings() { return !CurrentSettings().fullscreen; }
+
+bool MessageWaiting() {
+    std::lock_guard<std::mutex> g(W().lock);
+    return !W().posted.empty() || !W().sent.empty();
+}
+
+bool WaitQueueChange(uint32_t ms) {
+    WindowState& w = W();
+    std::unique_lock<std::mutex> g(w.lock);
+    if (!w.posted.empty() || !w.sent.empty()) return true;
+    w.changed.wait_for(g, std::chrono::milliseconds(ms));
+    return !w.posted.empty() || !w.sent.empty();
+}
+
+bool WaitPresented(uint32_t ms) {
+    WindowState& w = W();
+    std::unique_lock<std::mutex> g(w.lock);
+    w.changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return w.presented; });
+    const bool woke = w.presented;
+    w.presented = false;
+    return woke;
+}
+
+bool TakePresented() {
+    std::lock_guard<std::mutex> g(W().lock);
+    const bool was = W().presented;
+    W().presented = false;
+    return was;
+}
+
+void ResetQueue() {
+    WindowState& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    for (SentMessage* s : w.sent) {
+        s->result = 0;
+        s->done = true;
+    }
+    w.sent.clear();
+    w.posted.clear();
+    w.exists = false;
+    w.proc = nullptr;
+    w.mainThreadKnown = false;
+    w.presented = false;
+    w.title.clear();
+    w.changed.notify_all();
+}
 }  // namespace core
 
 bool CreateMainWindow(const char* className, const char* title, int width, int height,
                       WindowProc proc) {
     (void)className;
+    if (!core::Active().CreateWindow(title, width, height)) return false;
     WindowState& w = W();
-    {
-        std::lock_guard<std::mutex> g(w.lock);
-        if (w.failNextCreation) {
-            w.failNextCreation = false;
-            return false;
-        }
-    }
-    if (!IsHeadless() && !core::SdlCreateWindow(title, width, height)) return false;
-    if (!IsHeadless()) core::InstallDisplayLossHook();
     std::lock_guard<std::mutex> g(w.lock);
     w.exists = true;
     w.proc = proc;
@@ -115,8 +144,6 @@ bool CreateMainWindow(const char* className, const char* title, int width, int h
     w.title = title;
     w.width = width;
     w.height = height;
-    w.fullScreen = false;
-    w.cursorVisible = true;
     return true;
 }
 
@@ -147,7 +174,7 @@ void DestroyMainWindow() {
         w.sent.clear();
     }
     w.changed.notify_all();
-    if (!IsHeadless()) core::SdlDestroyWindow();
+    core::Active().DestroyWindow();
 }
 
 void SetWindowText(const char* text) {
@@ -155,7 +182,7 @@ void SetWindowText(const char* text) {
         std::lock_guard<std::mutex> g(W().lock);
         W().title = text ? text : "";
     }
-    if (!IsHeadless()) core::SdlSetTitle(text ? text : "");
+    core::Active().SetTitle(text ? text : "");
 }
 
 std::string GetWindowText() {
@@ -169,8 +196,7 @@ bool IsMainThread() {
 }
 
 bool PeekWindowMessage(WindowMessage& out) {
-    if (!IsHeadless()) core::SdlPumpEvents();
-    else core::CheckHeadlessDisplay();
+    core::Active().PumpEvents();
     RunSentMessages();
     std::lock_guard<std::mutex> g(W().lock);
     if (W().posted.empty()) return false;
@@ -230,24 +256,7 @@ void PostQuitMessage(int exitCode) {
     PostWindowMessage(msg::Quit, static_cast<uintptr_t>(exitCode), 0);
 }
 
-void WaitWindowMessage() {
-    WindowState& w = W();
-    for (;;) {
-        if (!IsHeadless()) core::SdlPumpEvents();
-        {
-            std::unique_lock<std::mutex> g(w.lock);
-            if (!w.posted.empty() || !w.sent.empty()) return;
-            if (IsHeadless()) {
-                // Nothing of the outside world will come: wait for another thread
-                // (a sender or a test) to post, without burning the processor.
-                w.changed.wait_for(g, std::chrono::milliseconds(100));
-                if (!w.posted.empty() || !w.sent.empty()) return;
-                continue;
-            }
-        }
-        core::SdlWaitEvent(100);
-    }
-}
+void WaitWindowMessage() { core::Active().WaitForMessage(); }
 
 void NotifyPresented() {
     {
@@ -257,56 +266,21 @@ void NotifyPresented() {
     W().changed.notify_all();
 }
 
-bool SleepOrPresented(uint32_t ms) {
-    if (IsHeadless()) {
-        SleepMs(ms);
-        std::lock_guard<std::mutex> g(W().lock);
-        W().presented = false;
-        return false;
-    }
-    WindowState& w = W();
-    std::unique_lock<std::mutex> g(w.lock);
-    w.changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return w.presented; });
-    bool woke = w.presented;
-    w.presented = false;
-    return woke;
-}
+bool SleepOrPresented(uint32_t ms) { return core::Active().SleepOrPresented(ms); }
 
 void ShowPicture(std::shared_ptr<const Surface> picture) {
-    if (!picture) return;
-    if (!IsHeadless()) {
-        core::SdlShowPicture(std::move(picture));
-        return;
-    }
-    std::lock_guard<std::mutex> g(W().lock);
-    ++W().picturesShown;
+    if (picture) core::Active().ShowPicture(std::move(picture));
 }
 
-void ShowPicture(const Surface& picture) {
-    // A picture its owner goes on drawing into: the window keeps a copy.
-    if (!IsHeadless()) {
-        core::SdlShowPicture(std::make_shared<const Surface>(picture));
-        return;
-    }
-    std::lock_guard<std::mutex> g(W().lock);
-    ++W().picturesShown;
-}
+// A picture its owner goes on drawing into: a window that keeps it keeps a copy.
+void ShowPicture(const Surface& picture) { core::Active().ShowPictureCopy(picture); }
 
 void SetWindowFullScreen(bool fullScreen) {
     if (core::WindowedBySettings()) fullScreen = false;
-    if (!IsHeadless()) {
-        core::SdlSetFullScreen(fullScreen);
-        return;
-    }
-    std::lock_guard<std::mutex> g(W().lock);
-    W().fullScreen = fullScreen;
+    core::Active().SetFullScreen(fullScreen);
 }
 
-bool IsWindowFullScreen() {
-    if (!IsHeadless()) return core::SdlIsFullScreen();
-    std::lock_guard<std::mutex> g(W().lock);
-    return W().fullScreen;
-}
+bool IsWindowFullScreen() { return core::Active().IsFullScreen(); }
 
 void GetClientRectOnScreen(int& left, int& top, int& right, int& bottom) {
     std::lock_guard<std::mutex> g(W().lock);
@@ -316,122 +290,19 @@ void GetClientRectOnScreen(int& left, int& top, int& right, int& bottom) {
     bottom = W().height;
 }
 
-void ShowMouseCursor(bool show) {
-    if (!IsHeadless()) {
-        if (!core::DisplayIsLost()) core::SdlShowCursor(show);
-        return;
-    }
-    std::lock_guard<std::mutex> g(W().lock);
-    W().cursorVisible = show;
-}
-
-void GetMousePosition(int& x, int& y) {
-    if (!IsHeadless()) {
-        core::SdlGetMouse(x, y);
-        return;
-    }
-    std::lock_guard<std::mutex> g(W().lock);
-    x = W().mouseX;
-    y = W().mouseY;
-}
-
-void SetMousePosition(int x, int y) {
-    if (!IsHeadless()) {
-        core::SdlSetMouse(x, y);
-        return;
-    }
-    std::lock_guard<std::mutex> g(W().lock);
-    W().mouseX = x;
-    W().mouseY = y;
-}
-
-void ConfineMouse(bool on) {
-    if (!IsHeadless() && !core::DisplayIsLost()) core::SdlConfineMouse(on);
-}
-
-int DesktopBitsPerPixel() {
-    if (!IsHeadless()) return core::SdlDesktopBitsPerPixel();
-    std::lock_guard<std::mutex> g(W().lock);
-    return W().desktopBits;
-}
+void ShowMouseCursor(bool show) { core::Active().ShowCursor(show); }
+void GetMousePosition(int& x, int& y) { core::Active().GetMouse(x, y); }
+void SetMousePosition(int x, int y) { core::Active().SetMouse(x, y); }
+void ConfineMouse(bool on) { core::Active().ConfineMouse(on); }
+int DesktopBitsPerPixel() { return core::Active().DesktopBitsPerPixel(); }
 
 bool ShowMessageBox(const char* rawTitle, const char* rawText, BoxKind kind) {
     // The texts may carry a library's error string, which need not be UTF-8: a box
     // (and the log) shows valid text on every path.
     const std::string safeTitle = ValidUtf8(rawTitle), safeText = ValidUtf8(rawText);
-    const char* title = safeTitle.c_str();
-    const char* text = safeText.c_str();
-    if (!IsHeadless()) return !core::DisplayIsLost() && core::SdlMessageBox(title, text, kind == BoxKind::YesNo);
-    std::fprintf(stderr, "[message box] %s: %s\n", title, text);
-    std::fflush(stderr);
-    std::lock_guard<std::mutex> g(W().lock);
-    W().boxes.push_back({title, text, kind});
-    if (kind == BoxKind::YesNo && !W().boxAnswers.empty()) {
-        const bool yes = W().boxAnswers.front();
-        W().boxAnswers.pop_front();
-        return yes;
-    }
-    return true;
+    return core::Active().MessageBox(safeTitle.c_str(), safeText.c_str(), kind);
 }
 
-namespace headless {
-std::vector<LoggedBox> MessageBoxLog() {
-    std::lock_guard<std::mutex> g(W().lock);
-    return W().boxes;
-}
-void ClearMessageBoxLog() {
-    std::lock_guard<std::mutex> g(W().lock);
-    W().boxes.clear();
-}
-void AnswerNextYesNoBoxes(const std::vector<bool>& answers) {
-    std::lock_guard<std::mutex> g(W().lock);
-    W().boxAnswers.insert(W().boxAnswers.end(), answers.begin(), answers.end());
-}
-void SetDesktopBitsPerPixel(int bits) {
-    std::lock_guard<std::mutex> g(W().lock);
-    W().desktopBits = bits;
-}
-void FailNextWindowCreation() {
-    std::lock_guard<std::mutex> g(W().lock);
-    W().failNextCreation = true;
-}
-uint64_t PicturesShown() {
-    std::lock_guard<std::mutex> g(W().lock);
-    return W().picturesShown;
-}
-bool CursorVisible() {
-    std::lock_guard<std::mutex> g(W().lock);
-    return W().cursorVisible;
-}
-void SetMousePositionFromScript(int x, int y) {
-    std::lock_guard<std::mutex> g(W().lock);
-    W().mouseX = x;
-    W().mouseY = y;
-}
-void ResetWindow() {
-    WindowState& w = W();
-    std::lock_guard<std::mutex> g(w.lock);
-    for (SentMessage* s : w.sent) {
-        s->result = 0;
-        s->done = true;
-    }
-    w.sent.clear();
-    w.posted.clear();
-    w.exists = false;
-    w.proc = nullptr;
-    w.mainThreadKnown = false;
-    w.presented = false;
-    w.title.clear();
-    w.fullScreen = false;
-    w.cursorVisible = true;
-    w.mouseX = w.mouseY = 0;
-    w.picturesShown = 0;
-    w.failNextCreation = false;
-    w.desktopBits = 32;
-    w.boxes.clear();
-    w.boxAnswers.clear();
-    w.changed.notify_all();
-}
-}  // namespace headless
+bool AnotherInstanceRunning(const char* className) { return core::Active().AnotherInstanceRunning(className); }
 
 }  // namespace plat

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/headless_run.h"
+#include "platform/frame_loop.h"
 #include "app/shell.h"
 #include "game/flow/game_thread.h"
 #include "platform/backend.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/presentation.h"
+#include "platform/sdl/present_path.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/core/core_local.h"
+#include "platform/sdl/sdl_local.h"
 #include "platform/input.h"
 #include "support/temp_folder.h"
 

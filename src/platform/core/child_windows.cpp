@@ -1,13 +1,14 @@
 // child_windows.cpp - the caption line and the list box over the main window:
-// their drawing over the shown picture, the list box's mouse and keys, and the
-// headless script that makes choices in it (see child_windows.h).
-#include "platform/net/child_windows.h"
+// their drawing over the shown picture and the list box's mouse and keys, shared
+// by both backends (see child_windows.h). The wait for a choice is the backend's:
+// the player's, or the headless script's (headless/headless_choosers.cpp).
+#include "platform/child_windows.h"
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/core/core_local.h"
+#include "platform/core/seam.h"
 #include "platform/gfx2d/text_renderer.h"
 #include "platform/messages.h"
 #include "platform/surface.h"
@@ -45,8 +46,6 @@ struct State {
     std::vector<Child> children;
     ChildWindow nextHandle = 1;
     bool dirty = true;
-    std::deque<headless::ListChoice> script;
-    std::vector<headless::ShownList> log;
     std::unique_ptr<Surface> picture;
 };
 
@@ -180,56 +179,6 @@ void DrawListBox(Surface& target, const Child& c) {
     }
 }
 
-void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    PostWindowMessage(message, wParam, lParam);
-}
-intptr_t PointParam(int x, int y) { return (intptr_t(y & 0xFFFF) << 16) | (x & 0xFFFF); }
-
-void DebugLine(const std::string& text) { DebugOut((text + "\n").c_str()); }
-
-// Posts the input that makes the scripted choice in the list box.
-void PlayScriptedChoice(Child& c) {
-    State& s = S();
-    headless::ListChoice choice;
-    if (s.script.empty()) {
-        DebugLine("headless: no scripted choice left, the last entry (cancel) is chosen");
-        choice.pick = headless::ListChoice::Pick::Cancel;
-    } else {
-        choice = s.script.front();
-        s.script.pop_front();
-    }
-    int index = Count(c) - 1;
-    switch (choice.pick) {
-    case headless::ListChoice::Pick::Quit: PostQuitMessage(0); return;
-    case headless::ListChoice::Pick::Cancel: break;
-    case headless::ListChoice::Pick::Index:
-        if (choice.index >= 0 && choice.index < Count(c)) index = choice.index;
-        else DebugLine("headless: no entry " + std::to_string(choice.index) + ", cancel is chosen");
-        break;
-    case headless::ListChoice::Pick::Text: {
-        const auto it = std::find_if(c.items.begin(), c.items.end(), [&](const std::string& item) {
-            return item.compare(0, choice.text.size(), choice.text) == 0;
-        });
-        if (it != c.items.end()) index = static_cast<int>(it - c.items.begin());
-        else DebugLine("headless: no entry begins with \"" + choice.text + "\", cancel is chosen");
-        break;
-    }
-    }
-    if (choice.byMouse && index >= c.top && index < c.top + VisibleRows(c)) {
-        const Rect r = VisibleRect(c);
-        const int x = r.left + 20;
-        const int y = r.top + 1 + (index - c.top) * kRowHeight + kRowHeight / 2;
-        Post(msg::LButtonDown, 0, PointParam(x, y));
-        Post(msg::LButtonUp, 0, PointParam(x, y));
-        Post(msg::LButtonDblClk, 0, PointParam(x, y));
-        Post(msg::LButtonUp, 0, PointParam(x, y));
-        return;
-    }
-    Post(msg::KeyDown, kHome, 0);
-    for (int i = 0; i < index; ++i) Post(msg::KeyDown, vk::Down, 0);
-    Post(msg::KeyDown, vk::Return, 0);
-}
-
 }  // namespace
 
 ChildWindow CreateStaticWindow(const char* text, int x, int y, int width, int height) {
@@ -329,57 +278,35 @@ void ShowChildWindows(const Surface* backdrop, bool force) {
     ShowPicture(p);
 }
 
-void WaitForChildWindowInput() {
-    Child* c = ListBox();
-    if (!IsHeadless() || !c) {
-        WaitWindowMessage();
-        return;
-    }
-    headless::ShownList shown;
+void WaitForChildWindowInput() { core::Active().WaitForChooserInput(); }
+
+namespace core {
+
+bool CurrentListBox(ListBoxView& out) {
+    const Child* c = ListBox();
+    if (!c) return false;
+    out = ListBoxView{};
     for (const Child& k : S().children)
-        if (!k.listBox) shown.caption = k.text;
-    shown.items = c->items;
-    S().log.push_back(std::move(shown));
-    PlayScriptedChoice(*c);
+        if (!k.listBox) out.caption = k.text;
+    out.items = c->items;
+    out.top = c->top;
+    out.visibleRows = VisibleRows(*c);
+    out.visible = VisibleRect(*c);
+    out.rowHeight = kRowHeight;
+    return true;
 }
 
-namespace headless {
-
-ListChoice ParseListChoice(const std::string& text) {
-    ListChoice c;
-    std::string t = text;
-    if (t.rfind("m:", 0) == 0) {
-        c.byMouse = true;
-        t = t.substr(2);
-    }
-    if (t == "cancel") {
-        c.pick = ListChoice::Pick::Cancel;
-    } else if (t == "quit") {
-        c.pick = ListChoice::Pick::Quit;
-    } else if (!t.empty() && t.size() < 6 && std::all_of(t.begin(), t.end(), ::isdigit)) {
-        c.pick = ListChoice::Pick::Index;
-        c.index = std::stoi(t);
-    } else {
-        c.pick = ListChoice::Pick::Text;
-        c.text = t;
-    }
-    return c;
-}
-
-void ScriptListChoices(const std::vector<ListChoice>& choices) {
-    S().script.insert(S().script.end(), choices.begin(), choices.end());
-}
-size_t ScriptedChoicesLeft() { return S().script.size(); }
-std::vector<ShownList> ListBoxLog() { return S().log; }
-void ResetChildWindows() {
+void ResetChildWindowState() {
     State& s = S();
     s.children.clear();
-    s.script.clear();
-    s.log.clear();
     s.dirty = true;
     s.picture.reset();
 }
-const Surface* ChildWindowPicture() { return S().picture.get(); }
 
+}  // namespace core
+
+namespace headless {
+const Surface* ChildWindowPicture() { return S().picture.get(); }
 }  // namespace headless
+
 }  // namespace plat

@@ -37,7 +37,7 @@ bool ChildWindowsHandleMessage(const WindowMessage& m);
 void ShowChildWindows(const Surface* backdrop, bool force = false);
 
 // The wait of a modal loop over the child windows: real backend, the window's own
-// wait; headless, the next scripted choice is posted as input first.
+// wait; headless, the next scripted choice is posted as input instead.
 void WaitForChildWindowInput();
 
 namespace headless {

@@ -1,27 +1,23 @@
-// instance.cpp - the single-instance check. Real backend: an abstract UNIX socket
-// named after the class name and the user; the kernel frees it when the process
-// ends, so a crashed copy never blocks the next start. Headless: a flag of its
-// own, so that test runs in parallel and a real game never meet.
+// sdl_instance.cpp - the single-instance check of a real machine: an abstract
+// UNIX socket named after the class name and the user; the kernel frees it when
+// the process ends, so a crashed copy never blocks the next start.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/window.h"
+#include "platform/sdl/sdl_local.h"
 
-namespace plat {
+namespace plat::core {
 namespace {
-std::atomic<bool> headlessOtherInstance{false};
 int instanceSocket = -1;  // held open for the life of the process
 }  // namespace
 
-bool AnotherInstanceRunning(const char* className) {
-    if (IsHeadless()) return headlessOtherInstance.load();
+bool SdlBackend::AnotherInstanceRunning(const char* className) {
     if (instanceSocket >= 0) return false;  // this process already holds the name
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;  // cannot tell: let the game run
@@ -42,8 +38,4 @@ bool AnotherInstanceRunning(const char* className) {
     return err == EADDRINUSE;
 }
 
-namespace headless {
-void SetAnotherInstanceRunning(bool running) { headlessOtherInstance.store(running); }
-}  // namespace headless
-
-}  // namespace plat
+}  // namespace plat::core

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/core/core_local.h"
+#include "platform/sdl/sdl_local.h"
 #include "platform/files.h"
 #include "platform/input.h"
 

@@ -29,6 +29,8 @@
 
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
+#include "platform/sdl/present_path.h"
+#include "platform/sdl/sdl_local.h"
 #include "platform/messages.h"
 #include "platform/presentation.h"
 #include "platform/surface.h"
