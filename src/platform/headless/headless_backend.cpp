@@ -95,7 +95,7 @@ bool HeadlessBackend::SleepOrPresented(uint32_t ms) {
     return false;
 }
 
-// Pictures are only counted: the tests read the front surface itself.
+// Headless, a picture shown is only counted.
 void HeadlessBackend::ShowPicture(std::shared_ptr<const Surface>) {
     std::lock_guard<std::mutex> g(W().lock);
     ++W().picturesShown;
