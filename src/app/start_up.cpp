@@ -2,7 +2,6 @@
 #include "app/start_up.h"
 
 #include "app/app_state.h"
-#include "app/headless_run.h"
 #include "app/input.h"
 #include "app/main_window.h"
 #include "app/shell.h"
@@ -35,11 +34,6 @@ bool StartWindowAndDevices() {
     if (!display.Setup()) return false;
     if (sceneEnabled && !scene3D.Create()) return false;
     if (!soundTable.Create()) return false;
-    if (plat::IsHeadless()) {
-        // Headless, sound advances with the frame passes of the virtual clock (a
-        // pump more than once a pass costs nothing: it mixes only time that passed).
-        AddFramePassHook(PassPoint::BeforeInput, [](uint64_t) { plat::audio::headless::Advance(); });
-    }
     return true;
 }
 
