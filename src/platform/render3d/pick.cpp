@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,6 +46,19 @@ struct Box {
         return dx * dy + dy * dz + dz * dx;
     }
 };
+
+// std::nextafter(x, -inf) and (x, +inf) for a float, without the library
+// call: the same bits for every float (checked over all of them).
+inline float NextBelow(float x) {
+    if (!(x == x) || x == -std::numeric_limits<float>::infinity()) return x;
+    if (x == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    b = x > 0.0f ? b - 1 : b + 1;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+inline float NextAbove(float x) { return -NextBelow(-x); }
 
 struct BuildTri {
     Box box;
@@ -139,6 +153,8 @@ void PickTree::Build(const Mesh& mesh) {
         uint32_t node, begin, end;
     };
     std::vector<Job> stack;
+    std::vector<uint32_t> later;
+    later.reserve(order.size());
     nodes_.push_back({});
     ranges_.push_back({});
     stack.push_back({0, 0, static_cast<uint32_t>(order.size())});
@@ -155,8 +171,8 @@ void PickTree::Build(const Mesh& mesh) {
         for (int k = 0; k < 3; ++k) {
             // Widen so that float rounding in the box test stays conservative.
             double pad = 1e-5 * (std::fabs(box.lo[k]) + std::fabs(box.hi[k]) + (box.hi[k] - box.lo[k])) + 1e-7;
-            node.lo[k] = std::nextafter(static_cast<float>(box.lo[k] - pad), -std::numeric_limits<float>::infinity());
-            node.hi[k] = std::nextafter(static_cast<float>(box.hi[k] + pad), std::numeric_limits<float>::infinity());
+            node.lo[k] = NextBelow(static_cast<float>(box.lo[k] - pad));
+            node.hi[k] = NextAbove(static_cast<float>(box.hi[k] + pad));
         }
         const uint32_t count = job.end - job.begin;
         uint32_t mid = job.begin;
@@ -182,11 +198,31 @@ void PickTree::Build(const Mesh& mesh) {
                 }
                 double bestCost = std::numeric_limits<double>::infinity();
                 int bestSplit = -1;
+                // The bins left of each split grown from the left, those right of
+                // it from the right: the same boxes as growing each side afresh.
+                Box rights[kBins];
+                uint32_t rightCounts[kBins] = {};
+                {
+                    Box r;
+                    uint32_t nr = 0;
+                    for (int b = kBins - 1; b >= 1; --b) {
+                        if (counts[b]) {
+                            r.Grow(bins[b]);
+                            nr += counts[b];
+                        }
+                        rights[b] = r;
+                        rightCounts[b] = nr;
+                    }
+                }
+                Box l;
+                uint32_t nl = 0;
                 for (int s = 1; s < kBins; ++s) {
-                    Box l, r;
-                    uint32_t nl = 0, nr = 0;
-                    for (int b = 0; b < s; ++b) if (counts[b]) { l.Grow(bins[b]); nl += counts[b]; }
-                    for (int b = s; b < kBins; ++b) if (counts[b]) { r.Grow(bins[b]); nr += counts[b]; }
+                    if (counts[s - 1]) {
+                        l.Grow(bins[s - 1]);
+                        nl += counts[s - 1];
+                    }
+                    const Box& r = rights[s];
+                    const uint32_t nr = rightCounts[s];
                     if (nl == 0 || nr == 0) continue;
                     double cost = l.Area() * nl + r.Area() * nr;
                     if (cost < bestCost) {
@@ -195,9 +231,19 @@ void PickTree::Build(const Mesh& mesh) {
                     }
                 }
                 if (bestSplit > 0) {
-                    auto it = std::stable_partition(order.begin() + job.begin, order.begin() + job.end,
-                                                    [&](uint32_t i) { return binOf(i) < bestSplit; });
-                    mid = static_cast<uint32_t>(it - order.begin());
+                    // A stable partition, through one buffer for the whole build.
+                    uint32_t w = job.begin;
+                    later.clear();
+                    for (uint32_t i = job.begin; i < job.end; ++i) {
+                        const uint32_t t = order[i];
+                        if (binOf(t) < bestSplit) {
+                            order[w++] = t;
+                        } else {
+                            later.push_back(t);
+                        }
+                    }
+                    std::copy(later.begin(), later.end(), order.begin() + w);
+                    mid = w;
                 }
             }
             if (mid == job.begin || mid == job.end) {
@@ -228,8 +274,8 @@ void PickTree::Build(const Mesh& mesh) {
         stack.push_back({left, job.begin, mid});
     }
     // Triangles in leaf order.
-    tris_.resize(order.size());
-    for (size_t i = 0; i < order.size(); ++i) tris_[i] = all[order[i]];
+    tris_.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) tris_.push_back(all[order[i]]);
 
     // The walk's copy: a pair per inner node, made in the nodes' order (a
     // parent before its children), holding its children's boxes.
