@@ -240,7 +240,10 @@ struct MeshPass {
     std::vector<MatState> mats;
     std::vector<uint64_t> faceBits, vertBits, matBits;
     std::vector<uint32_t> vertIndex;
-    std::atomic<int> ready{0};  // a threaded frame's: 1 once prepared
+    // A threaded frame's: 1 once prepared; its chunks, and the next one to walk.
+    std::atomic<int> ready{0};
+    uint32_t firstChunk = 0, chunkTotal = 0;
+    std::atomic<uint32_t> cursor{0};
 
     size_t FaceCount() const { return mesh->positions.empty() ? 0 : mesh->faces.size(); }
 };
@@ -286,6 +289,7 @@ struct Rasterizer::Impl {
     Fills direct, tail;
     std::vector<const Queued*> queued;
     std::atomic<int> walksLeft{0}, walked{0};  // chunks not yet walked; 1 once all are and tail is made
+    std::atomic<int> prepared{0};              // passes prepared
 
     void DrawBand(int band);
     float FogFactor(float z) const { return view.fogOn ? Clamp01(z * fogScale + fogOffset) : 1.0f; }
@@ -439,8 +443,8 @@ void Rasterizer::Impl::Finish() {
 }
 
 // One run of the pool makes the whole frame, its tasks taken in this order:
-// the passes prepared, the chunks of faces walked (each once its pass is
-// ready), the bands filled (once every chunk is walked and the blended faces,
+// the passes prepared, the chunks of faces walked (those of passes ready
+// first), the bands filled (once every chunk is walked and the blended faces,
 // sorted by whoever walked the last chunk, recorded). A task waits only for
 // tasks taken before it, by threads that are running, so the frame always
 // finishes; the workers are woken once a frame.
@@ -448,8 +452,12 @@ void Rasterizer::Impl::FinishThreaded() {
     if (!pool) pool = std::make_unique<BandPool>(threads - 1);
     chunkCount = 0;
     for (size_t i = 0; i < passCount; ++i) {
-        passes[i]->ready.store(0, std::memory_order_relaxed);
-        const size_t n = passes[i]->FaceCount();
+        MeshPass& p = *passes[i];
+        p.ready.store(0, std::memory_order_relaxed);
+        p.cursor.store(0, std::memory_order_relaxed);
+        p.firstChunk = static_cast<uint32_t>(chunkCount);
+        const size_t n = p.FaceCount();
+        p.chunkTotal = static_cast<uint32_t>((n + kChunkFaces - 1) / kChunkFaces);
         for (size_t b = 0; b < n; b += kChunkFaces) {
             if (chunks.size() <= chunkCount) chunks.push_back(std::make_unique<Chunk>());
             Chunk& c = *chunks[chunkCount++];
@@ -462,6 +470,7 @@ void Rasterizer::Impl::FinishThreaded() {
     const int bands = (tgt.bottom - tgt.top + kBandRows - 1) / kBandRows;
     walksLeft.store(walks, std::memory_order_relaxed);
     walked.store(0, std::memory_order_relaxed);
+    prepared.store(0, std::memory_order_relaxed);
     if (walks == 0) FinishWalks();
     const auto waitFor = [](const std::atomic<int>& flag) {
         while (flag.load(std::memory_order_acquire) == 0) flag.wait(0, std::memory_order_acquire);
@@ -471,13 +480,28 @@ void Rasterizer::Impl::FinishThreaded() {
             MeshPass& p = *passes[static_cast<size_t>(task)];
             Prepare(p);
             p.ready.store(1, std::memory_order_release);
-            p.ready.notify_all();
+            prepared.fetch_add(1, std::memory_order_release);
+            prepared.notify_all();
         } else if (task < prepares + walks) {
-            Chunk& c = *chunks[static_cast<size_t>(task - prepares)];
-            const MeshPass& p = *passes[c.pass];
-            waitFor(p.ready);
-            c.fills.Clear();
-            Walk(p, c.begin, c.end, c.fills);
+            // One chunk, of any pass that is ready: the faces of the small
+            // meshes need not wait behind the preparation of the big one.
+            // There are as many of these tasks as chunks, so each finds one.
+            for (bool done = false; !done;) {
+                const int seen = prepared.load(std::memory_order_acquire);
+                for (size_t i = 0; i < passCount && !done; ++i) {
+                    MeshPass& p = *passes[i];
+                    if (p.ready.load(std::memory_order_acquire) == 0 ||
+                        p.cursor.load(std::memory_order_relaxed) >= p.chunkTotal)
+                        continue;
+                    const uint32_t k = p.cursor.fetch_add(1, std::memory_order_relaxed);
+                    if (k >= p.chunkTotal) continue;
+                    Chunk& c = *chunks[p.firstChunk + k];
+                    c.fills.Clear();
+                    Walk(p, c.begin, c.end, c.fills);
+                    done = true;
+                }
+                if (!done) prepared.wait(seen, std::memory_order_acquire);
+            }
             if (walksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) FinishWalks();
         } else {
             waitFor(walked);
