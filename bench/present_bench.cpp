@@ -1,11 +1,18 @@
 // present_bench.cpp - the window-surface path's own scaling of the 640 x 480
 // picture: a window (a copy), full screen at 1920 x 1080 in each mode, and at
-// 1366 x 768 (1.6 times).
+// 1366 x 768 (1.6 times); and what the game thread pays to hand a whole picture
+// to the window (PresentFrame, with the window keeping each picture it is given
+// until the next, as the main thread does).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "app/app_state.h"
+#include "display/display.h"
+#include "display/present.h"
+#include "platform/backend.h"
 #include "platform/presentation.h"
 
 namespace {
@@ -28,6 +35,27 @@ void BM_ScalePicture_Smooth1080(benchmark::State& s) { ScaleTo(s, 1920, 1080, pl
 void BM_ScalePicture_Nearest1080(benchmark::State& s) { ScaleTo(s, 1920, 1080, plat::ScaleMode::Nearest); }
 void BM_ScalePicture_Sharp768(benchmark::State& s) { ScaleTo(s, 1366, 768, plat::ScaleMode::Sharp); }
 
+void BM_PresentFrame_ToWindow(benchmark::State& state) {
+    plat::UseHeadlessBackend();
+    appState.Reset();
+    display.ReleaseSurfaces();
+    if (display.Setup() != 1) {
+        state.SkipWithError("no display");
+        return;
+    }
+    plat::Surface& back = *display.BackSurface();
+    for (int y = 0; y < back.Height(); ++y)
+        for (int x = 0; x < back.Width(); ++x) back.SetPixel(x, y, uint32_t(x * 7 + y * 13) & 0xFFFFFF);
+    std::shared_ptr<const plat::Surface> window;  // what the window shows
+    for (auto _ : state) {
+        PresentFrame();
+        window = display.ShownPicture();
+        benchmark::DoNotOptimize(window.get());
+    }
+    window.reset();
+    display.ReleaseSurfaces();
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScalePicture_Window640);
@@ -35,4 +63,5 @@ BENCHMARK(BM_ScalePicture_Sharp1080);
 BENCHMARK(BM_ScalePicture_Smooth1080);
 BENCHMARK(BM_ScalePicture_Nearest1080);
 BENCHMARK(BM_ScalePicture_Sharp768);
+BENCHMARK(BM_PresentFrame_ToWindow);
 BENCHMARK_MAIN();
