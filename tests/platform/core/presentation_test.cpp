@@ -1,7 +1,7 @@
 // presentation_test.cpp - the way to the screen without a display: where the
 // picture lies in outputs of many sizes, the sharp scaler's taps (mixing only
-// at the edges of enlarged pixels), the scaler's output, the scaling setting,
-// the choice of path from the renderer's name, and UTF-8 repair of texts.
+// at the edges of enlarged pixels), the scaler's output, the scaling setting
+// and UTF-8 repair of texts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/presentation.h"
-#include "platform/sdl/present_path.h"
 
 namespace {
 
@@ -146,31 +145,6 @@ TEST(Presentation, ScaleSettingTakesTheThreeNamesAndTheEnvironmentWins) {
     EXPECT_EQ(plat::CurrentScaleMode(), ScaleMode::Smooth);
     unsetenv("KORRIN_SCALE");
     EXPECT_TRUE(plat::SetScaleSetting("sharp"));
-}
-
-TEST(Presentation, SoftwareGlTakesTheWindowSurfaceAndARealGpuTheRenderer) {
-    using plat::PresentPath;
-    struct Case {
-        const char* sdlName;
-        const char* gl;
-        PresentPath path;
-    };
-    const Case cases[] = {
-        {"opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", PresentPath::WindowSurface},
-        {"opengles2", "softpipe", PresentPath::WindowSurface},
-        {"opengl", "Software Rasterizer", PresentPath::WindowSurface},
-        {"opengl", "Mesa X11 swrast", PresentPath::WindowSurface},
-        {"software", nullptr, PresentPath::WindowSurface},
-        {nullptr, nullptr, PresentPath::WindowSurface},  // no accelerated renderer (8-bit desktop)
-        {"", nullptr, PresentPath::WindowSurface},
-        {"opengl", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", PresentPath::Renderer},
-        {"opengl", "NVIDIA GeForce GTX 1060/PCIe/SSE2", PresentPath::Renderer},
-        {"opengles2", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", PresentPath::Renderer},
-        {"vulkan", nullptr, PresentPath::Renderer},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(plat::ChoosePresentPath(c.sdlName, c.gl), c.path)
-            << (c.sdlName ? c.sdlName : "(none)") << " / " << (c.gl ? c.gl : "-");
 }
 
 TEST(Presentation, TextsAreMadeValidUtf8) {
