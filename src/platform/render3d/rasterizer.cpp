@@ -66,11 +66,6 @@ struct Queued {
     ScreenVert v[kMaxPolyVerts];
 };
 
-inline Vec3 TransformDir(const float n[3][3], const Vec3& v) {
-    return {v.x * n[0][0] + v.y * n[1][0] + v.z * n[2][0], v.x * n[0][1] + v.y * n[1][1] + v.z * n[2][1],
-            v.x * n[0][2] + v.y * n[1][2] + v.z * n[2][2]};
-}
-
 // Mesh -> camera. The camera space of every frame so far summed each element
 // from +0 (0 + p0 + p1 + p2 + p3), where Mul starts from p0: the two differ only
 // in the sign of a zero, and adding +0 to Mul's result gives exactly the old
@@ -83,9 +78,11 @@ Mat4 MeshToCamera(const Mat4& world, const Mat4& view) {
 }
 
 // Matrix taking mesh normals to camera space: the cofactors of the linear part
-// (the inverse transpose up to scale), sign-corrected for mirroring.
-void NormalMatrix(const Mat4& m, float n[3][3]) {
+// (the inverse transpose up to scale), sign-corrected for mirroring; normals go
+// through it with TransformVector, which reads only its 3 x 3 part.
+void NormalMatrix(const Mat4& m, Mat4& normals) {
     const auto& a = m.m;
+    auto& n = normals.m;
     n[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
     n[0][1] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
     n[0][2] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
@@ -230,7 +227,7 @@ struct MeshPass {
     const PickTree* boxes = nullptr;
     Mat4 world;
     Mat4 toCamera;
-    float nmat[3][3];
+    Mat4 nmat;
     int fill = 0;
     bool lit = false, gouraud = false, hasNormals = false, hasUvs = false;
     bool listed = false;  // only the faces of faceBits are walked (the boxes passed the others over)
@@ -740,14 +737,14 @@ void Rasterizer::Impl::Walk(const MeshPass& pass, size_t begin, size_t end, Fill
             for (auto& cc : col)
                 for (int k = 0; k < 3; ++k) cc[k] = Clamp01(ms.light.base[k]);
         } else if (gouraud) {
-            const Vec3 fn = TransformDir(nmat, face.normal);
+            const Vec3 fn = TransformVector(face.normal, nmat);
             for (int j = 0; j < 3; ++j) {
-                const Vec3 n = hasNormals ? TransformDir(nmat, mesh.normals[idx[j]]) : fn;
+                const Vec3 n = hasNormals ? TransformVector(mesh.normals[idx[j]], nmat) : fn;
                 lights.Shade(ms.light, Vec3{cv[j]->x, cv[j]->y, cv[j]->z}, n, col[j]);
             }
         } else {
             const Vec3 centre{(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f};
-            lights.Shade(ms.light, centre, TransformDir(nmat, face.normal), col[0]);
+            lights.Shade(ms.light, centre, TransformVector(face.normal, nmat), col[0]);
             for (int k = 0; k < 3; ++k) col[1][k] = col[2][k] = col[0][k];
         }
 
