@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "game/race/flying_car.h"

@@ -1,5 +1,5 @@
 // start_up.h - the steps of start-up that the program (entry.cpp) and the tests'
-// host (test_host.cpp) share, so that tests start the library as the game does.
+// host (testing/test_host.cpp) share, so that tests start the library as the game does.
 #pragma once
 
 // Steps 1 to 5 in their order: the application state and the sine table, the

@@ -9,7 +9,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "display/display.h"
 #include "platform/audio/audio.h"
 #include "platform/messages.h"

@@ -14,6 +14,7 @@
 #include "display/display.h"
 #include "display/text.h"
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(Program, ASecondCopyEndsQuietly) {
     plat::headless::SetAnotherInstanceRunning(true);
-    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
+    EXPECT_EQ(KorrinMain(KorrinGameWithBody()), 0);
     EXPECT_FALSE(LastRunReport().reachedLoop);
     EXPECT_FALSE(plat::MainWindowExists());
     EXPECT_TRUE(plat::headless::MessageBoxLog().empty());
@@ -59,7 +60,7 @@ TEST_F(Program, ASecondCopyEndsQuietly) {
 
 TEST_F(Program, AWindowThatCannotBeMadeIsReported) {
     plat::headless::FailNextWindowCreation();
-    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
+    EXPECT_EQ(KorrinMain(KorrinGameWithBody()), 0);
     EXPECT_FALSE(LastRunReport().reachedLoop);
     auto boxes = plat::headless::MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);
@@ -73,7 +74,7 @@ TEST_F(Program, EscapeEndsTheProgramAtOnce) {
         plat::headless::SetKeyDown(vk::Escape, true);
         plat::PostWindowMessage(msg::KeyDown, vk::Escape, 1);
     });
-    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
+    EXPECT_EQ(KorrinMain(KorrinGameWithBody()), 0);
     const RunReport& r = LastRunReport();
     EXPECT_TRUE(r.reachedLoop);
     EXPECT_TRUE(r.endedByQuit);
@@ -93,7 +94,7 @@ TEST_F(Program, TheGameEndingByItselfClosesTheProgram) {
             ++frames;
         }
     };
-    EXPECT_EQ(KorrinMain(KorrinGame()), 0);
+    EXPECT_EQ(KorrinMain(KorrinGameWithBody()), 0);
     EXPECT_TRUE(LastRunReport().endedByQuit);
     EXPECT_EQ(frames.load(), 4);
     EXPECT_LE(LastRunReport().passes, 5u);
@@ -110,7 +111,7 @@ TEST_F(Program, LockStepPairsEachPassWithOneGameFrame) {
     std::vector<int> seen;
     plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [&](uint64_t) { seen.push_back(frames.load()); });
     CloseAt(50);
-    KorrinMain(KorrinGame());
+    KorrinMain(KorrinGameWithBody());
     ASSERT_EQ(seen.size(), 50u);
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i) + 2) << i;
     EXPECT_EQ(measuredFrameRate.load(), 20.0f);  // 10 frames every 500 virtual ms
@@ -140,7 +141,7 @@ TEST_F(Program, AnInactiveWindowFreezesTheGameAndActivationResumesIt) {
         });
     });
     CloseAt(10);
-    KorrinMain(KorrinGame());
+    KorrinMain(KorrinGameWithBody());
     waker.join();
     EXPECT_EQ(framesWhileInactive.load(), framesWhenDeactivated);
     EXPECT_EQ(LastRunReport().passes, 10u);
@@ -162,7 +163,7 @@ TEST_F(Program, TheBrandLogoIsOnTheScreen) {
             }
     });
     CloseAt(3);
-    KorrinMain(KorrinGame());
+    KorrinMain(KorrinGameWithBody());
     EXPECT_GT(whiteInside, 20);
     EXPECT_EQ(litOutside, 0);
     EXPECT_GT(plat::headless::PicturesShown(), 0u);
@@ -178,7 +179,7 @@ TEST_F(Program, FullScreenDropsTheSystemKeysThatWouldLeaveTheGame) {
         if (pass == 2) appState.quitKey = vk::LWin;
     });
     CloseAt(6);
-    KorrinMain(KorrinGame());
+    KorrinMain(KorrinGameWithBody());
     EXPECT_EQ(LastRunReport().passes, display.IsFullScreen() ? 6u : 2u);
 }
 

@@ -20,10 +20,11 @@
 #include "platform/frame_loop.h"
 #include "app/input.h"
 #include "app/shell.h"
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "display/display.h"
 #include "game/flow/flow_trace.h"
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "platform/input.h"
 
 namespace flowfix {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "platform/child_windows.h"
 #include "platform/net/session_transport.h"
 #include "platform/window.h"

@@ -19,8 +19,9 @@
 
 #include "platform/frame_loop.h"
 #include "app/shell.h"
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "platform/input.h"
 #include "platform/types.h"
 

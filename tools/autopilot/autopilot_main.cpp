@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "autopilot.h"
 
 int main(int argc, char** argv) {

@@ -21,6 +21,7 @@
 #include "platform/frame_loop.h"
 #include "display/display.h"
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
         _exit(3);
     }).detach();
 
-    KorrinMain(KorrinGame());
+    KorrinMain(KorrinGameWithBody());
 
     const RunReport& report = LastRunReport();
     int result = 0;

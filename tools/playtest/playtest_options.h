@@ -8,7 +8,7 @@
 //         "--race", true, "COURSE,CAR  drive one race instead of the mode loop",
 //         [](const std::string& value, std::string& error) {
 //             ... parse value; on a bad value set error and return false ...
-//             gameThreadBody = [=] { RunOnePlayerRace(...); };   // game/flow/game_thread.h
+//             gameThreadBody = [=] { RunOnePlayerRace(...); };   // testing/game_thread_testing.h
 //             return true;
 //         }});
 //
@@ -16,7 +16,7 @@
 // thread, before the program starts (the working directory is already --data DIR
 // when the option comes after --data; use AddPlaytestStartHook for work that needs
 // the final settings). A handler may:
-//   - replace what the game thread runs: set gameThreadBody (game/flow/game_thread.h)
+//   - replace what the game thread runs: set gameThreadBody (testing/game_thread_testing.h)
 //     to a function that runs on the game thread instead of GameModeLoop; it must
 //     call WaitNextFrame once a frame, test quitRequested at the head of its loops
 //     and return when it is set; when it returns by itself the game closes the

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "game/flow/net_play.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "game/race/race_two_player.h"
 #include "playtest_options.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
 #include "game/race/step_trace.h"

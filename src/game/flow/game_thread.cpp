@@ -5,6 +5,7 @@
 // wait/notify) instead of spinning: it is released by exactly the same clears, so
 // there is still no backlog, but a waiting game burns no processor.
 #include "game/flow/game_thread.h"
+#include "game/flow/game_thread_local.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,23 +25,11 @@
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> gameThreadFinished{false};
 std::atomic<bool> frameBusy{false};
-std::function<void()> gameThreadBody;
-
-namespace {
-
-// Frame statistics: the game thread's alone (WaitNextFrame).
-struct FrameStatistics {
-    uint32_t lastFrameTick = 0;
-    uint32_t secondStartTick = 0;
-    int32_t framesThisSecond = 0;
-    int32_t framesPerSecond = 0;
-    bool firstWindowClosed = false;
-} frameStatistics;
-
-// The main thread starts, joins or lets go of the game thread; gameThreadStarted
-// is read by the close request.
+FrameStatistics frameStatistics;
 std::thread gameThread;
 std::atomic<bool> gameThreadStarted{false};
+
+namespace {
 
 void ReleaseFrame() {
     frameBusy.store(false);
@@ -65,9 +54,21 @@ void SettleGameThreadAtExit() {
     else gameThread.detach();
 }
 
+// The game thread: the body (the mode loop when empty), then its end.
+void GameThreadMain(const std::function<void()>& body) {
+    if (body) body();
+    else GameModeLoop();
+    gameThreadFinished.store(true);
+    plat::NoteGameThreadRunning(false);
+    if (!quitRequested.load()) RequestClose();
+    DebugLog("サブスレッド終了\n");
+}
+
 }  // namespace
 
-int GameStart() {
+int GameStart() { return GameStartRunning(nullptr); }
+
+int GameStartRunning(std::function<void()> body) {
     DebugLog("開始\n");
     ShowMouseCursor(0);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -81,7 +82,7 @@ int GameStart() {
     static const bool settleAtExit = std::atexit(SettleGameThreadAtExit) == 0;
     (void)settleAtExit;
     try {
-        gameThread = std::thread(GameThreadMain);
+        gameThread = std::thread(GameThreadMain, std::move(body));
         gameThreadStarted.store(true);
         return 1;
     } catch (const std::system_error&) {
@@ -107,15 +108,6 @@ int GameCloseRequest() {
 }
 
 void GameConfigure() {}
-
-void GameThreadMain() {
-    if (gameThreadBody) gameThreadBody();
-    else GameModeLoop();
-    gameThreadFinished.store(true);
-    plat::NoteGameThreadRunning(false);
-    if (!quitRequested.load()) RequestClose();
-    DebugLog("サブスレッド終了\n");
-}
 
 int WaitNextFrame() {
     // The frame's drawing is done: what it presented (both halves of a split
@@ -152,15 +144,3 @@ void GameJoinThread() {
 }
 
 bool GameThreadStarted() { return gameThreadStarted.load(); }
-
-void ResetGameThreadForTests() {
-    if (gameThread.joinable()) {
-        if (gameThreadFinished.load()) gameThread.join();
-        else gameThread.detach();
-    }
-    quitRequested.store(false);
-    gameThreadFinished.store(false);
-    frameBusy.store(false);
-    gameThreadStarted.store(false);
-    frameStatistics = {};
-}

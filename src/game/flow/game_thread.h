@@ -16,6 +16,12 @@ extern std::atomic<bool> frameBusy;
 
 // What the library calls (the program hands them to KorrinMain).
 int GameStart();
+// GameStart with something else than the mode loop on the game thread (empty: the
+// mode loop), e.g. playtest's --race runs one race. The body must behave like the
+// mode loop: call WaitNextFrame once per frame, test quitRequested at the head of
+// each loop, and return once it is set (or when it is done: the game thread then
+// closes the window itself). gameThreadFinished is set after it returns.
+int GameStartRunning(std::function<void()> body);
 void GameFrameTick();
 int GameCloseRequest();
 // Instead of GameStart in a screen-saver build started for configuration; this
@@ -29,19 +35,6 @@ inline GameCalls KorrinGame() { return GameCalls{GameStart, GameFrameTick, GameJ
 
 // Blocks until the main thread has released a frame; returns frames per second.
 int WaitNextFrame();
-void GameThreadMain();
 
-// What the game thread runs. Empty (the normal case): GameModeLoop. A tool or a
-// test may set it before the program starts (before GameStart) to run something
-// else on the game thread instead, e.g. playtest's --race option runs one race.
-// The body must behave like the mode loop: call WaitNextFrame once per frame, test
-// quitRequested at the head of each loop, and return once it is set (or when it is
-// done: the game thread then closes the window itself). GameThreadMain sets
-// gameThreadFinished after it returns, as it does for the mode loop.
-extern std::function<void()> gameThreadBody;
-
-// Back to the state at program start (flags false, statistics 0); for tests that
-// run the handshake more than once in one process. Joins a finished game thread.
-void ResetGameThreadForTests();
 // Whether GameStart managed to start the game thread.
 bool GameThreadStarted();

@@ -2,7 +2,7 @@
 // an arrow key or Space asks to skip.
 #include <gtest/gtest.h>
 
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "display/display.h"
 #include "game/flow/title_sequence.h"
 #include "platform/input.h"

@@ -12,6 +12,7 @@
 #include "platform/frame_loop.h"
 #include "app/shell.h"
 #include "game/flow/game_thread.h"
+#include "testing/game_thread_testing.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -102,7 +103,7 @@ TEST_F(Handshake, CloseWhileTheGameWaitsReleasesItUntilItEnds) {
             ++frames;
         }
     };
-    GameStart();
+    GameStartWithBody();
     EXPECT_EQ(plat::GetWindowText(), "VELGRANE");
     EXPECT_EQ(appState.frameRate, 20u);
     EXPECT_EQ(appState.joystickPolling, 1);
@@ -120,7 +121,7 @@ TEST_F(Handshake, AModeLoopThatEndsByItselfClosesTheWindow) {
     gameThreadBody = [] {
         for (int i = 0; i < 3 && !quitRequested.load(); ++i) WaitNextFrame();
     };
-    GameStart();
+    GameStartWithBody();
     // The main thread's part: messages and releases until the window is gone.
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (plat::MainWindowExists() && std::chrono::steady_clock::now() < giveUp) {

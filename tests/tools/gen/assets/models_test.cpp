@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "game/data_files.h"
 #include "platform/render3d/mesh_builder.h"
 #include "scene/scene3d.h"

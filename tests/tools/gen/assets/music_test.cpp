@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "audio/music.h"
 #include "game/data_files.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/test_host.h"
+#include "testing/test_host.h"
 #include "audio/sound_table.h"
 #include "game/data_files.h"
 

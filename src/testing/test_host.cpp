@@ -1,5 +1,5 @@
 // test_host.cpp - start-up of the library for tests (see test_host.h).
-#include "app/test_host.h"
+#include "testing/test_host.h"
 
 #include "app/app_state.h"
 #include "app/input.h"
