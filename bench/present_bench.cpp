@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "display/display.h"
 #include "display/present.h"
 #include "platform/backend.h"
@@ -37,23 +38,23 @@ void BM_ScalePicture_Sharp768(benchmark::State& s) { ScaleTo(s, 1366, 768, plat:
 
 void BM_PresentFrame_ToWindow(benchmark::State& state) {
     plat::UseHeadlessBackend();
+    BuildEngine();
     appState.Reset();
-    display.ReleaseSurfaces();
-    if (display.Setup() != 1) {
+    if (display->Setup() != 1) {
         state.SkipWithError("no display");
         return;
     }
-    plat::Surface& back = *display.BackSurface();
+    plat::Surface& back = *display->BackSurface();
     for (int y = 0; y < back.Height(); ++y)
         for (int x = 0; x < back.Width(); ++x) back.SetPixel(x, y, uint32_t(x * 7 + y * 13) & 0xFFFFFF);
     std::shared_ptr<const plat::Surface> window;  // what the window shows
     for (auto _ : state) {
         PresentFrame();
-        window = display.ShownPicture();
+        window = display->ShownPicture();
         benchmark::DoNotOptimize(window.get());
     }
     window.reset();
-    display.ReleaseSurfaces();
+    display->ReleaseSurfaces();
 }
 
 }  // namespace

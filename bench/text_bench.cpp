@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "display/display.h"
 #include "display/text.h"
 #include "game/flow/text_label.h"
@@ -15,8 +16,9 @@ void SetUpDisplay() {
     static bool done = false;
     if (done) return;
     plat::UseHeadlessBackend();
+    BuildEngine();
     appState.Reset();
-    display.Setup();
+    display->Setup();
     SetTextFont(8, 16, 0xFFFFFF, "標準ゴシック");
     done = true;
 }

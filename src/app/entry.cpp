@@ -75,13 +75,13 @@ uint64_t lastShownPresent = ~uint64_t(0);
 uint64_t closeAfterPasses = 0;
 
 void ShowFrontIfNew() {
-    const uint64_t count = display.ShownCount();
+    const uint64_t count = display->ShownCount();
     if (count == lastShownPresent) return;
     lastShownPresent = count;
     std::shared_ptr<const plat::Surface> shown;
     {
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        shown = display.ShownPicture();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        shown = display->ShownPicture();
     }
     // Shown without the lock: the picture is never written again, and the game
     // thread need not wait while it goes to the display server.
@@ -127,7 +127,7 @@ int RunFrameLoop() {
                 report.endedByQuit = true;
                 return 0;  // messages still queued are not handled
             }
-            if (display.IsFullScreen() && DroppedInFullScreen(m)) continue;
+            if (display->IsFullScreen() && DroppedInFullScreen(m)) continue;
             plat::DispatchWindowMessage(m);
         }
         if (!appState.active.load()) {
@@ -161,10 +161,10 @@ int RunFrameLoop() {
     appState.closing.store(1);
     if (appState.closeCallback) appState.closeCallback();
     StopMusic();
-    display.ReleaseImageSurfaces();
+    display->ReleaseImageSurfaces();
     if (runningGame.joinThread) runningGame.joinThread();
-    soundTable.Destroy();
-    if (sceneEnabled) scene3D.Destroy();
+    soundTable->Destroy();
+    if (sceneEnabled) scene3D->Destroy();
     std::fflush(nullptr);
     // Not exit(): the static objects would release the window through the
     // connection that is gone.
@@ -191,7 +191,7 @@ int KorrinMain(const GameCalls& game) {
     if (!StartWindowAndDevices()) return 0;
     plat::SetDisplayLostHandler(EndOnDisplayLoss);
     // 6. The rest of the shell.
-    if (!display.CreateWorkSurface()) DebugLog("作業用バッファの構築に失敗しました。\n");
+    if (!display->CreateWorkSurface()) DebugLog("作業用バッファの構築に失敗しました。\n");
     SetShellDefaults();
     SetFrameCallback(game.frameTick);
     appState.active.store(1);
@@ -202,8 +202,8 @@ int KorrinMain(const GameCalls& game) {
     game.joinThread();
     // The end of the run, in the reverse order of start-up: sound (its mixer and
     // music threads must be stopped before the program's static objects go), then
-    // the 3D scene; the display releases itself with its static object.
-    soundTable.Destroy();
-    if (sceneEnabled) scene3D.Destroy();
+    // the 3D scene; the display goes with the engine at the program's end.
+    soundTable->Destroy();
+    if (sceneEnabled) scene3D->Destroy();
     return result;
 }

@@ -123,8 +123,8 @@ void EnableMousePolling(int on) { appState.mousePolling = on; }
 void PollMouse() {
     int x = 0, y = 0;
     plat::GetMousePosition(x, y);  // already in client (picture) coordinates
-    int w = display.width > 0 ? display.width : AppConfig::windowWidth;
-    int h = display.height > 0 ? display.height : AppConfig::windowHeight;
+    int w = display->width > 0 ? display->width : AppConfig::windowWidth;
+    int h = display->height > 0 ? display->height : AppConfig::windowHeight;
     input.mouseX = x < 0 ? 0 : (x > w - 1 ? w - 1 : x);
     input.mouseY = y < 0 ? 0 : (y > h - 1 ? h - 1 : y);
 }

@@ -73,7 +73,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case msg::Destroy:
         StopMusic();
-        display.ReleaseImageSurfaces();
+        display->ReleaseImageSurfaces();
         ClipMouse(0);
         plat::PostQuitMessage(0);
         return 0;
@@ -84,13 +84,13 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     }
     case msg::Size:
     case msg::Activate:
-        if (display.IsReady()) ApplyActivationRule(message, wParam);
-        if (message == msg::Activate && sceneEnabled && scene3D.IsReady())
-            scene3D.HandleActivate(static_cast<uint16_t>(wParam & 0xFFFF));
+        if (display->IsReady()) ApplyActivationRule(message, wParam);
+        if (message == msg::Activate && sceneEnabled && scene3D->IsReady())
+            scene3D->HandleActivate(static_cast<uint16_t>(wParam & 0xFFFF));
         return 0;
     case msg::Paint:
-        if (display.IsReady() && !appState.active.load() && !display.IsFullScreen()) {
-            if (sceneEnabled && scene3D.IsReady()) scene3D.HandlePaint();
+        if (display->IsReady() && !appState.active.load() && !display->IsFullScreen()) {
+            if (sceneEnabled && scene3D->IsReady()) scene3D->HandlePaint();
             PresentFrame();
         }
         return 0;
@@ -101,15 +101,15 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case msg::NcLButtonDown:
     case msg::NcLButtonUp:
     case msg::ExitSizeMove:
-        display.presentationSuspended = 0;
+        display->presentationSuspended = 0;
         return 0;
     case msg::KeyDown:
         if ((wParam & 0xFFFF) == appState.quitKey) RequestClose();
         return 0;
     case msg::SysKeyUp:
-        if (wParam == static_cast<uintptr_t>(vk::Return) && !display.IsModeFixed() &&
+        if (wParam == static_cast<uintptr_t>(vk::Return) && !display->IsModeFixed() &&
             AppConfig::lockScreenMode == 0)
-            display.ToggleScreenMode();
+            display->ToggleScreenMode();
         return 0;
     case msg::Command:
         // A double click in the list box of the session chooser (control 1).
@@ -122,16 +122,16 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         ApplyMouseMovedRule(lParam);
         return 0;
     case msg::EnterMenuLoop:
-        display.presentationSuspended = 1;
+        display->presentationSuspended = 1;
         return 0;
     case msg::ExitMenuLoop:
-        display.presentationSuspended = 0;
+        display->presentationSuspended = 0;
         return 0;
     case msg::QueryNewPalette:
         // Only an 8-bit display has a palette to recover.
-        if (display.IsReady() && display.bitsPerPixel == 8) {
-            display.ReleasePalette();
-            if (!display.CreatePalette(nullptr)) {
+        if (display->IsReady() && display->bitsPerPixel == 8) {
+            display->ReleasePalette();
+            if (!display->CreatePalette(nullptr)) {
                 ShowError("パレットの復帰に失敗しました");
                 RequestClose();
                 return 1;

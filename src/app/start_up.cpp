@@ -2,6 +2,7 @@
 #include "app/start_up.h"
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "app/input.h"
 #include "app/main_window.h"
 #include "app/shell.h"
@@ -16,6 +17,7 @@
 #include "scene/scene3d.h"
 
 bool StartWindowAndDevices() {
+    BuildEngine();
     appState.Reset();
     modalBoxOpen.store(0);
     measuredFrameRate.store(0.0f);
@@ -24,16 +26,16 @@ bool StartWindowAndDevices() {
     sceneEnabled = AppConfig::sceneQuality >= 0 ? 1 : 0;
     // The 3D device layer renders into the display's surfaces: the screen-mode
     // toggle takes it down and builds it again around them.
-    display.releaseDeviceLayer = [] {
-        if (sceneEnabled) scene3D.ReleaseDeviceLayer();
+    display->releaseDeviceLayer = [] {
+        if (sceneEnabled) scene3D->ReleaseDeviceLayer();
     };
-    display.createDeviceLayer = [] {
-        if (sceneEnabled) scene3D.CreateDeviceLayer();
+    display->createDeviceLayer = [] {
+        if (sceneEnabled) scene3D->CreateDeviceLayer();
     };
     if (!CreateMainWindow()) return false;
-    if (!display.Setup()) return false;
-    if (sceneEnabled && !scene3D.Create()) return false;
-    if (!soundTable.Create()) return false;
+    if (!display->Setup()) return false;
+    if (sceneEnabled && !scene3D->Create()) return false;
+    if (!soundTable->Create()) return false;
     return true;
 }
 

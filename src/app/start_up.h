@@ -2,9 +2,9 @@
 // host (testing/test_host.cpp) share, so that tests start the library as the game does.
 #pragma once
 
-// Steps 1 to 5 in their order: the application state and the sine table, the
-// main window (a second copy ends here quietly), the display, the 3D scene when
-// it is enabled, and sound. False when a step failed; it has shown its message.
+// Steps 1 to 5 in their order: a fresh engine (app/engine.h) and the application
+// state, the main window (a second copy ends here quietly), the display, the 3D
+// scene when it is enabled, and sound. False when a step failed; it has shown its message.
 bool StartWindowAndDevices();
 // Step 6 after the work surface: the joysticks found, 20 frames a second, Escape
 // to quit, a black back buffer and the default text font.

@@ -15,7 +15,7 @@
 
 namespace pa = plat::audio;
 
-SoundTable soundTable;
+SoundTable* soundTable = nullptr;
 
 namespace {
 
@@ -193,10 +193,10 @@ int SoundTable::ShiftFrequency(uint16_t slot, int32_t delta) {
     return pa::SetSoundFrequency(b, ClampShiftedFrequency(shifted)) == pa::Result::Ok ? 1 : 0;
 }
 
-int LoadWave(uint16_t slot, const char* name) { return soundTable.Load(slot, name); }
-int PlayWave(uint16_t slot, int loop) { return soundTable.Play(slot, loop); }
-int StopWave(uint16_t slot) { return soundTable.Stop(slot); }
-int SetWaveVolume(uint16_t slot, int volume) { return soundTable.SetVolume(slot, VolumeToCentibels(volume)); }
-int SetWavePan(uint16_t slot, int pan) { return soundTable.SetPan(slot, PanToCentibels(pan)); }
-int SetWaveFrequency(uint16_t slot, uint32_t hertz) { return soundTable.SetFrequency(slot, ClampFrequency(hertz)); }
-int ShiftWaveFrequency(uint16_t slot, int32_t delta) { return soundTable.ShiftFrequency(slot, delta); }
+int LoadWave(uint16_t slot, const char* name) { return soundTable->Load(slot, name); }
+int PlayWave(uint16_t slot, int loop) { return soundTable->Play(slot, loop); }
+int StopWave(uint16_t slot) { return soundTable->Stop(slot); }
+int SetWaveVolume(uint16_t slot, int volume) { return soundTable->SetVolume(slot, VolumeToCentibels(volume)); }
+int SetWavePan(uint16_t slot, int pan) { return soundTable->SetPan(slot, PanToCentibels(pan)); }
+int SetWaveFrequency(uint16_t slot, uint32_t hertz) { return soundTable->SetFrequency(slot, ClampFrequency(hertz)); }
+int ShiftWaveFrequency(uint16_t slot, int32_t delta) { return soundTable->ShiftFrequency(slot, delta); }

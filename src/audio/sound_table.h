@@ -38,12 +38,17 @@ private:
     void Reload(uint16_t slot);
     plat::audio::SoundBuffer* Buffer(uint16_t slot) const;
 
+    // Created and destroyed by the main thread, before the game thread starts and
+    // after it has ended; the slots are the game thread's in between (the mixer
+    // thread sees the buffers only through the platform's own locks).
     bool created = false;
     plat::audio::SoundBuffer* buffers[kSlots] = {};
     char names[kSlots][kNameSize] = {};
 };
 
-extern SoundTable soundTable;
+// The running engine's sound table (app/engine.h): set when the engine is built,
+// at start-up before the game thread starts.
+extern SoundTable* soundTable;
 
 int LoadWave(uint16_t slot, const char* name);
 int PlayWave(uint16_t slot, int loop);

@@ -12,7 +12,7 @@
 #include "base/diagnostics.h"
 #include "platform/window.h"
 
-Display display;
+Display* display = nullptr;
 
 class Display::PicturePool {
 public:

@@ -76,7 +76,12 @@ public:
     plat::Surface* GetBackBufferDC(plat::Rect* clip);
     void ReleaseBackBufferDC(plat::Surface*) {}
 
-    // Fields, as the shell and the drawing calls use them.
+    // Fields, as the shell and the drawing calls use them. Who writes them: the
+    // mode and format fields (bufferCount to halfMask below, but the clip) are
+    // set up by the main thread at start-up, before the game thread starts, and
+    // again only by the Alt+Enter toggle, which this game locks; the back buffer's
+    // pixels, the clip and rasterOp are the game thread's (and start-up's); the
+    // front surface and the shown picture are under frontLock.
     std::shared_ptr<plat::Surface> frontSurface;  // under frontLock
     std::unique_ptr<plat::Surface> backSurface;
     int bufferCount = 0;
@@ -86,7 +91,7 @@ public:
     int ready = 0;
     int modeFixed = 0;
     int canStretch = 0;
-    int presentationSuspended = 0;
+    int presentationSuspended = 0;  // main thread (window procedure, end-of-frame step)
     int waitVerticalBlank = 0;
     int width = 0, height = 0, bitsPerPixel = 0;
     int clipLeft = 0, clipRight = 0, clipTop = 0, clipBottom = 0;
@@ -98,13 +103,13 @@ public:
     // What lives on the surfaces and must go before the toggle releases them and
     // come back once it has built them again (the 3D scene's device layer), set
     // by start-up; none when null.
-    void (*releaseDeviceLayer)() = nullptr;
-    void (*createDeviceLayer)() = nullptr;
+    void (*releaseDeviceLayer)() = nullptr;  // start-up
+    void (*createDeviceLayer)() = nullptr;   // start-up
     // Alt+Enter is refused while set (AppConfig::lockScreenMode; tests may clear it).
     int lockScreenMode = AppConfig::lockScreenMode;
     // Layout of a 16-bit back buffer (a 15-bit desktop gives 5-5-5).
     plat::PixelFormat sixteenBitFormat = plat::PixelFormat::Rgb565;
-    std::unique_ptr<plat::Surface> workSurface;
+    std::unique_ptr<plat::Surface> workSurface;  // start-up; released by the main thread at the window's end
 
     // Pictures no longer shown, kept for reuse: each frame's picture is a buffer
     // of 1.2 MB, which a fresh allocation would fault in page by page.
@@ -121,4 +126,6 @@ private:
     std::atomic<uint64_t> shownCount{0};
 };
 
-extern Display display;
+// The running engine's display (app/engine.h): set when the engine is built, at
+// start-up before the game thread starts.
+extern Display* display;

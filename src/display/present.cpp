@@ -23,12 +23,12 @@ constexpr plat::Rect kPresentSource{0, 0, 639, 479};
 bool Usable(const plat::Surface* s) { return s != nullptr && !s->IsLost(); }
 
 int StretchToFront(const plat::Rect& dst, const plat::Rect& src) {
-    std::lock_guard<std::mutex> lock(display.FrontLock());
-    plat::Surface* back = display.BackSurface();
-    if (!Usable(display.FrontSurfaceToRead()) || !Usable(back)) return 0;
-    plat::Surface* front = display.FrontSurface();
+    std::lock_guard<std::mutex> lock(display->FrontLock());
+    plat::Surface* back = display->BackSurface();
+    if (!Usable(display->FrontSurfaceToRead()) || !Usable(back)) return 0;
+    plat::Surface* front = display->FrontSurface();
     if (!front || !front->StretchBlit(dst, *back, src)) return 0;
-    display.NotePresented();
+    display->NotePresented();
     return 1;
 }
 
@@ -41,25 +41,25 @@ int PresentFrame() {
     // Waiting for the vertical blank (waitVerticalBlank) has no meaning for a
     // memory surface; the main thread paces what reaches the screen.
     {
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        plat::Surface* back = display.BackSurface();
-        if (!Usable(display.FrontSurfaceToRead()) || !Usable(back)) return 0;
-        plat::Surface* front = display.FrontSurfaceToOverwrite(*back);
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        plat::Surface* back = display->BackSurface();
+        if (!Usable(display->FrontSurfaceToRead()) || !Usable(back)) return 0;
+        plat::Surface* front = display->FrontSurfaceToOverwrite(*back);
         if (!Usable(front)) return 0;
         if (!front->Blit(0, 0, *back)) return 0;
-        display.NotePresented();
+        display->NotePresented();
     }
     // A whole picture: nothing else of this frame can change it, so it goes to the
     // window at once.
-    display.ShowComposedFrame();
+    display->ShowComposedFrame();
     return 1;
 }
 
 int PresentLeftHalf() {
     plat::Rect dst;
     {
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface* front = display.FrontSurfaceToRead();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface* front = display->FrontSurfaceToRead();
         if (!front) return 0;
         dst = plat::Rect{0, 0, HalfWidth(front), front->Height()};
     }
@@ -69,8 +69,8 @@ int PresentLeftHalf() {
 int PresentRightHalf() {
     plat::Rect dst;
     {
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface* front = display.FrontSurfaceToRead();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface* front = display->FrontSurfaceToRead();
         if (!front) return 0;
         dst = plat::Rect{HalfWidth(front), 0, front->Width(), front->Height()};
     }
@@ -87,23 +87,23 @@ int PresentRectToRect(int dstLeft, int dstTop, int dstRight, int dstBottom, int 
                           plat::Rect{srcLeft, srcTop, srcRight, srcBottom});
 }
 
-void ShowComposedFrame() { display.ShowComposedFrame(); }
+void ShowComposedFrame() { display->ShowComposedFrame(); }
 
 void EndOfFrameDisplayStep() {
-    if (!display.presentationSuspended && !movieOnScreen.load() && AppConfig::autoPresent) PresentFrame();
+    if (!display->presentationSuspended && !movieOnScreen.load() && AppConfig::autoPresent) PresentFrame();
 
     bool lost;
     {
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface* front = display.FrontSurfaceToRead();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface* front = display->FrontSurfaceToRead();
         lost = front != nullptr && front->IsLost();
     }
     if (!lost) return;
     DebugLog("Flont/Back Bufferを復元します。\n");
-    std::lock_guard<std::mutex> lock(display.FrontLock());
-    if (plat::Surface* front = display.FrontSurface()) front->Restore();
+    std::lock_guard<std::mutex> lock(display->FrontLock());
+    if (plat::Surface* front = display->FrontSurface()) front->Restore();
     // In full screen the back buffer belongs to the flip chain and comes back with
     // the primary surface. A window's separate back buffer is restored here as
     // well, or drawing would stay dead after a loss.
-    if (plat::Surface* back = display.BackSurface()) back->Restore();
+    if (plat::Surface* back = display->BackSurface()) back->Restore();
 }

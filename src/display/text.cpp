@@ -77,7 +77,7 @@ int MeasureText(const char* text) { return plat::TextWidth(text, CurrentStyle())
 
 void DrawTextF(int x, int y, const char* format, ...) {
     plat::Rect clip;
-    plat::Surface* surface = display.GetBackBufferDC(&clip);
+    plat::Surface* surface = display->GetBackBufferDC(&clip);
     if (surface == nullptr || format == nullptr) return;
 
     char text[kTextBuffer] = {};
@@ -91,9 +91,9 @@ void DrawTextF(int x, int y, const char* format, ...) {
     text[plat::Utf8SafeLength(text, length)] = '\0';
 
     const plat::TextStyle style = CurrentStyle();
-    if (textState.centred) x = (display.width - plat::TextWidth(text, style)) / 2;
+    if (textState.centred) x = (display->width - plat::TextWidth(text, style)) / 2;
     plat::DrawText(*surface, x, y, text, style, clip);
-    display.ReleaseBackBufferDC(surface);
+    display->ReleaseBackBufferDC(surface);
 }
 
 float DrawFrameRate(int x, int y) {
@@ -105,15 +105,15 @@ float DrawFrameRate(int x, int y) {
 }
 
 int ClearBackBuffer(COLORREF colour) {
-    plat::Surface* back = display.BackSurface();
+    plat::Surface* back = display->BackSurface();
     if (back == nullptr || back->IsLost()) return 0;
-    back->Fill(display.ColourToPixel(back, colour));
+    back->Fill(display->ColourToPixel(back, colour));
     return 1;
 }
 
 int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour) {
     plat::Rect clip;
-    plat::Surface* s = display.GetBackBufferDC(&clip);
+    plat::Surface* s = display->GetBackBufferDC(&clip);
     if (s == nullptr) return 0;
     clip = plat::Rect{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, s->Width()),
                       std::min(clip.bottom, s->Height())};
@@ -139,37 +139,37 @@ int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour) {
         const int64_t m = m0 + dir * i, n = n0 + offset;
         if (n < INT32_MIN || n > INT32_MAX) continue;
         if (xMajor)
-            PutPixel(*s, clip, int(m), int(n), pen, display.rasterOp, ones);
+            PutPixel(*s, clip, int(m), int(n), pen, display->rasterOp, ones);
         else
-            PutPixel(*s, clip, int(n), int(m), pen, display.rasterOp, ones);
+            PutPixel(*s, clip, int(n), int(m), pen, display->rasterOp, ones);
     }
-    display.ReleaseBackBufferDC(s);
+    display->ReleaseBackBufferDC(s);
     return 1;
 }
 
 int FillRectangle(int left, int top, int right, int bottom, COLORREF colour) {
-    if (left >= display.clipRight || top >= display.clipBottom || right < display.clipLeft ||
-        bottom < display.clipTop)
+    if (left >= display->clipRight || top >= display->clipBottom || right < display->clipLeft ||
+        bottom < display->clipTop)
         return 0;
-    left = std::max(left, display.clipLeft);
-    top = std::max(top, display.clipTop);
-    right = std::min(right, display.clipRight);
-    bottom = std::min(bottom, display.clipBottom);
+    left = std::max(left, display->clipLeft);
+    top = std::max(top, display->clipTop);
+    right = std::min(right, display->clipRight);
+    bottom = std::min(bottom, display->clipBottom);
 
     plat::Rect clip;
-    plat::Surface* s = display.GetBackBufferDC(&clip);
+    plat::Surface* s = display->GetBackBufferDC(&clip);
     if (s == nullptr) return 0;
     const plat::Rect r{std::max(left, clip.left), std::max(top, clip.top), std::min(right, clip.right),
                        std::min(bottom, clip.bottom)};
     const uint32_t pen = s->ColourToPixel(colour);
-    if (display.rasterOp == kCopyPen) {
+    if (display->rasterOp == kCopyPen) {
         s->FillRect(r, pen);
     } else {
         const uint32_t ones = AllOnes(*s);
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) PutPixel(*s, r, x, y, pen, display.rasterOp, ones);
+            for (int x = r.left; x < r.right; ++x) PutPixel(*s, r, x, y, pen, display->rasterOp, ones);
     }
-    display.ReleaseBackBufferDC(s);
+    display->ReleaseBackBufferDC(s);
     return 1;
 }
 

@@ -77,9 +77,9 @@ public:
 private:
     static void Show(bool force) {
         if (!plat::MainWindowExists()) return;
-        if (display.IsReady()) {
-            std::lock_guard<std::mutex> g(display.FrontLock());
-            plat::ShowChildWindows(display.FrontSurface(), force);
+        if (display->IsReady()) {
+            std::lock_guard<std::mutex> g(display->FrontLock());
+            plat::ShowChildWindows(display->FrontSurface(), force);
         } else {
             plat::ShowChildWindows(nullptr, force);
         }

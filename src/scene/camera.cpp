@@ -84,8 +84,8 @@ void TranslateCamera(float x, float y, float z) {
 void MouseLookCamera() {
     if (Camera() == nullptr) return;
     scene_detail::MouseLook& mouseLook = State().mouseLook;
-    const int width = display.width > 0 ? display.width : 640;
-    const int height = display.height > 0 ? display.height : 480;
+    const int width = display->width > 0 ? display->width : 640;
+    const int height = display->height > 0 ? display->height : 480;
     if (!mouseLook.started) {
         mouseLook.started = true;
         mouseLook.centreX = width / 2;

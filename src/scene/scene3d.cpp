@@ -16,15 +16,15 @@
 using namespace plat;
 using namespace plat::r3d;
 
-Scene3D scene3D;
+Scene3D* scene3D = nullptr;
 int sceneEnabled = 0;
+
+Scene3D::Scene3D() : state(std::make_unique<scene_detail::SceneState>()) {}
+Scene3D::~Scene3D() = default;
 
 namespace scene_detail {
 
-SceneState& State() {
-    static SceneState state;
-    return state;
-}
+SceneState& State() { return scene3D->State(); }
 
 bool SceneUsable() { return sceneEnabled != 0 && State().scene != nullptr; }
 
@@ -46,7 +46,7 @@ constexpr const char* kDeviceName = "Korrin Software Renderer";
 
 int CreateDeviceLayerLocked() {
     auto& st = State();
-    Surface* back = display.BackSurface();
+    Surface* back = display->BackSurface();
     if (back == nullptr) {
         ShowError("Ｚバッファのアタッチに失敗しました");
         return 0;
@@ -170,7 +170,7 @@ void RenderScene() {
     if (sceneEnabled == 0) return;
     std::lock_guard<std::recursive_mutex> g(st.lock);
     if (!st.ready || st.scene == nullptr || !st.rasterizer) return;
-    Surface* back = display.BackSurface();
+    Surface* back = display->BackSurface();
     if (back == nullptr) return;
     st.scene->Move(1.0f);  // one tick of the frames' velocities
     st.viewport.width = back->Width();

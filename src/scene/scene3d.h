@@ -3,8 +3,10 @@
 // display's back buffer (our software renderer, platform/render3d).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 namespace plat { class Frame; class AnimationSet; }
+namespace scene_detail { struct SceneState; }
 
 // Render qualities the game passes (as the retained-mode constants).
 constexpr int kRenderWireframe = 0x40;
@@ -27,9 +29,20 @@ public:
     void HandleActivate(uint16_t wParam);
     void HandlePaint();
     void Destroy();
+
+    Scene3D();
+    ~Scene3D();
+    // All the scene holds (scene_local.h).
+    scene_detail::SceneState& State() { return *state; }
+    const scene_detail::SceneState& State() const { return *state; }
+
+private:
+    std::unique_ptr<scene_detail::SceneState> state;
 };
 
-extern Scene3D scene3D;
+// The running engine's scene (app/engine.h): set when the engine is built, at
+// start-up before the game thread starts.
+extern Scene3D* scene3D;
 
 // The 3D scene is in use (sceneQuality >= 0): set by start-up (step 1) before the
 // game thread starts, read by both threads; tools that need no scene clear it.

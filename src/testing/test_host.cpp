@@ -18,18 +18,21 @@ int StartLibraryForTests() {
     StopLibraryForTests();
     plat::headless::SetVirtualClock(1000);
     if (!StartWindowAndDevices()) return 0;
-    display.CreateWorkSurface();
+    display->CreateWorkSurface();
     SetShellDefaults();
     appState.active.store(1);
     return 1;
 }
 
 void StopLibraryForTests() {
-    soundTable.Destroy();
+    // Nothing to take down before the first start.
+    if (soundTable) soundTable->Destroy();
     plat::audio::SetSoundsSilenced(false);
-    scene3D.Destroy();
-    display.ReleaseImageSurfaces();
-    if (display.IsReady()) display.ReleaseSurfaces();
+    if (scene3D) scene3D->Destroy();
+    if (display) {
+        display->ReleaseImageSurfaces();
+        if (display->IsReady()) display->ReleaseSurfaces();
+    }
     plat::headless::ResetWindow();
     plat::headless::ReleaseAllKeys();
     plat::headless::SetJoystickCount(0);

@@ -129,9 +129,9 @@ TEST_F(MainWindow, QuitKeyRange) {
 TEST_F(MainWindow, NoScreenSaverAndNoScreenModeToggle) {
     EXPECT_EQ(Send(msg::SysCommand, msg::ScScreenSave), 1);
     EXPECT_EQ(Send(msg::SysCommand, 0xF020), 0);
-    const int fullScreen = display.IsFullScreen();
+    const int fullScreen = display->IsFullScreen();
     Send(msg::SysKeyUp, vk::Return);  // Alt+Enter: the mode is locked
-    EXPECT_EQ(display.IsFullScreen(), fullScreen);
+    EXPECT_EQ(display->IsFullScreen(), fullScreen);
 }
 
 TEST_F(MainWindow, TheClientRectangleIsKnownFromTheStart) {

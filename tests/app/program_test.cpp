@@ -152,8 +152,8 @@ TEST_F(Program, TheBrandLogoIsOnTheScreen) {
     int whiteInside = 0, litOutside = 0;
     plat::headless::AddFramePassHook(plat::PassPoint::AfterFrame, [&](uint64_t pass) {
         if (pass != 3) return;
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface& s = *display.FrontSurface();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface& s = *display->FrontSurface();
         for (int y = 0; y < s.Height(); ++y)
             for (int x = 0; x < s.Width(); ++x) {
                 COLORREF c = s.PixelToColour(s.GetPixel(x, y));
@@ -180,7 +180,7 @@ TEST_F(Program, FullScreenDropsTheSystemKeysThatWouldLeaveTheGame) {
     });
     CloseAt(6);
     KorrinMain(KorrinGameWithBody());
-    EXPECT_EQ(LastRunReport().passes, display.IsFullScreen() ? 6u : 2u);
+    EXPECT_EQ(LastRunReport().passes, display->IsFullScreen() ? 6u : 2u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/engine.h"
 #include "audio/sound_table.h"
 #include "support/audio_fixtures.h"
 #include "platform/files.h"
@@ -19,15 +20,16 @@ class Slots : public ::testing::Test {
 protected:
     void SetUp() override {
         OpenHeadless();
+        BuildEngine();
         pa::CloseOutput();  // Create opens it
         ASSERT_TRUE(plat::CreateMainWindow("Class Tessel", "test", 640, 480,
                                            [](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; }));
-        ASSERT_EQ(soundTable.Create(), 1);
+        ASSERT_EQ(soundTable->Create(), 1);
         dir = std::filesystem::temp_directory_path() / ("korrin-slots-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
-        soundTable.Destroy();
+        soundTable->Destroy();
         plat::headless::ResetWindow();
         std::filesystem::remove_all(dir);
     }
@@ -44,22 +46,22 @@ std::vector<uint8_t> Tone(int frames, int16_t level = 8000) {
 }
 
 TEST_F(Slots, CreateNeedsTheMainWindow) {
-    soundTable.Destroy();
+    soundTable->Destroy();
     plat::headless::ResetWindow();
     plat::headless::ClearMessageBoxLog();
-    EXPECT_EQ(soundTable.Create(), 0);
+    EXPECT_EQ(soundTable->Create(), 0);
     const auto boxes = plat::headless::MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "メッセージ");
     EXPECT_EQ(boxes[0].text, "DirectSoundの協調レベル設定が拒否されました。");
-    EXPECT_FALSE(soundTable.IsCreated());
+    EXPECT_FALSE(soundTable->IsCreated());
     EXPECT_EQ(LoadWave(0, File("x.wav", Tone(10)).c_str()), 0) << "no sound without the device";
 }
 
 TEST_F(Slots, LoadsAFileAndPlaysIt) {
     const std::string p = File("se_test.wav", Tone(2205));
     ASSERT_EQ(LoadWave(3, p.c_str()), 1);
-    EXPECT_STREQ(soundTable.SlotName(3), p.c_str());
+    EXPECT_STREQ(soundTable->SlotName(3), p.c_str());
     EXPECT_EQ(PlayWave(3, 0), 1);
     Mix(500);
     EXPECT_NEAR(Mix(10)[0], 8000, 1);

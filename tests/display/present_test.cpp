@@ -18,10 +18,10 @@ void DrawPositionPicture(plat::Surface& s, uint32_t tag) {
 
 TEST_F(DisplayTest, PresentFrameCopiesTheBackBufferAndCounts) {
     DrawPositionPicture(Back(), 1);
-    const uint64_t before = display.PresentCount();
+    const uint64_t before = display->PresentCount();
     ASSERT_EQ(PresentFrame(), 1);
-    EXPECT_EQ(display.PresentCount(), before + 1);
-    EXPECT_TRUE(SamePixels(*display.FrontSurface(), Back()));
+    EXPECT_EQ(display->PresentCount(), before + 1);
+    EXPECT_TRUE(SamePixels(*display->FrontSurface(), Back()));
 }
 
 TEST_F(DisplayTest, TwoHalvesShowBothPicturesSqueezed) {
@@ -30,7 +30,7 @@ TEST_F(DisplayTest, TwoHalvesShowBothPicturesSqueezed) {
     DrawPositionPicture(Back(), 2);
     ASSERT_EQ(PresentRightHalf(), 1);
 
-    const plat::Surface& f = *display.FrontSurface();
+    const plat::Surface& f = *display->FrontSurface();
     int maxX = 0, maxY = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -55,26 +55,26 @@ TEST_F(DisplayTest, TwoHalvesShowBothPicturesSqueezed) {
 TEST_F(DisplayTest, SplitScreenHalvesReachTheWindowTogetherOncePerFrame) {
     Back().Fill(0x0000FF);
     ASSERT_EQ(PresentFrame(), 1);
-    const uint64_t shown = display.ShownCount();
-    ASSERT_NE(display.ShownSurface(), nullptr);
-    EXPECT_TRUE(SamePixels(*display.ShownSurface(), Back()));
+    const uint64_t shown = display->ShownCount();
+    ASSERT_NE(display->ShownSurface(), nullptr);
+    EXPECT_TRUE(SamePixels(*display->ShownSurface(), Back()));
 
     DrawPositionPicture(Back(), 1);
     ASSERT_EQ(PresentLeftHalf(), 1);
     DrawPositionPicture(Back(), 2);
     ASSERT_EQ(PresentRightHalf(), 1);
     // Nothing of the new frame on the window yet: it still shows the old picture whole.
-    EXPECT_EQ(display.ShownCount(), shown);
-    EXPECT_EQ(display.ShownSurface()->GetPixel(10, 10), display.ShownSurface()->GetPixel(630, 470));
+    EXPECT_EQ(display->ShownCount(), shown);
+    EXPECT_EQ(display->ShownSurface()->GetPixel(10, 10), display->ShownSurface()->GetPixel(630, 470));
 
     ShowComposedFrame();
-    EXPECT_EQ(display.ShownCount(), shown + 1);
-    EXPECT_TRUE(SamePixels(*display.ShownSurface(), *display.FrontSurface()));
-    EXPECT_EQ(display.ShownSurface()->GetPixel(10, 10) >> 20, 1u);
-    EXPECT_EQ(display.ShownSurface()->GetPixel(630, 10) >> 20, 2u);
+    EXPECT_EQ(display->ShownCount(), shown + 1);
+    EXPECT_TRUE(SamePixels(*display->ShownSurface(), *display->FrontSurface()));
+    EXPECT_EQ(display->ShownSurface()->GetPixel(10, 10) >> 20, 1u);
+    EXPECT_EQ(display->ShownSurface()->GetPixel(630, 10) >> 20, 2u);
 
     ShowComposedFrame();  // a frame that presented nothing shows nothing new
-    EXPECT_EQ(display.ShownCount(), shown + 1);
+    EXPECT_EQ(display->ShownCount(), shown + 1);
 }
 
 // The window keeps the picture it was handed and shows it without the lock, so
@@ -84,7 +84,7 @@ TEST_F(DisplayTest, SplitScreenHalvesReachTheWindowTogetherOncePerFrame) {
 TEST_F(DisplayTest, APictureHandedToTheWindowIsNeverWrittenAgain) {
     Back().Fill(0x0000FF);
     ASSERT_EQ(PresentFrame(), 1);
-    const std::shared_ptr<const plat::Surface> first = display.ShownPicture();
+    const std::shared_ptr<const plat::Surface> first = display->ShownPicture();
     ASSERT_NE(first, nullptr);
     const plat::Surface firstAsShown = *first;
 
@@ -92,12 +92,12 @@ TEST_F(DisplayTest, APictureHandedToTheWindowIsNeverWrittenAgain) {
     ASSERT_EQ(PresentLeftHalf(), 1);
     EXPECT_TRUE(SamePixels(*first, firstAsShown));
     {
-        const plat::Surface& f = *display.FrontSurface();
+        const plat::Surface& f = *display->FrontSurface();
         EXPECT_EQ(f.GetPixel(10, 10) >> 20, 1u);
         EXPECT_EQ(f.GetPixel(630, 470), firstAsShown.GetPixel(630, 470));  // the old right half
     }
     ShowComposedFrame();
-    const std::shared_ptr<const plat::Surface> second = display.ShownPicture();
+    const std::shared_ptr<const plat::Surface> second = display->ShownPicture();
     ASSERT_NE(second, first);
     const plat::Surface secondAsShown = *second;
 
@@ -105,20 +105,20 @@ TEST_F(DisplayTest, APictureHandedToTheWindowIsNeverWrittenAgain) {
     for (uint32_t tag : {3u, 4u, 5u}) {
         DrawPositionPicture(Back(), tag);
         ASSERT_EQ(PresentFrame(), 1);
-        EXPECT_TRUE(SamePixels(*display.ShownSurface(), Back())) << tag;
-        EXPECT_TRUE(SamePixels(*display.FrontSurface(), Back())) << tag;
+        EXPECT_TRUE(SamePixels(*display->ShownSurface(), Back())) << tag;
+        EXPECT_TRUE(SamePixels(*display->FrontSurface(), Back())) << tag;
     }
     EXPECT_TRUE(SamePixels(*first, firstAsShown));
     EXPECT_TRUE(SamePixels(*second, secondAsShown));
 
     // A colour-keyed back buffer leaves the keyed pixels as they were.
-    const plat::Surface before = *display.ShownSurface();
+    const plat::Surface before = *display->ShownSurface();
     Back().Fill(0x00FF00);
     Back().SetPixel(7, 9, 0x123456);
     Back().SetColourKey(true, 0x00FF00);
     ASSERT_EQ(PresentFrame(), 1);
     Back().SetColourKey(false, 0);
-    const plat::Surface& f = *display.ShownSurface();
+    const plat::Surface& f = *display->ShownSurface();
     EXPECT_EQ(f.GetPixel(7, 9), 0x123456u);
     EXPECT_EQ(f.GetPixel(100, 200), before.GetPixel(100, 200));
     EXPECT_EQ(f.GetPixel(639, 479), before.GetPixel(639, 479));
@@ -126,21 +126,21 @@ TEST_F(DisplayTest, APictureHandedToTheWindowIsNeverWrittenAgain) {
 
 TEST_F(DisplayTest, PresentToRectsStretchIntoTheGivenRectangle) {
     Back().Fill(0xFF0000);
-    display.FrontSurface()->Fill(0);
+    display->FrontSurface()->Fill(0);
     ASSERT_EQ(PresentToRect(100, 50, 200, 150), 1);
-    EXPECT_EQ(InkBox(*display.FrontSurface(), 0).left, 100);
-    EXPECT_EQ(InkBox(*display.FrontSurface(), 0).bottom, 150);
+    EXPECT_EQ(InkBox(*display->FrontSurface(), 0).left, 100);
+    EXPECT_EQ(InkBox(*display->FrontSurface(), 0).bottom, 150);
 
     DrawPositionPicture(Back(), 3);
     ASSERT_EQ(PresentRectToRect(0, 0, 10, 10, 40, 30, 50, 40), 1);  // one to one
-    EXPECT_EQ(display.FrontSurface()->GetPixel(0, 0), 3u << 20 | 40u << 9 | 30u);
-    EXPECT_EQ(display.FrontSurface()->GetPixel(9, 9), 3u << 20 | 49u << 9 | 39u);
+    EXPECT_EQ(display->FrontSurface()->GetPixel(0, 0), 3u << 20 | 40u << 9 | 30u);
+    EXPECT_EQ(display->FrontSurface()->GetPixel(9, 9), 3u << 20 | 49u << 9 | 39u);
     EXPECT_EQ(PresentRectToRect(0, 0, 10, 10, 630, 0, 650, 10), 0);  // source beyond the buffer
 }
 
 TEST_F(DisplayTest, LostFrontSurfaceIsRestoredAtTheEndOfTheFrame) {
-    display.FrontSurface()->SetLost(true);
-    display.BackSurface()->SetLost(true);
+    display->FrontSurface()->SetLost(true);
+    display->BackSurface()->SetLost(true);
     EXPECT_EQ(PresentFrame(), 0);
     EXPECT_EQ(PresentLeftHalf(), 0);
 
@@ -148,8 +148,8 @@ TEST_F(DisplayTest, LostFrontSurfaceIsRestoredAtTheEndOfTheFrame) {
     EndOfFrameDisplayStep();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "Flont/Back Bufferを復元します。\n");
-    EXPECT_FALSE(display.FrontSurface()->IsLost());
-    EXPECT_FALSE(display.BackSurface()->IsLost());
+    EXPECT_FALSE(display->FrontSurface()->IsLost());
+    EXPECT_FALSE(display->BackSurface()->IsLost());
     EXPECT_EQ(PresentFrame(), 1);
 
     testing::internal::CaptureStderr();
@@ -170,15 +170,15 @@ TEST_F(DisplayTest, MainThreadNeverSeesAHalfPresentedPicture) {
     });
     int torn = 0, looks = 0;
     while (!done || looks == 0) {
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface& f = *display.FrontSurface();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface& f = *display->FrontSurface();
         const uint32_t first = f.GetPixel(0, 0);
         torn += f.GetPixel(639, 479) != first || f.GetPixel(320, 240) != first;
         ++looks;
     }
     game.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(display.FrontSurface()->GetPixel(100, 100), 60u);
+    EXPECT_EQ(display->FrontSurface()->GetPixel(100, 100), 60u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(DisplayTest, FillRectangleFollowsTheClipRules) {
         EXPECT_EQ(ink.bottom, c.filled.bottom) << c.left << "," << c.top;
     }
     // A clip region limits the fill too.
-    display.SetClipRegion(100, 100, 200, 200);
+    display->SetClipRegion(100, 100, 200, 200);
     Back().Fill(0);
     EXPECT_EQ(FillRectangle(0, 0, 640, 480, 0xFFFFFF), 1);
     const plat::Rect ink = InkBox(Back(), 0);
@@ -71,7 +71,7 @@ TEST_F(DisplayTest, DrawLineLeavesOutTheEndPointAndStaysInside) {
     EXPECT_EQ(Back().GetPixel(4, 4), 0u);
 
     // Far outside, and crossing a clip region: nothing written beyond the clip.
-    display.SetClipRegion(100, 100, 200, 200);
+    display->SetClipRegion(100, 100, 200, 200);
     Back().Fill(0);
     DrawLine(INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2, 0xFFFFFF);
     DrawLine(-100000, 150, 100000, 150, 0xFFFFFF);
@@ -186,7 +186,7 @@ TEST_F(DisplayTest, DrawFrameRateDrawsAtXAndKeepsCentred) {
 }
 
 TEST_F(DisplayTest, TextAtTheEdgesOrFarOutsideStaysInTheClip) {
-    display.SetClipRegion(100, 100, 300, 200);
+    display->SetClipRegion(100, 100, 300, 200);
     SetTextFont(64, 128, 0xFFFFFF, "標準ゴシック");
     const int positions[] = {INT_MIN, -5000, 0, 90, 150, 290, 299, 300, 100000, INT_MAX};
     for (int x : positions)

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(Scene3DTest, ALitCubeShowsAmbientTimesFaceColourPlusEmissive) {
     RenderScene();
-    const plat::Surface& back = *display.BackSurface();
+    const plat::Surface& back = *display->BackSurface();
     ASSERT_TRUE(plat::WritePng((dir_ / "cube.png").c_str(), back));
     // 0x66 / 255 x 1.0 + 0.5 = 0.9 of full: 229 on the lit channels.
     uint32_t front = 0, left = 0, top = 0;
@@ -77,23 +77,23 @@ TEST_F(Scene3DTest, ALitCubeShowsAmbientTimesFaceColourPlusEmissive) {
 
 TEST_F(Scene3DTest, TheSameSceneGivesTheSameBytesAndTheCountOfTriangles) {
     RenderScene();
-    std::vector<uint8_t> first(display.BackSurface()->Pixels(),
-                               display.BackSurface()->Pixels() + display.BackSurface()->Pitch() * 480);
+    std::vector<uint8_t> first(display->BackSurface()->Pixels(),
+                               display->BackSurface()->Pixels() + display->BackSurface()->Pitch() * 480);
     const int drawn = DrawTriangleCount(600, 460);
     EXPECT_GE(drawn, 6);  // at least the three faces in view, two triangles each
     EXPECT_LE(drawn, 12);
     EXPECT_EQ(DrawTriangleCount(600, 460), 0);  // nothing drawn since
     RenderScene();
-    std::vector<uint8_t> second(display.BackSurface()->Pixels(),
-                                display.BackSurface()->Pixels() + display.BackSurface()->Pitch() * 480);
+    std::vector<uint8_t> second(display->BackSurface()->Pixels(),
+                                display->BackSurface()->Pixels() + display->BackSurface()->Pitch() * 480);
     EXPECT_EQ(first, second);
     EXPECT_EQ(DrawTriangleCount(600, 460), drawn);
     // The read-out keeps counting across a rebuilt device layer.
-    scene3D.ReleaseDeviceLayer();
-    EXPECT_EQ(scene3D.IsReady(), 0);
+    scene3D->ReleaseDeviceLayer();
+    EXPECT_EQ(scene3D->IsReady(), 0);
     RenderScene();  // nothing to render into
     EXPECT_EQ(DrawTriangleCount(0, 0), 0);
-    ASSERT_EQ(scene3D.CreateDeviceLayer(), 1);
+    ASSERT_EQ(scene3D->CreateDeviceLayer(), 1);
     RenderScene();
     EXPECT_EQ(DrawTriangleCount(0, 0), drawn);
 }
@@ -122,10 +122,10 @@ TEST_F(Scene3DTest, ProjectionPutsTheLookedAtPointInTheCentre) {
     // Fog: the whole cube lies beyond the fog's end, so it takes the fog colour.
     EXPECT_EQ(SetFog(1, 0xFF808080u, 1.0f, 2.0f), 1);
     RenderScene();
-    EXPECT_TRUE(Near(Rgb(*display.BackSurface(), 320, 240), 0x808080, 3));
+    EXPECT_TRUE(Near(Rgb(*display->BackSurface(), 320, 240), 0x808080, 3));
     EXPECT_EQ(SetFog(0, 0, 0, 0), 1);
     RenderScene();
-    EXPECT_FALSE(Near(Rgb(*display.BackSurface(), 320, 240), 0x808080, 3));
+    EXPECT_FALSE(Near(Rgb(*display->BackSurface(), 320, 240), 0x808080, 3));
 }
 
 TEST_F(Scene3DTest, TheMainThreadsDeviceCallsWaitForARenderInProgress) {
@@ -141,16 +141,16 @@ TEST_F(Scene3DTest, TheMainThreadsDeviceCallsWaitForARenderInProgress) {
     });
     int toggles = 0;
     while (!done) {
-        scene3D.ReleaseDeviceLayer();
-        scene3D.HandleActivate(1);
-        scene3D.HandlePaint();
-        ASSERT_EQ(scene3D.CreateDeviceLayer(), 1);
+        scene3D->ReleaseDeviceLayer();
+        scene3D->HandleActivate(1);
+        scene3D->HandlePaint();
+        ASSERT_EQ(scene3D->CreateDeviceLayer(), 1);
         ++toggles;
     }
     game.join();
     EXPECT_EQ(rendered, 40);
     EXPECT_GT(toggles, 0);
-    EXPECT_EQ(scene3D.IsReady(), 1);
+    EXPECT_EQ(scene3D->IsReady(), 1);
 }
 
 TEST_F(Scene3DTest, MouseLookTurnsTheCameraByTheMouseAndRecentresIt) {
@@ -201,13 +201,13 @@ TEST_F(Scene3DTest, WrapTextureSpreadsTheBoxOverTheTexture) {
 
 TEST_F(Scene3DTest, ALightBrightensTheFacesTurnedToItAndCastsAShadow) {
     RenderScene();
-    const uint32_t topBefore = Rgb(*display.BackSurface(), 320, 160);
+    const uint32_t topBefore = Rgb(*display->BackSurface(), 320, 160);
     // A white directional light shining straight down (its own z axis).
     Object3D sun;
     ASSERT_EQ(sun.CreateLight(0, 3, 0, 10, 0, 0xFFFFFFFFu, nullptr), 1);
     sun.SetOrientation(0, -1, 0, 0, 0, 1);
     RenderScene();
-    const uint32_t topAfter = Rgb(*display.BackSurface(), 320, 160);
+    const uint32_t topAfter = Rgb(*display->BackSurface(), 320, 160);
     EXPECT_GT(((topAfter >> 8) & 0xFF) + (topAfter & 0xFF), ((topBefore >> 8) & 0xFF) + (topBefore & 0xFF))
         << std::hex << topBefore << " " << topAfter;
 
@@ -228,8 +228,8 @@ TEST_F(Scene3DTest, ALightBrightensTheFacesTurnedToItAndCastsAShadow) {
     SetCameraOrientation(0, -1, 0.001f, 0, 0, 1);
     sun.SetOrientation(1, -1, 0, 0, 1, 0);
     RenderScene();
-    ASSERT_TRUE(plat::WritePng((dir_ / "shadow.png").c_str(), *display.BackSurface()));
-    const plat::Surface& s = *display.BackSurface();
+    ASSERT_TRUE(plat::WritePng((dir_ / "shadow.png").c_str(), *display->BackSurface()));
+    const plat::Surface& s = *display->BackSurface();
     int x0 = 0, y0 = 240;
     ProjectToScreen(3.5f, -3, 0, &x0, &y0);
     int x1 = 0, y1 = 240;

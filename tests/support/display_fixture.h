@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "display/display.h"
 #include "display/text.h"
 #include "platform/backend.h"
@@ -21,27 +22,28 @@ protected:
     // Sets the display up again from scratch for a desktop of that depth.
     void Start(int desktopBits) {
         plat::UseHeadlessBackend();
+        BuildEngine();
         appState.Reset();
-        display.ReleaseSurfaces();
-        display.ReleaseImageSurfaces();
-        display.modeFixed = 0;
-        display.cooperativeFlags = 0;
-        display.bitsPerPixel = 0;
-        display.rasterOp = 13;
-        display.presentationSuspended = 0;
-        display.lockScreenMode = AppConfig::lockScreenMode;
-        display.sixteenBitFormat = plat::PixelFormat::Rgb565;
+        display->ReleaseSurfaces();
+        display->ReleaseImageSurfaces();
+        display->modeFixed = 0;
+        display->cooperativeFlags = 0;
+        display->bitsPerPixel = 0;
+        display->rasterOp = 13;
+        display->presentationSuspended = 0;
+        display->lockScreenMode = AppConfig::lockScreenMode;
+        display->sixteenBitFormat = plat::PixelFormat::Rgb565;
         plat::headless::SetDesktopBitsPerPixel(desktopBits);
-        ASSERT_EQ(display.Setup(), 1);
+        ASSERT_EQ(display->Setup(), 1);
         SetTextFont(8, 16, 0xFFFFFF, "標準ゴシック");
     }
 
     // Replaces the back buffer by one of another format (black).
     void UseBackFormat(plat::PixelFormat f) {
-        display.backSurface = std::make_unique<plat::Surface>(640, 480, f);
+        display->backSurface = std::make_unique<plat::Surface>(640, 480, f);
     }
 
-    plat::Surface& Back() { return *display.BackSurface(); }
+    plat::Surface& Back() { return *display->BackSurface(); }
 };
 
 inline bool SamePixels(const plat::Surface& a, const plat::Surface& b) {

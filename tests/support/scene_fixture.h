@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "display/display.h"
 #include "platform/backend.h"
 #include "scene/object3d.h"
@@ -21,10 +22,11 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::UseHeadlessBackend();
+        BuildEngine();
         appState.Reset();
         sceneEnabled = 1;
-        ASSERT_EQ(display.Setup(), 1);
-        ASSERT_EQ(scene3D.Create(), 1);
+        ASSERT_EQ(display->Setup(), 1);
+        ASSERT_EQ(scene3D->Create(), 1);
         char tmpl[] = "/tmp/korrin-scene-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -34,7 +36,7 @@ protected:
     void TearDown() override {
         for (int i = 0; i < 256; ++i) LoadMesh(i, "", 1.0f, kRenderEmptySlot, 1);
         UnloadTextures();
-        scene3D.Destroy();
+        scene3D->Destroy();
         std::filesystem::current_path(oldDir_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);

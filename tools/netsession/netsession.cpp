@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "app/main_window.h"
 #include "net/net_session.h"
 #include "platform/backend.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     if (const int r = ParseOptions(argc, argv, o); r >= 0) return r;
     if (o.headless) plat::UseHeadlessBackend();
     plat::net::SetTransportSettings(o.settings);
+    BuildEngine();
     appState.Reset();
     // The shell's own window procedure, so that the list box's double click takes
     // the same route as in the game; a class name of its own, because two copies

@@ -74,8 +74,8 @@ void ApplyEvent(const ScriptEvent& e) {
 }
 
 bool WriteShot(const std::string& file) {
-    std::lock_guard<std::mutex> lock(display.FrontLock());
-    const plat::Surface* front = display.FrontSurface();
+    std::lock_guard<std::mutex> lock(display->FrontLock());
+    const plat::Surface* front = display->FrontSurface();
     return front != nullptr && plat::WritePng(file.c_str(), *front);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "game/data_files.h"
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
@@ -68,7 +69,7 @@ Verifier::~Verifier() {
     }
     tracks_.clear();
     for (int car : carMeshes_) LoadMesh(kFirstCarSlot + car, "", 1.0f, kRenderEmptySlot, 1);
-    scene3D.Destroy();
+    scene3D->Destroy();
 }
 
 bool Verifier::Start(const std::string& dataDir, std::string& error) {
@@ -79,9 +80,10 @@ bool Verifier::Start(const std::string& dataDir, std::string& error) {
     }
     // The scene alone: no window, display or sound. The car's sound calls find no
     // sound table and do nothing; nothing is rendered.
+    if (!scene3D) BuildEngine();
     appState.Reset();
     sceneEnabled = 1;
-    if (!scene3D.CreateFrames()) {
+    if (!scene3D->CreateFrames()) {
         error = "the 3D scene could not be created";
         return false;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "display/display.h"
 #include "platform/backend.h"
 #include "platform/surface.h"
@@ -165,9 +166,10 @@ int main(int argc, char** argv) {
     if (ec) return FailRun("cannot enter the folder of '%s'", files[0].c_str());
 
     plat::UseHeadlessBackend();
+    BuildEngine();
     appState.Reset();
     sceneEnabled = 1;
-    if (!display.Setup() || !scene3D.Create()) return FailRun("the 3D scene could not be set up");
+    if (!display->Setup() || !scene3D->Create()) return FailRun("the 3D scene could not be set up");
 
     std::vector<std::unique_ptr<Object3D>> objects;
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -214,12 +216,12 @@ int main(int argc, char** argv) {
     RenderScene();
     std::printf("camera (%g, %g, %g) looking at (%g, %g, %g)\n", camera.x, camera.y, camera.z, look.x, look.y, look.z);
 
-    const bool written = plat::WritePng(outPath.c_str(), *display.BackSurface());
+    const bool written = plat::WritePng(outPath.c_str(), *display->BackSurface());
     for (auto& o : objects) {
         o->Hide();
         o->Release();
     }
-    scene3D.Destroy();
+    scene3D->Destroy();
     if (!written) return FailRun("cannot write '%s'", outPath.c_str());
     std::printf("wrote %s\n", outPath.c_str());
     return 0;

@@ -21,7 +21,7 @@ TEST_F(BrandLogo, DrawsTheNameWhiteOnBlackInTheMiddle) {
     bool skip = false;
     DrawBrandLogo(skip);
     EXPECT_FALSE(skip);
-    const plat::Surface& back = *display.BackSurface();
+    const plat::Surface& back = *display->BackSurface();
     int lit = 0, litOutside = 0, minX = 640, maxX = -1;
     for (int y = 0; y < back.Height(); ++y)
         for (int x = 0; x < back.Width(); ++x) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "app/engine.h"
 #include "platform/frame_loop.h"
 #include "app/shell.h"
 #include "game/flow/game_thread.h"
@@ -36,6 +37,7 @@ protected:
         plat::UseHeadlessBackend();
         plat::headless::ResetWindow();
         plat::headless::SetVirtualClock(5000);
+        BuildEngine();  // the display the game thread presents to, never set up
         appState.Reset();
         ResetGameThreadForTests();
         gameThreadBody = nullptr;

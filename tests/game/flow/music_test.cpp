@@ -117,11 +117,11 @@ TEST_F(MusicSelect, LeftAloneItTakesTheRandomStartAfter99Frames) {
         std::srand(seed);
         const int start = MusicStartIndex(std::rand(), 5);
         std::srand(seed);
-        const uint64_t before = display.PresentCount();
+        const uint64_t before = display->PresentCount();
         int waits = 0;
         EXPECT_EQ(RunScreen(nullptr, &waits), std::string("midi\\") + names[start]) << seed;
         // 99 counted frames, then the transition (five frames and a black one).
-        EXPECT_EQ(display.PresentCount() - before, 99u + 6u) << seed;
+        EXPECT_EQ(display->PresentCount() - before, 99u + 6u) << seed;
         EXPECT_EQ(waits, 99 + 5) << seed;
     }
 }
@@ -165,7 +165,7 @@ TEST_F(MusicSelect, ANameWithAPercentSignIsShownAsItIs) {
     ClearBackBuffer(0);
     DrawTextF(20, 80, "%s", name.c_str());
     std::vector<COLORREF> expected;
-    const plat::Surface& back = *display.BackSurface();
+    const plat::Surface& back = *display->BackSurface();
     for (int y = 80; y < 96; ++y)
         for (int x = 0; x < 640; ++x) expected.push_back(back.PixelToColour(back.GetPixel(x, y)));
     int lit = 0;
@@ -176,8 +176,8 @@ TEST_F(MusicSelect, ANameWithAPercentSignIsShownAsItIs) {
     EXPECT_EQ(RunScreen([](int n) { return n == 5 ? Held{{vk::Space}, {}} : Held{}; }, nullptr,
                         [&](int n) {
                             if (n != 4) return;
-                            std::lock_guard<std::mutex> lock(display.FrontLock());
-                            const plat::Surface& s = *display.FrontSurface();
+                            std::lock_guard<std::mutex> lock(display->FrontLock());
+                            const plat::Surface& s = *display->FrontSurface();
                             for (int y = 80; y < 96; ++y)
                                 for (int x = 0; x < 640; ++x) shown.push_back(s.PixelToColour(s.GetPixel(x, y)));
                         }),
@@ -191,8 +191,8 @@ TEST_F(MusicSelect, AnEmptyFolderShowsAndReturnsTheDemoMusic) {
     testing::internal::CaptureStdout();
     const std::string path = RunScreen(nullptr, nullptr, [&](int n) {
         if (n != 10) return;
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface& s = *display.FrontSurface();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface& s = *display->FrontSurface();
         int lit = 0;
         for (int y = 80; y < 96; ++y)
             for (int x = 20; x < 120; ++x) lit += s.PixelToColour(s.GetPixel(x, y)) != 0;

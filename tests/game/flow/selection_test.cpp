@@ -130,8 +130,8 @@ TEST_F(Selection, TheMarkerMovesWithTheHighlightedName) {
         Play({{2, Keys({vk::Down})}, {5, Keys({vk::Down})}, {10, Keys({vk::Space})}}),
         [&](int n) {
             if (n != 2 && n != 10) return;
-            std::lock_guard<std::mutex> lock(display.FrontLock());
-            const plat::Surface& s = *display.FrontSurface();
+            std::lock_guard<std::mutex> lock(display->FrontLock());
+            const plat::Surface& s = *display->FrontSurface();
             int marker = -1, white = -1, bestWhite = 0;
             for (int car = 1; car <= 11; ++car) {
                 const int y0 = 20 * car + 20;

@@ -16,7 +16,7 @@ void ExpectDefaultFont() {
     EXPECT_STREQ(textState.faceName, "標準ゴシック");
 }
 
-plat::Surface Snapshot() { return *display.BackSurface(); }
+plat::Surface Snapshot() { return *display->BackSurface(); }
 
 TEST_F(DisplayTest, LabelConstructionDefaults) {
     TextLabel menu;
@@ -94,7 +94,7 @@ TEST_F(DisplayTest, ShakenMovesAllLayersByOneVerticalOffset) {
         for (int d = -5; d <= 5 && match == -100; ++d) {
             Back().Fill(0);
             label.DrawBright(200, 100 + d, "ABC");
-            if (SamePixels(shaken, *display.BackSurface())) match = d;
+            if (SamePixels(shaken, *display->BackSurface())) match = d;
         }
         ASSERT_NE(match, -100) << "round " << round;
         ++seen[match + 5];

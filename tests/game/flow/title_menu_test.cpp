@@ -25,8 +25,8 @@ struct LogoPixels {
 };
 LogoPixels CountLogoPixels() {
     LogoPixels p;
-    std::lock_guard<std::mutex> lock(display.FrontLock());
-    const plat::Surface& s = *display.FrontSurface();
+    std::lock_guard<std::mutex> lock(display->FrontLock());
+    const plat::Surface& s = *display->FrontSurface();
     for (int y = 0; y < s.Height(); ++y)
         for (int x = 0; x < s.Width(); ++x) {
             if (s.PixelToColour(s.GetPixel(x, y)) == 0) continue;
@@ -41,7 +41,7 @@ class Title : public FlowTest {};
 TEST_F(Title, LeftAloneTheLogoShows30FramesAndTheTitle199ThenItReturns0) {
     int result = -1;
     std::vector<LogoPixels> seen(232);
-    const uint64_t before = display.PresentCount();
+    const uint64_t before = display->PresentCount();
     const int waits = Run(
         [&] {
             TitleScene scene;
@@ -50,7 +50,7 @@ TEST_F(Title, LeftAloneTheLogoShows30FramesAndTheTitle199ThenItReturns0) {
         nullptr, [&](int n) { seen[n] = CountLogoPixels(); });
     EXPECT_EQ(result, kTitleRanOut);
     EXPECT_EQ(waits, 229);
-    EXPECT_EQ(display.PresentCount() - before, 229u);
+    EXPECT_EQ(display->PresentCount() - before, 229u);
     // At the n-th wait the screen shows frame n - 1: the logo up to frame 30.
     EXPECT_GT(seen[31].inside, 20);
     EXPECT_EQ(seen[31].outside, 0);
@@ -195,7 +195,7 @@ TEST_F(MainMenu, Choices) {
 
 TEST_F(MainMenu, TimesOutAfter200FramesWhateverIsPressedAndJoystick1IsIgnored) {
     int result = -1;
-    const uint64_t before = display.PresentCount();
+    const uint64_t before = display->PresentCount();
     Run(
         [&] {
             MenuSounds sounds;
@@ -207,7 +207,7 @@ TEST_F(MainMenu, TimesOutAfter200FramesWhateverIsPressedAndJoystick1IsIgnored) {
             return Held{};
         });
     EXPECT_EQ(result, kModeAttractDemo);
-    EXPECT_EQ(display.PresentCount() - before, 200u);
+    EXPECT_EQ(display->PresentCount() - before, 200u);
 }
 
 TEST_F(MainMenu, DrawsTheEntriesAndTheBarOverTheChosenOne) {
@@ -225,8 +225,8 @@ TEST_F(MainMenu, DrawsTheEntriesAndTheBarOverTheChosenOne) {
         },
         [&](int n) {
             if (n != 2 && n != 4) return;
-            std::lock_guard<std::mutex> lock(display.FrontLock());
-            const plat::Surface& s = *display.FrontSurface();
+            std::lock_guard<std::mutex> lock(display->FrontLock());
+            const plat::Surface& s = *display->FrontSurface();
             int found = -1;
             for (int entry = 1; entry <= 4; ++entry) {
                 int white = 0;

@@ -181,7 +181,7 @@ protected:
                             plat::audio::headless::MixFrames(2400);
                             for (int f : pictureFrames)
                                 if (static_cast<uint64_t>(f) + 1 == frame)
-                                    pictures.emplace(f, *display.FrontSurface());
+                                    pictures.emplace(f, *display->FrontSurface());
                             if (keys) keys(frame);
                             PollJoysticks();
                         });

@@ -72,7 +72,7 @@ TEST_F(Race2Run, CarsStartApartAndEveryPhaseRunsForBoth) {
 
     // Torn down: a render afterwards shows the sky alone.
     RenderScene();
-    const plat::Surface& back = *display.BackSurface();
+    const plat::Surface& back = *display->BackSurface();
     const uint32_t sky = back.ArgbToPixel(0xFFB2B2FF);
     int notSky = 0;
     for (int y = 0; y < back.Height(); ++y)
@@ -98,7 +98,7 @@ TEST_F(Race2Run, QuitEndsEveryLoopAndTheRaceIsStillTornDown) {
     EXPECT_EQ(steps[1].size(), size_t(RaceStep(4)));
     EXPECT_EQ(steps[2].size(), size_t(RaceStep(4)));
     RenderScene();
-    const plat::Surface& back = *display.BackSurface();
+    const plat::Surface& back = *display->BackSurface();
     EXPECT_EQ(back.GetPixel(320, 400), back.ArgbToPixel(0xFFB2B2FF));
 }
 
@@ -344,17 +344,17 @@ TEST_F(Race2Run, EachPlayerDrivesOnlyHisOwnCar) {
 // Every frame of the split screen reaches the window once, as one picture with
 // both halves of that frame (a mixed picture would differ from the front surface).
 TEST_F(Race2Run, EachFrameReachesTheWindowOnceWithBothHalves) {
-    uint64_t lastShown = display.ShownCount();
+    uint64_t lastShown = display->ShownCount();
     int frames = 0, once = 0, whole = 0;
     Race(1, 1, 2, [&](uint64_t frame) {
         if (frame == RaceFrame(6)) plat::headless::SetKeyDown('A', true);
         // Between two frames the game waits: the frame it finished is complete.
-        const uint64_t shown = display.ShownCount();
+        const uint64_t shown = display->ShownCount();
         ++frames;
         once += shown == lastShown + 1;
-        std::lock_guard<std::mutex> lock(display.FrontLock());
-        const plat::Surface* a = display.ShownSurface();
-        const plat::Surface* b = display.FrontSurface();
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface* a = display->ShownSurface();
+        const plat::Surface* b = display->FrontSurface();
         bool same = a != nullptr && b != nullptr && a->Height() == b->Height() && a->Pitch() == b->Pitch();
         same = same && std::memcmp(a->Pixels(), b->Pixels(), static_cast<size_t>(a->Pitch()) * a->Height()) == 0;
         whole += same;
@@ -371,7 +371,7 @@ TEST_F(Race2Run, EachFrameReachesTheWindowOnceWithBothHalves) {
 TEST_F(Race2Run, EachHalfShowsItsOwnCarsViewAndDisplaySqueezed) {
     std::map<int, plat::Surface> drawn;
     onStep = [&](FlyingCar& car) {
-        if (car.stepCount == RaceStep(8)) drawn.emplace(car.controller, *display.BackSurface());
+        if (car.stepCount == RaceStep(8)) drawn.emplace(car.controller, *display->BackSurface());
     };
     // Player 2 turns away so that the two views differ.
     Race(1, 1, 2,

@@ -36,7 +36,7 @@ protected:
         RaceTest::TearDown();
     }
     std::vector<uint8_t> Picture() {
-        const plat::Surface* s = display.BackSurface();
+        const plat::Surface* s = display->BackSurface();
         return std::vector<uint8_t>(s->Pixels(), s->Pixels() + s->Pitch() * s->Height());
     }
     std::vector<uint8_t> Expected(const std::vector<Placed>& strings) {
