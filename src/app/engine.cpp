@@ -1,11 +1,12 @@
 // engine.cpp - the engine context (see engine.h).
 #include "app/engine.h"
 
-#include <memory>
-
 namespace {
 
-std::unique_ptr<Engine> current;
+// Never deleted at the program's end: by then the shutdown has ended the sound
+// and the scene, and what a run that ended early left in them (a tool's error
+// path) stays reachable instead of being torn down behind the platform's back.
+Engine* current = nullptr;
 
 }  // namespace
 
@@ -22,7 +23,8 @@ Engine::~Engine() {
 }
 
 Engine& BuildEngine() {
-    current.reset();
-    current = std::make_unique<Engine>();
+    delete current;
+    current = nullptr;
+    current = new Engine;
     return *current;
 }

@@ -22,5 +22,5 @@ public:
 
 // Builds a fresh engine and makes it the current one; the one before goes (start-up
 // step 1, and the tests and tools that set the display or the scene up by hand).
-// The last one lives until the program ends.
+// The last one lives until the program ends and is not destroyed then.
 Engine& BuildEngine();
