@@ -224,14 +224,21 @@ struct DepthSteps {
     float dw = 0;
     int32_t R = 0;              // bits added per pixel when ok
     uint32_t lo = 0;            // bits strictly inside the binade: [lo, lo + kSpan]
-    bool ok = false, haveLanes = false;
+    bool ok = false;
+    uint32_t knownE = ~0u;      // a binade whose R is known (R depends on dw and the binade only)
     __m128i lanes = _mm_setzero_si128(), step4 = _mm_setzero_si128();  // {0, R, 2R, 3R}, 4R
     static constexpr int64_t kSpan = 0x7FFFFE;
 
-    void Start(float w, float d) {
+    explicit DepthSteps(float d) : dw(d) {}
+    void Start(float w) {
         W = FloatBits(w);
-        dw = d;
-        Refresh();
+        const uint32_t e = W >> 23;
+        if (e == knownE) {
+            lo = (e << 23) + 1;
+            ok = true;
+        } else {
+            Refresh();
+        }
     }
     // Finds R from one float sum at the current w.
     void Refresh() {
@@ -246,12 +253,12 @@ struct DepthSteps {
         const float z = w1 - w, err = dw - z;
         if (std::fabs(err) == BitsFloat((e - 24) << 23)) return;
         const int32_t r = static_cast<int32_t>(W1 - W);
-        if (r != R || !haveLanes) {
+        if (r != R || knownE == ~0u) {
             R = r;
-            haveLanes = true;
             lanes = _mm_setr_epi32(0, r, 2 * r, 3 * r);  // |r| < 2^23
             step4 = _mm_set1_epi32(4 * r);
         }
+        knownE = e;
         lo = (e << 23) + 1;
         ok = true;
     }
@@ -267,6 +274,21 @@ struct DepthSteps {
         return _mm_castps_si128(_mm_setr_ps(w0, w1, w2, w3));
     }
 };
+
+// The texture's shifts, the key and the colour of a triangle as vectors.
+struct QuadConsts {
+    __m128i shiftU, shiftV, logW, rgbMask, key, mul, flat;
+    QuadConsts(const TexInfo& ti, const Setup& su)
+        : shiftU(_mm_cvtsi32_si128(16 + ti.shiftU)),
+          shiftV(_mm_cvtsi32_si128(16 + ti.shiftV)),
+          logW(_mm_cvtsi32_si128(ti.logW)),
+          rgbMask(_mm_set1_epi32(0xFFFFFF)),
+          key(_mm_set1_epi32(static_cast<int>(ti.keyRgb))),
+          mul(_mm_setr_epi16(static_cast<int16_t>(su.mul[0]), static_cast<int16_t>(su.mul[1]),
+                             static_cast<int16_t>(su.mul[2]), 0, static_cast<int16_t>(su.mul[0]),
+                             static_cast<int16_t>(su.mul[1]), static_cast<int16_t>(su.mul[2]), 0)),
+          flat(_mm_set1_epi32(static_cast<int>(su.constRgb))) {}
+};
 #endif
 
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
@@ -274,6 +296,13 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
     constexpr bool kTex = TM != TexMode::None;
     constexpr bool kQuads = !Blend && TM != TexMode::Linear && (Col == kColConst || Col == kColWhite);
     const TexInfo& ti = su.tex;
+#if defined(__SSE2__)
+    // What the four-pixel steps keep for the whole triangle.
+    [[maybe_unused]] const bool quads = TM == TexMode::None || (ti.shiftU >= 0 && ti.shiftV >= 0);
+    [[maybe_unused]] const QuadConsts qc(ti, su);
+    [[maybe_unused]] DepthSteps ds(su.w.dx);
+    [[maybe_unused]] const Int4 noCol = {0, 0, 0, 0};
+#endif
     for (int py = su.py0; py <= su.py1; ++py) {
         int64_t xl = t.left, xr = t.right - 1;
         for (int i = 0; i < su.nl; ++i) xl = std::max(xl, -su.left[i].q);
@@ -331,39 +360,37 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
             // Four pixels a step where the colour is the texel or one constant:
             // the same depth test, depths, texels and colours as the loop
             // below, pixel for pixel.
-            if (TM == TexMode::None || (ti.shiftU >= 0 && ti.shiftV >= 0)) {
-                DepthSteps ds;
-                ds.Start(w, dw);
-                const __m128i shiftU = _mm_cvtsi32_si128(16 + ti.shiftU), shiftV = _mm_cvtsi32_si128(16 + ti.shiftV);
-                const __m128i logW = _mm_cvtsi32_si128(ti.logW);
-                const __m128i rgbMask = _mm_set1_epi32(0xFFFFFF), key = _mm_set1_epi32(static_cast<int>(ti.keyRgb));
-                const __m128i mul = _mm_setr_epi16(static_cast<int16_t>(su.mul[0]), static_cast<int16_t>(su.mul[1]),
-                                                   static_cast<int16_t>(su.mul[2]), 0, static_cast<int16_t>(su.mul[0]),
-                                                   static_cast<int16_t>(su.mul[1]), static_cast<int16_t>(su.mul[2]), 0);
-                const __m128i flat = _mm_set1_epi32(static_cast<int>(su.constRgb));
-                const Int4 noCol = {0, 0, 0, 0};
-                // Four pixels from xa: depths wv, the test's result pass.
-                auto quad = [&](int xa, __m128i wv, __m128i pass, __m128i uu, __m128i vv) __attribute__((always_inline)) {
-                    __m128i out = flat;
+            if (quads) {
+                ds.Start(w);
+                // Four pixels from xa: depths wv, the test's result pass (its
+                // sign bits in bits).
+                auto quad = [&](int xa, __m128i wv, __m128i pass, int bits, __m128i uu, __m128i vv)
+                                __attribute__((always_inline)) {
+                    __m128i out = qc.flat;
                     if constexpr (kTex) {
-                        const __m128i at = _mm_add_epi32(_mm_sll_epi32(_mm_srl_epi32(vv, shiftV), logW),
-                                                         _mm_srl_epi32(uu, shiftU));
+                        const __m128i at = _mm_add_epi32(_mm_sll_epi32(_mm_srl_epi32(vv, qc.shiftV), qc.logW),
+                                                         _mm_srl_epi32(uu, qc.shiftU));
                         const uint32_t* tx = ti.texels;
                         const __m128i texel = _mm_and_si128(
                             _mm_setr_epi32(static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(at))]),
                                            static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)))]),
                                            static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)))]),
                                            static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))])),
-                            rgbMask);
-                        if constexpr (Key) pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, key), pass);
+                            qc.rgbMask);
+                        if constexpr (Key) pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, qc.key), pass);
                         if constexpr (Col == kColWhite) {
                             out = texel;
                         } else {
                             const __m128i zero = _mm_setzero_si128();
-                            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), mul), 8);
-                            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), mul), 8);
+                            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), qc.mul), 8);
+                            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), qc.mul), 8);
                             out = _mm_packus_epi16(lo, hi);
                         }
+                    }
+                    if (!Key && bits == 15) {  // all four drawn: nothing of the old to keep
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa), out);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + xa), wv);
+                        return;
                     }
                     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + xa));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa),
@@ -373,8 +400,16 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                                      _mm_or_si128(_mm_and_si128(pass, wv), _mm_andnot_si128(pass, zv)));
                 };
                 auto test = [&](int xa, __m128i wv) __attribute__((always_inline)) {
-                    return _mm_castps_si128(
-                        _mm_cmpgt_ps(_mm_castsi128_ps(wv), _mm_loadu_ps(zrow + xa)));
+                    return _mm_castps_si128(_mm_cmpgt_ps(_mm_castsi128_ps(wv), _mm_loadu_ps(zrow + xa)));
+                };
+                // Lanes a + k x d, wrapped as the sums of the loop below wrap.
+                const auto steps = [](uint32_t a, int32_t d) __attribute__((always_inline)) {
+                    const uint32_t s = static_cast<uint32_t>(d);
+                    return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(a + s), static_cast<int>(a + 2u * s),
+                                          static_cast<int>(a + 3u * s));
+                };
+                const auto times4 = [](int32_t d) __attribute__((always_inline)) {
+                    return _mm_set1_epi32(static_cast<int>(4u * static_cast<uint32_t>(d)));
                 };
                 // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
                 auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv)
@@ -382,15 +417,10 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     __m128i uu = _mm_setzero_si128(), vv = _mm_setzero_si128();
                     __m128i du4 = _mm_setzero_si128(), dv4 = _mm_setzero_si128();
                     if constexpr (kTex) {
-                        const auto steps = [](uint32_t a, int32_t d) {  // a + lane x d, wrapped as the sums wrap
-                            const uint32_t s = static_cast<uint32_t>(d);
-                            return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(a + s), static_cast<int>(a + 2u * s),
-                                                  static_cast<int>(a + 3u * s));
-                        };
                         uu = steps(u, du);
                         vv = steps(v, dv);
-                        du4 = _mm_set1_epi32(static_cast<int>(4u * static_cast<uint32_t>(du)));
-                        dv4 = _mm_set1_epi32(static_cast<int>(4u * static_cast<uint32_t>(dv)));
+                        du4 = times4(du);
+                        dv4 = times4(dv);
                     }
                     auto next = [&]() __attribute__((always_inline)) {
                         xa += 4;
@@ -405,7 +435,8 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         __m128i wv = ds.Lanes();
                         for (int k = 0; k < 4; ++k) {
                             const __m128i pass = test(xa, wv);
-                            if (_mm_movemask_ps(_mm_castsi128_ps(pass)) != 0) quad(xa, wv, pass, uu, vv);
+                            const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                            if (bits != 0) quad(xa, wv, pass, bits, uu, vv);
                             wv = _mm_add_epi32(wv, ds.step4);
                             next();
                         }
@@ -421,7 +452,8 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             wv = ds.SlowQuad();
                         }
                         const __m128i pass = test(xa, wv);
-                        if (_mm_movemask_ps(_mm_castsi128_ps(pass)) != 0) quad(xa, wv, pass, uu, vv);
+                        const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                        if (bits != 0) quad(xa, wv, pass, bits, uu, vv);
                         next();
                     }
                     if (count == 0) return;
@@ -462,39 +494,63 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     float ua = 0, va = 0;
                     bool haveA = false;  // ua, va hold the values at xa
                     int xa = x0;
-                    while (xa <= x1) {
-                        const int left = x1 - xa + 1;
-                        if (left >= kChunk && ds.Fits(kChunk)) {
-                            // A chunk wholly behind what is drawn costs its depth
-                            // tests only: no texture coordinates.
-                            const __m128i w0 = ds.Lanes();
-                            const __m128i w1 = _mm_add_epi32(w0, ds.step4), w2 = _mm_add_epi32(w1, ds.step4),
-                                          w3 = _mm_add_epi32(w2, ds.step4);
-                            const __m128i any = _mm_or_si128(_mm_or_si128(test(xa, w0), test(xa + 4, w1)),
-                                                             _mm_or_si128(test(xa + 8, w2), test(xa + 12, w3)));
-                            if (_mm_movemask_ps(_mm_castsi128_ps(any)) == 0) {
-                                ds.Skip(kChunk);
-                                xa += kChunk;
-                                haveA = false;
-                                continue;
-                            }
-                        }
+                    // The texture coordinates of the chunk from xa, as the loop
+                    // below finds them.
+                    auto coords = [&](int left, uint32_t& u, uint32_t& v, int32_t& du, int32_t& dv)
+                                      __attribute__((always_inline)) {
                         if (!haveA) exact(xa == x0 ? fx0 : fx0 + float(xa - x0), ua, va);
                         float ub, vb;
+                        u = FracFix(ua);
+                        v = FracFix(va);
                         if (left > kChunk) {
                             exact(fx0 + float(xa + kChunk - x0), ub, vb);
-                            run(xa, kChunk, FracFix(ua), FracFix(va), StepFix((ub - ua) * (1.0f / kChunk)),
-                                StepFix((vb - va) * (1.0f / kChunk)));
+                            du = StepFix((ub - ua) * (1.0f / kChunk));
+                            dv = StepFix((vb - va) * (1.0f / kChunk));
                             ua = ub;
                             va = vb;
                             haveA = true;
-                            xa += kChunk;
                         } else {
                             exact(fx1, ub, vb);
                             const float inv = left > 1 ? 1.0f / float(left - 1) : 0.0f;
-                            run(xa, left, FracFix(ua), FracFix(va), StepFix((ub - ua) * inv), StepFix((vb - va) * inv));
-                            break;
+                            du = StepFix((ub - ua) * inv);
+                            dv = StepFix((vb - va) * inv);
                         }
+                    };
+                    while (xa <= x1) {
+                        const int left = x1 - xa + 1;
+                        uint32_t u, v;
+                        int32_t du, dv;
+                        if (left >= kChunk && ds.Fits(kChunk)) {
+                            // The chunk's depth tests first: one wholly behind
+                            // what is drawn costs no texture coordinates.
+                            __m128i wv[4], pass[4];
+                            int bits[4];
+                            wv[0] = ds.Lanes();
+                            for (int k = 1; k < 4; ++k) wv[k] = _mm_add_epi32(wv[k - 1], ds.step4);
+                            for (int k = 0; k < 4; ++k) {
+                                pass[k] = test(xa + 4 * k, wv[k]);
+                                bits[k] = _mm_movemask_ps(_mm_castsi128_ps(pass[k]));
+                            }
+                            ds.Skip(kChunk);
+                            if ((bits[0] | bits[1] | bits[2] | bits[3]) != 0) {
+                                coords(left, u, v, du, dv);
+                                __m128i uu = steps(u, du), vv = steps(v, dv);
+                                const __m128i du4 = times4(du), dv4 = times4(dv);
+                                for (int k = 0; k < 4; ++k) {
+                                    if (bits[k] != 0) quad(xa + 4 * k, wv[k], pass[k], bits[k], uu, vv);
+                                    uu = _mm_add_epi32(uu, du4);
+                                    vv = _mm_add_epi32(vv, dv4);
+                                }
+                            } else {
+                                haveA = false;
+                            }
+                            xa += kChunk;
+                            continue;
+                        }
+                        coords(left, u, v, du, dv);
+                        const int count = left > kChunk ? kChunk : left;
+                        run(xa, count, u, v, du, dv);
+                        xa += count;
                     }
                 }
                 continue;
