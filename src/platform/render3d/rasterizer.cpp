@@ -49,6 +49,13 @@ struct RowSpan {
 // fills; every pixel is made exactly as the single-threaded frame makes it.
 constexpr int kBandRows = 16;
 
+// Below this many faces in all (every Draw of the frame) a threaded frame is
+// made on the calling thread alone, as a one-thread frame makes it: the title
+// (3,084 faces) costs a fifth more CPU in all on eight threads, for the wake-ups,
+// the waits and every band setting its triangles up again, and it has time to
+// spare. A course (13,000 faces and more) keeps the pool.
+constexpr size_t kAloneBelowFaces = 4096;
+
 // Below this many faces a mesh is walked whole: its boxes would save little.
 constexpr size_t kCullMinFaces = 64;
 
@@ -270,6 +277,7 @@ struct Rasterizer::Impl {
     // band by band on the pool at End; with one they are drawn at once.
     int threads = DefaultRenderThreads();
     std::unique_ptr<BandPool> pool;
+    size_t aloneBelow = kAloneBelowFaces;
     bool deferred = false;
     uint32_t background = 0;
 
@@ -292,6 +300,7 @@ struct Rasterizer::Impl {
     float FogFactor(float z) const { return view.fogOn ? Clamp01(z * fogScale + fogOffset) : 1.0f; }
     void Finish();
     void FinishThreaded();
+    void FinishAlone();
     void FinishWalks();
     void Prepare(MeshPass& p) const;
     void Walk(const MeshPass& p, size_t begin, size_t end, Fills& out) const;
@@ -310,6 +319,10 @@ void Rasterizer::SetThreads(int threads) {
 }
 
 int Rasterizer::Threads() const { return impl_->threads; }
+
+void Rasterizer::SetAloneBelowFaces(size_t faces) {
+    if (!impl_->inFrame) impl_->aloneBelow = faces;
+}
 
 // One band of a threaded frame: its rows cleared, every recorded fill that can
 // reach them played in order, then the rows converted for a 16-bit target.
@@ -427,8 +440,13 @@ void SortBackToFront(const std::vector<const Queued*>& q, std::vector<uint32_t>&
 
 void Rasterizer::Impl::Finish() {
     if (deferred) {
-        FinishThreaded();
-        return;
+        size_t faces = 0;
+        for (size_t i = 0; i < passCount; ++i) faces += passes[i]->FaceCount();
+        if (faces >= aloneBelow) {
+            FinishThreaded();
+            return;
+        }
+        FinishAlone();
     }
     queued.clear();
     for (const Queued& q : direct.queued) queued.push_back(&q);
@@ -437,6 +455,22 @@ void Rasterizer::Impl::Finish() {
     triangles += direct.triangles;
     direct.Clear();
     if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, tgt);
+}
+
+// A deferred frame of few faces as a one-thread frame makes it: the target
+// cleared whole, then every Draw prepared and walked in order, its fills drawn
+// at once; Finish goes on with the blended faces.
+void Rasterizer::Impl::FinishAlone() {
+    const int w = tgt.right - tgt.left, h = tgt.bottom - tgt.top;
+    for (int y = 0; y < h; ++y) FillPixels(tgt.colour + static_cast<size_t>(y) * tgt.colourPitch, w, background);
+    std::fill_n(tgt.depth, static_cast<size_t>(w) * h, 0.0f);
+    direct.Clear();
+    direct.direct = &tgt;
+    for (size_t i = 0; i < passCount; ++i) {
+        MeshPass& p = *passes[i];
+        Prepare(p);
+        Walk(p, 0, p.FaceCount(), direct);
+    }
 }
 
 // One run of the pool makes the whole frame, its tasks taken in this order:

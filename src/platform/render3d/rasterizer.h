@@ -4,6 +4,7 @@
 // One frame is Begin, any number of Draw, then End. Deterministic: the same
 // calls give the same pixels, whatever the number of render threads.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,6 +50,12 @@ public:
     // KORRIN_RENDER_THREADS, or the machine's cores up to 8. Not inside a frame.
     void SetThreads(int threads);
     int Threads() const;
+
+    // With more than one thread, a frame of fewer faces than this (its Draws
+    // together) is still made on the calling thread alone: less CPU in all for
+    // a small scene, the same pixels. 4,096 for a new rasterizer; 0 puts every
+    // frame on the pool. Not inside a frame.
+    void SetAloneBelowFaces(size_t faces);
 
 private:
     struct Impl;

@@ -359,7 +359,9 @@ TEST(RasterSafety, ProjectPoint) {
 // depends on how many there are: every quality, blended and keyed faces, fog,
 // 16-bit targets, a view smaller than its target and meshes culled by their
 // boxes give the same bytes and the same triangle count with one, two and
-// seven threads, frame after frame on the same rasterizer.
+// seven threads, frame after frame on the same rasterizer; with two and seven
+// every frame goes to the pool, and seven threads as they come (these small
+// frames then on the calling thread alone, the terrain on the pool) give them too.
 TEST(RasterSafety, SameBytesWhateverTheThreads) {
     struct Case {
         int w, h, viewW, viewH;
@@ -382,12 +384,13 @@ TEST(RasterSafety, SameBytesWhateverTheThreads) {
     plat::r3d::PickTree boxes;
     boxes.Build(terrain);
     for (const Case& c : cases) {
-        std::vector<std::vector<uint8_t>> frames[3];
-        uint64_t drawn[3];
-        const int threads[3] = {1, 2, 7};
-        for (int k = 0; k < 3; ++k) {
+        std::vector<std::vector<uint8_t>> frames[4];
+        uint64_t drawn[4];
+        const int threads[4] = {1, 2, 7, 7};
+        for (int k = 0; k < 4; ++k) {
             plat::r3d::Rasterizer r;
             r.SetThreads(threads[k]);
+            if (k == 1 || k == 2) r.SetAloneBelowFaces(0);
             ASSERT_EQ(r.Threads(), threads[k]);
             Surface s(c.w, c.h, c.format);
             for (uint64_t seed = 1; seed <= 6; ++seed) {
@@ -415,7 +418,7 @@ TEST(RasterSafety, SameBytesWhateverTheThreads) {
             }
             drawn[k] = r.TrianglesDrawn();
         }
-        for (int k = 1; k < 3; ++k) {
+        for (int k = 1; k < 4; ++k) {
             for (size_t f = 0; f < frames[0].size(); ++f)
                 ASSERT_TRUE(frames[k][f] == frames[0][f])
                     << threads[k] << " threads, frame " << f << ", " << c.w << "x" << c.h;
