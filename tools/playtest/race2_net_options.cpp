@@ -183,13 +183,15 @@ int StartNet() {
 }
 
 int FinishNet() {
+    // The session leaves first: what it still has to send of the race goes
+    // through the relay, which must outlive it.
+    netSession.dp.reset();
+    netSession.sessionOpen = 0;
     if (relay)
         std::fprintf(stderr, "playtest: relay passed %llu and dropped %llu datagrams\n",
                      static_cast<unsigned long long>(relay->Passed()),
                      static_cast<unsigned long long>(relay->Dropped()));
     relay.reset();
-    netSession.dp.reset();
-    netSession.sessionOpen = 0;
     if (failure.empty()) return 0;
     std::fprintf(stderr, "playtest: network race: %s\n", failure.c_str());
     return kExitNetRaceEnded;

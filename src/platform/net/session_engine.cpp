@@ -243,10 +243,28 @@ void SessionEngine::Stop() {
     if (thread.joinable()) thread.join();
     if (host) {
         // Say goodbye, so that the others drop our players at once rather than
-        // after a time-out.
+        // after a time-out; but only once they have what we sent: a datagram of
+        // a race's last steps lost on the way is sent again meanwhile, instead
+        // of the other side waiting for steps that left with us.
+        const auto gone = [](const ENetPeer* p) {
+            return p->state == ENET_PEER_STATE_DISCONNECTED || p->state == ENET_PEER_STATE_ZOMBIE;
+        };
+        std::vector<ENetPeer*> leaving;
         for (size_t i = 0; i < host->peerCount; ++i) {
             ENetPeer* p = &host->peers[i];
-            if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(p, 0);
+            if (p->state != ENET_PEER_STATE_CONNECTED) continue;
+            enet_peer_disconnect_later(p, 0);
+            leaving.push_back(p);
+        }
+        const uint32_t start = SteadyMs();
+        while (!std::all_of(leaving.begin(), leaving.end(), gone) && SteadyMs() - start < settings.leaveTimeoutMs) {
+            ENetEvent e;
+            if (enet_host_service(host, &e, 10) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(e.packet);
+        }
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer* p = &host->peers[i];
+            if (!gone(p)) enet_peer_disconnect_now(p, 0);
         }
         enet_host_flush(host);
         enet_host_destroy(host);

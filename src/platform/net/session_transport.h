@@ -56,6 +56,9 @@ struct TransportSettings {
     uint32_t enumTimeoutMs = 1500;   // "the default time-out" of an enumeration
     uint32_t connectTimeoutMs = 3000;
     uint32_t replyTimeoutMs = 2000;  // a request to the host of a joined session
+    // Leaving waits at most this long for the others to acknowledge what we sent
+    // (a member that no longer answers holds the exit up no longer).
+    uint32_t leaveTimeoutMs = 1500;
 };
 void SetTransportSettings(const TransportSettings& settings);
 TransportSettings GetTransportSettings();

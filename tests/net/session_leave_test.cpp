@@ -1,0 +1,58 @@
+// session_leave_test.cpp - a member that sends and leaves at once: its last
+// messages, some of them lost on a poor link and sent again, reach the host
+// before its goodbye does, as a race's last steps must.
+#include <chrono>
+#include <numeric>
+#include <thread>
+
+#include "net/net_session.h"
+#include "platform/net/udp_relay.h"
+#include "support/net_fixture.h"
+#include "support/time_scale.h"
+
+using namespace nettest;
+
+namespace {
+
+class SessionLeaveTest : public NetTest {};
+
+TEST_F(SessionLeaveTest, WhatAMemberSentJustBeforeLeavingReachesTheHostOverALossyLink) {
+    settings.connectTimeoutMs = 5000 * TestTimeScale();
+    settings.leaveTimeoutMs = 8000 * TestTimeScale();
+    plat::net::SetTransportSettings(settings);
+
+    NetSession host;
+    Script({kLocal});
+    ASSERT_EQ(host.ChooseConnection(), 1);
+    ASSERT_EQ(host.CreateSession("leave", 4), 1);
+    ASSERT_EQ(host.CreatePlayer("alice"), 1);
+
+    plat::net::RelayImpairment how;
+    how.delayMs = 30;
+    how.lossPercent = 10;
+    how.seed = 11;
+    auto relay = plat::net::UdpRelay::Start(host.dp->HostAddress(), how);
+    ASSERT_TRUE(relay);
+    auto guest = plat::net::Transport::Create();
+    ASSERT_TRUE(guest);
+    ASSERT_TRUE(guest->OpenAt(relay->Address(), NetSession::kApplicationId));
+
+    // Each message goes out in a datagram of its own; one in ten is dropped.
+    constexpr int kMessages = 30;
+    for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(guest->SendGameData({static_cast<uint8_t>(i), 0x5a}));
+    guest.reset();  // leaves at once, as a program that ends after its race
+
+    std::vector<int> got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10 * TestTimeScale());
+    while (got.size() < size_t(kMessages) && std::chrono::steady_clock::now() < end) {
+        std::vector<uint8_t> m;
+        while (host.dp->ReceiveGameData(m)) got.push_back(m.empty() ? -1 : m[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<int> want(kMessages);
+    std::iota(want.begin(), want.end(), 0);
+    EXPECT_EQ(got, want);
+    EXPECT_GT(relay->Dropped(), 0u);
+}
+
+}  // namespace
