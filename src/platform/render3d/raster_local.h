@@ -1,7 +1,8 @@
 // raster_local.h - internals of the software rasterizer shared by its .cpp files:
 // the clip-space and screen-space vertices, the per-face fill state, the frame's
 // target (colour rows and Z-buffer), clipping, triangle, line and point drawing.
-// Nothing outside platform/render3d/raster*.cpp includes this.
+// Nothing outside platform/render3d/raster*.cpp includes this, but the tests of
+// the span paths.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -155,6 +156,15 @@ struct FaceState {
     uint32_t keyRgb = 0;
     uint32_t fogRgb = 0;
 };
+
+// How the spans of triangles are filled: the same pixels every way. The widest
+// the machine has is taken, unless KORRIN_SIMD (plain, sse2, avx2) names a
+// narrower one.
+enum class SpanPath : uint8_t { Plain, Sse2, Avx2 };
+SpanPath ActiveSpanPath();
+// Makes every triangle from now on take path p (tests compare the paths);
+// false, and nothing changed, when the machine or the build lacks it.
+bool UseSpanPath(SpanPath p);
 
 // Fills triangle (a, b, c), clockwise on screen; others are skipped.
 void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, const ScreenVert& b,

@@ -1,0 +1,793 @@
+// raster_span.h - the span loops of the triangle fill, shared by raster_tri.cpp
+// (SSE2 or plain) and raster_tri_avx2.cpp (the same loops eight pixels a step,
+// built with AVX2 and taken only where the processor has it).
+//
+// Everything with code in it lies in an anonymous namespace, so each file has
+// its own copy built for its own instructions: the linker can never take an
+// AVX2 copy of a shared inline function for the SSE2 path. For the same reason
+// the loops call no inline function of another header (builtins instead of
+// std::fabs, std::isfinite, std::max), and the data shared by both files is
+// plain structs that only raster_tri.cpp makes.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/render3d/raster_local.h"
+
+namespace plat::r3d::raster {
+
+// One edge's bound on a row: q = floor(k / d), where k grows by a constant per
+// row. Left edges bound the span at -q, right edges at q.
+struct EdgeStep {
+    int64_t q, r, d, qs, rs;
+};
+
+// A horizontal edge admits a row or not: k >= 0.
+struct FlatEdge {
+    int64_t k, s;
+};
+
+// attribute(x, y) = a0 + dx * (x - x0) + dy * (y - y0), x and y in pixels.
+struct Plane {
+    float a0 = 0, dx = 0, dy = 0;
+};
+
+// Texture coordinates run in repeats as 0.32 fixed point, so wrapping is the
+// integer overflow and a texel index is one multiply, whatever the size.
+struct TexInfo {
+    const uint32_t* texels = nullptr;
+    uint32_t w = 1, h = 1;
+    uint32_t halfU = 0, halfV = 0;  // half a texel, for linear filtering
+    uint32_t keyRgb = 0;
+    // Sides of 2^k texels (k <= 16) index by shifts: tx = (u >> 16) >> shiftU
+    // is (u x w) >> 32 exactly. -1 when a side is no such power.
+    int shiftU = -1, shiftV = -1, logW = 0;
+};
+
+// Four 8-bit channels widened to 16 bits, so one vector multiply modulates
+// all three at once (lanes in memory order: blue, green, red, unused).
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef uint16_t Words4 __attribute__((vector_size(8)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+struct Setup {
+    int py0 = 0, py1 = -1;
+    int nl = 0, nr = 0, nh = 0;
+    EdgeStep left[3], right[3];
+    FlatEdge flat[3];
+    float x0 = 0, y0 = 0;
+    Plane w, u, v, r, g, b, f;
+    uint32_t constRgb = 0;
+    uint32_t mulR = 256, mulG = 256, mulB = 256;  // constant modulation, 0..256
+    Words4 mul = {256, 256, 256, 0};
+    Words4 fog = {0, 0, 0, 0};  // fog colour, lanes in memory order
+    TexInfo tex;
+    bool vectors = true;  // false: the plain loop only (SpanPath::Plain)
+};
+
+
+static_assert(std::is_trivially_copyable_v<Setup> && std::is_trivially_destructible_v<Setup>);
+
+// Colour modes of the span loop.
+constexpr int kColConst = 0, kColSmooth = 1, kColSmoothFog = 2, kColWhite = 3;  // white: texels as they are
+
+using RasterFn = void (*)(const Target&, const FaceState&, Setup&);
+
+// Index of a span loop: tex(3) x persp(2) x key(2) x col(4) x blend(2).
+constexpr int kFnCount = 3 * 2 * 2 * 4 * 2;
+constexpr int FnIndex(int tex, int persp, int key, int col, int blend) {
+    return (((tex * 2 + persp) * 2 + key) * 4 + col) * 2 + blend;
+}
+
+// The loops of raster_tri_avx2.cpp by FnIndex, null where a loop has no wide
+// form (the caller takes raster_tri.cpp's); the table itself is null when that
+// file was built without AVX2 (not an x86 machine). Data, not a function: no
+// code of that file runs before the processor is known to have AVX2.
+extern const RasterFn* const kWideFns;
+
+namespace {
+
+// The next row's bound, without a branch: the carry follows the slope's
+// remainder, which no predictor learns.
+inline void NextRow(EdgeStep& e) {
+    e.q += e.qs;
+    e.r += e.rs;
+    const int64_t carry = e.r >= e.d;
+    e.q += carry;
+    e.r -= e.d & -carry;
+}
+
+// frac(v) as 0.32 fixed; NaN and infinities give 0.
+inline uint32_t FracFix(float v) {
+    if (!__builtin_isfinite(v)) return 0;
+    // v - floor(v) without a call: truncation, one down for negatives; a float
+    // this large is a whole number already.
+    double d = v;
+    if (__builtin_fabs(d) < 2147483648.0) {
+        double t = static_cast<double>(static_cast<int32_t>(d));
+        if (t > d) t -= 1.0;
+        d -= t;
+    } else {
+        d = 0.0;
+    }
+    return static_cast<uint32_t>(d * 4294967296.0);
+}
+
+// A step in repeats per pixel as 0.32 fixed, saturating at half a repeat
+// (beyond that the texture is noise anyway).
+inline int32_t StepFix(float v) {
+    const double d = static_cast<double>(v) * 4294967296.0;
+    if (!(d > -2147483647.0)) return d != d ? 0 : -2147483647;
+    if (!(d < 2147483647.0)) return 2147483647;
+    return static_cast<int32_t>(d);
+}
+
+// Colour channel 0..255 as 16.16, clamped (extrapolation at pixel centres can
+// leave the vertices' range by a hair).
+inline int32_t ChannelFix(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v > 255.0f) v = 255.0f;
+    return static_cast<int32_t>(v * 65536.0f);
+}
+
+inline int32_t WeightFix(float v) {  // fog weight 0..1 -> 0..256 in 16.16
+    if (!(v > 0.0f)) return 0;
+    if (v > 1.0f) v = 1.0f;
+    return static_cast<int32_t>(v * 256.0f * 65536.0f);
+}
+
+inline uint32_t TexelAt(const TexInfo& ti, uint32_t u, uint32_t v) {
+    const uint32_t tx = static_cast<uint32_t>((uint64_t(u) * ti.w) >> 32);
+    const uint32_t ty = static_cast<uint32_t>((uint64_t(v) * ti.h) >> 32);
+    return ti.texels[ty * ti.w + tx];
+}
+
+inline Words4 Widen(uint32_t rgb) {
+    Bytes4 t;
+    __builtin_memcpy(&t, &rgb, 4);
+    return __builtin_convertvector(t, Words4);
+}
+
+inline uint32_t Narrow(Words4 w) {  // lanes 0..255
+    const Bytes4 b = __builtin_convertvector(w, Bytes4);
+    uint32_t r;
+    __builtin_memcpy(&r, &b, 4);
+    return r;
+}
+
+// a + (b - a) x f / 256 per channel, f 0..256; sums stay within 16 bits.
+inline Words4 LerpWords(Words4 a, Words4 b, uint16_t f) {
+    return (a * static_cast<uint16_t>(256 - f) + b * f) >> 8;
+}
+
+// Bilinear sample at 0.32 texture coordinates. With the colour key, a sample
+// whose nearest texel is keyed is dropped (false), and keyed neighbours take
+// the nearest texel's colour so the cut-out edge keeps no dark fringe.
+template <bool Key>
+inline bool SampleLinear(const TexInfo& ti, uint32_t u, uint32_t v, uint32_t& out) {
+    const uint64_t tu = uint64_t(u - ti.halfU) * ti.w, tv = uint64_t(v - ti.halfV) * ti.h;
+    const uint32_t tx0 = static_cast<uint32_t>(tu >> 32), ty0 = static_cast<uint32_t>(tv >> 32);
+    const uint32_t tx1 = (tx0 + 1 == ti.w) ? 0 : tx0 + 1;
+    const uint32_t ty1 = (ty0 + 1 == ti.h) ? 0 : ty0 + 1;
+    const uint32_t fx = static_cast<uint32_t>(tu) >> 24, fy = static_cast<uint32_t>(tv) >> 24;
+    uint32_t c00 = ti.texels[ty0 * ti.w + tx0] & 0xFFFFFFu;
+    uint32_t c10 = ti.texels[ty0 * ti.w + tx1] & 0xFFFFFFu;
+    uint32_t c01 = ti.texels[ty1 * ti.w + tx0] & 0xFFFFFFu;
+    uint32_t c11 = ti.texels[ty1 * ti.w + tx1] & 0xFFFFFFu;
+    if constexpr (Key) {
+        const uint32_t nearest = (fy < 128) ? (fx < 128 ? c00 : c10) : (fx < 128 ? c01 : c11);
+        if (nearest == ti.keyRgb) return false;
+        if (c00 == ti.keyRgb) c00 = nearest;
+        if (c10 == ti.keyRgb) c10 = nearest;
+        if (c01 == ti.keyRgb) c01 = nearest;
+        if (c11 == ti.keyRgb) c11 = nearest;
+    }
+    const uint16_t wx = static_cast<uint16_t>(fx), wy = static_cast<uint16_t>(fy);
+    out = Narrow(LerpWords(LerpWords(Widen(c00), Widen(c10), wx), LerpWords(Widen(c01), Widen(c11), wx), wy));
+    return true;
+}
+
+inline Words4 Multipliers(uint32_t mr, uint32_t mg, uint32_t mb) {
+    return Words4{static_cast<uint16_t>(mb), static_cast<uint16_t>(mg), static_cast<uint16_t>(mr), 0};
+}
+
+inline uint32_t Modulate(uint32_t texel, Words4 mul) {  // multipliers 0..256
+    return Narrow((Widen(texel) * mul) >> 8);
+}
+
+inline uint32_t Mul256(int32_t channelFix) {  // 16.16 channel 0..255 -> multiplier 0..256
+    const uint32_t c = static_cast<uint32_t>(channelFix) >> 16;
+    return c + (c >> 7);
+}
+
+// rgb + fog x weight / 256 per channel, weight 0..256, saturated.
+inline uint32_t AddFog(uint32_t rgb, Words4 fog, uint16_t weight) {
+    Words4 sum = Widen(rgb) + ((fog * weight) >> 8);
+    const Words4 top = {255, 255, 255, 255};
+    sum = sum > top ? top : sum;
+    return Narrow(sum);
+}
+
+
+// Exact u, v every kChunk pixels of a perspective span, straight lines in between.
+constexpr int kChunk = 16;
+
+#if defined(__SSE2__)
+inline uint32_t FloatBits(float f) {
+    uint32_t b;
+    __builtin_memcpy(&b, &f, 4);
+    return b;
+}
+
+inline float BitsFloat(uint32_t b) {
+    float f;
+    __builtin_memcpy(&f, &b, 4);
+    return f;
+}
+
+// Depth along a span is w += dw a pixel at a time, each sum rounded. A chain of
+// float additions is slow, but it has an exact cheaper form: while w stays
+// strictly inside one binade (and is a positive normal float), every sum adds
+// dw rounded to that binade's ulp, the same whole number of ulps each time,
+// unless dw lies exactly half-way between two such numbers (where the parity of
+// w decides). So the bits of w step by a constant, four lanes at once; the
+// rest (a half-way dw, a change of binade, odd values) takes the float sums.
+struct DepthSteps {
+    uint32_t W = 0;             // bits of the current w
+    float dw = 0;
+    int32_t R = 0;              // bits added per pixel when ok
+    uint32_t lo = 0;            // bits strictly inside the binade: [lo, lo + kSpan]
+    bool ok = false;
+    uint32_t knownE = ~0u;      // a binade whose R is known (R depends on dw and the binade only)
+    __m128i lanes = _mm_setzero_si128(), step4 = _mm_setzero_si128();  // {0, R, 2R, 3R}, 4R
+#if defined(__AVX2__)
+    __m256i lanes8 = _mm256_setzero_si256(), step8 = _mm256_setzero_si256();  // {0, R, .. 7R}, 8R
+#endif
+    static constexpr int64_t kSpan = 0x7FFFFE;
+
+    explicit DepthSteps(float d) : dw(d) {}
+    void Start(float w) {
+        W = FloatBits(w);
+        const uint32_t e = W >> 23;
+        if (e == knownE) {
+            lo = (e << 23) + 1;
+            ok = true;
+        } else {
+            Refresh();
+        }
+    }
+    // Finds R from one float sum at the current w.
+    void Refresh() {
+        ok = false;
+        const uint32_t e = W >> 23;  // sign and exponent
+        if (e < 25 || e > 254) return;  // not a positive normal float with a normal half-ulp
+        const float w = BitsFloat(W), w1 = w + dw;
+        const uint32_t W1 = FloatBits(w1);
+        if ((W1 >> 23) != e) return;
+        // Fast2Sum: within one binade w1 - w and dw - (w1 - w) are exact, the
+        // latter the rounding error of the sum; half an ulp means half-way.
+        const float z = w1 - w, err = dw - z;
+        if (__builtin_fabsf(err) == BitsFloat((e - 24) << 23)) return;
+        const int32_t r = static_cast<int32_t>(W1 - W);
+        if (r != R || knownE == ~0u) {
+            R = r;
+            lanes = _mm_setr_epi32(0, r, 2 * r, 3 * r);  // |r| < 2^23
+            step4 = _mm_set1_epi32(4 * r);
+#if defined(__AVX2__)
+            lanes8 = _mm256_setr_epi32(0, r, 2 * r, 3 * r, 4 * r, 5 * r, 6 * r, 7 * r);
+            step8 = _mm256_set1_epi32(8 * r);
+#endif
+        }
+        knownE = e;
+        lo = (e << 23) + 1;
+        ok = true;
+    }
+    // Whether the next n sums are n steps of R (all of them strictly inside).
+    bool Fits(int n) const { return ok && static_cast<uint64_t>(int64_t(W) + int64_t(n) * R - lo) <= uint64_t(kSpan); }
+    __m128i Lanes() const { return _mm_add_epi32(_mm_set1_epi32(static_cast<int>(W)), lanes); }
+#if defined(__AVX2__)
+    __m256i Lanes8() const { return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(W)), lanes8); }
+#endif
+    void Skip(int n) { W += static_cast<uint32_t>(n * R); }  // after Fits(n)
+    // The next four values of w and w past them, by the float sums.
+    __m128i SlowQuad() {
+        const float w0 = BitsFloat(W), w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+        W = FloatBits(w3 + dw);
+        Refresh();
+        return _mm_castps_si128(_mm_setr_ps(w0, w1, w2, w3));
+    }
+};
+
+// The texture's shifts, the key and the colour of a triangle as vectors.
+struct QuadConsts {
+    __m128i shiftU, shiftV, logW, rgbMask, key, mul, flat;
+#if defined(__AVX2__)
+    __m256i rgbMask8, key8, mul8, flat8;
+#endif
+    QuadConsts(const TexInfo& ti, const Setup& su)
+        : shiftU(_mm_cvtsi32_si128(16 + ti.shiftU)),
+          shiftV(_mm_cvtsi32_si128(16 + ti.shiftV)),
+          logW(_mm_cvtsi32_si128(ti.logW)),
+          rgbMask(_mm_set1_epi32(0xFFFFFF)),
+          key(_mm_set1_epi32(static_cast<int>(ti.keyRgb))),
+          mul(_mm_setr_epi16(static_cast<int16_t>(su.mul[0]), static_cast<int16_t>(su.mul[1]),
+                             static_cast<int16_t>(su.mul[2]), 0, static_cast<int16_t>(su.mul[0]),
+                             static_cast<int16_t>(su.mul[1]), static_cast<int16_t>(su.mul[2]), 0)),
+          flat(_mm_set1_epi32(static_cast<int>(su.constRgb)))
+#if defined(__AVX2__)
+          ,
+          rgbMask8(_mm256_set1_epi32(0xFFFFFF)),
+          key8(_mm256_set1_epi32(static_cast<int>(ti.keyRgb))),
+          mul8(_mm256_broadcastsi128_si256(mul)),
+          flat8(_mm256_set1_epi32(static_cast<int>(su.constRgb)))
+#endif
+    {
+    }
+};
+#endif
+
+template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
+void RasterRows(const Target& t, const FaceState& s, Setup& su) {
+    constexpr bool kTex = TM != TexMode::None;
+    [[maybe_unused]] constexpr bool kQuads = !Blend && TM != TexMode::Linear && (Col == kColConst || Col == kColWhite);
+    const TexInfo& ti = su.tex;
+#if defined(__SSE2__)
+    // What the four-pixel steps keep for the whole triangle.
+    [[maybe_unused]] const bool quads = su.vectors && (TM == TexMode::None || (ti.shiftU >= 0 && ti.shiftV >= 0));
+    [[maybe_unused]] const QuadConsts qc(ti, su);
+    [[maybe_unused]] DepthSteps ds(su.w.dx);
+    [[maybe_unused]] const Int4 noCol = {0, 0, 0, 0};
+#endif
+    for (int py = su.py0; py <= su.py1; ++py) {
+        int64_t xl = t.left, xr = t.right - 1;
+        for (int i = 0; i < su.nl; ++i) xl = xl > -su.left[i].q ? xl : -su.left[i].q;
+        for (int i = 0; i < su.nr; ++i) xr = xr < su.right[i].q ? xr : su.right[i].q;
+        bool rowIn = true;
+        for (int i = 0; i < su.nh; ++i) rowIn = rowIn && su.flat[i].k >= 0;
+        for (int i = 0; i < su.nl; ++i) NextRow(su.left[i]);
+        for (int i = 0; i < su.nr; ++i) NextRow(su.right[i]);
+        for (int i = 0; i < su.nh; ++i) su.flat[i].k += su.flat[i].s;
+        if (!rowIn || xl > xr) continue;
+
+        const int x0 = static_cast<int>(xl), x1 = static_cast<int>(xr);
+        const int n = x1 - x0;
+        const float fx0 = x0 + 0.5f - su.x0, fx1 = x1 + 0.5f - su.x0;
+        const float fy = py + 0.5f - su.y0;
+        auto at = [&](const Plane& p, float fx) { return p.a0 + p.dx * fx + p.dy * fy; };
+
+        uint32_t* crow = t.colour + static_cast<size_t>(py) * t.colourPitch;
+        float* zrow = t.depth + static_cast<size_t>(py) * t.depthPitch;
+        float w = at(su.w, fx0);
+        const float dw = su.w.dx;
+
+        // The colour of pixel x of texture coordinates u, v (colour and fog
+        // weight col), if it is drawn.
+        auto shade = [&](uint32_t u, uint32_t v, const Int4& col, uint32_t& out) __attribute__((always_inline)) {
+            uint32_t texel = 0;
+            bool keep = true;
+            if constexpr (TM == TexMode::Nearest) {
+                texel = TexelAt(ti, u, v) & 0xFFFFFFu;
+                if constexpr (Key) keep = texel != ti.keyRgb;
+            } else if constexpr (TM == TexMode::Linear) {
+                keep = SampleLinear<Key>(ti, u, v, texel);
+            }
+            if (!keep) return false;
+            if constexpr (Col == kColWhite) {
+                out = kTex ? texel : su.constRgb;
+            } else if constexpr (Col == kColConst) {
+                out = kTex ? Modulate(texel, su.mul) : su.constRgb;
+            } else {
+                const Int4 c8 = col >> 16;  // colour 0..255, fog weight 0..256
+                if constexpr (kTex) {
+                    out = Modulate(texel, __builtin_convertvector(c8 + (c8 >> 7), Words4));
+                } else {
+                    out = Narrow(__builtin_convertvector(c8, Words4)) & 0xFFFFFFu;
+                }
+                if constexpr (Col == kColSmoothFog) {
+                    out = AddFog(out, su.fog, static_cast<uint16_t>(c8[3]));
+                }
+            }
+            return true;
+        };
+
+#if defined(__SSE2__)
+        if constexpr (kQuads) {
+            // Four pixels a step where the colour is the texel or one constant:
+            // the same depth test, depths, texels and colours as the loop
+            // below, pixel for pixel.
+            if (quads) {
+                ds.Start(w);
+                // Four pixels from xa: depths wv, the test's result pass (its
+                // sign bits in bits).
+                auto quad = [&](int xa, __m128i wv, __m128i pass, int bits, __m128i uu, __m128i vv)
+                                __attribute__((always_inline)) {
+                    __m128i out = qc.flat;
+                    if constexpr (kTex) {
+                        const __m128i at = _mm_add_epi32(_mm_sll_epi32(_mm_srl_epi32(vv, qc.shiftV), qc.logW),
+                                                         _mm_srl_epi32(uu, qc.shiftU));
+                        const uint32_t* tx = ti.texels;
+                        const __m128i texel = _mm_and_si128(
+                            _mm_setr_epi32(static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(at))]),
+                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)))]),
+                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)))]),
+                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))])),
+                            qc.rgbMask);
+                        if constexpr (Key) pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, qc.key), pass);
+                        if constexpr (Col == kColWhite) {
+                            out = texel;
+                        } else {
+                            const __m128i zero = _mm_setzero_si128();
+                            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), qc.mul), 8);
+                            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), qc.mul), 8);
+                            out = _mm_packus_epi16(lo, hi);
+                        }
+                    }
+                    if (!Key && bits == 15) {  // all four drawn: nothing of the old to keep
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa), out);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + xa), wv);
+                        return;
+                    }
+                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + xa));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa),
+                                     _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old)));
+                    const __m128i zv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + xa));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + xa),
+                                     _mm_or_si128(_mm_and_si128(pass, wv), _mm_andnot_si128(pass, zv)));
+                };
+                auto test = [&](int xa, __m128i wv) __attribute__((always_inline)) {
+                    return _mm_castps_si128(_mm_cmpgt_ps(_mm_castsi128_ps(wv), _mm_loadu_ps(zrow + xa)));
+                };
+                // Lanes a + k x d, wrapped as the sums of the loop below wrap.
+                const auto steps = [](uint32_t a, int32_t d) __attribute__((always_inline)) {
+                    const uint32_t s = static_cast<uint32_t>(d);
+                    return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(a + s), static_cast<int>(a + 2u * s),
+                                          static_cast<int>(a + 3u * s));
+                };
+                const auto times4 = [](int32_t d) __attribute__((always_inline)) {
+                    return _mm_set1_epi32(static_cast<int>(4u * static_cast<uint32_t>(d)));
+                };
+#if defined(__AVX2__)
+                // The same eight pixels at a time: one gather instead of four
+                // loads and inserts, a blend instead of and, andnot and or.
+                auto oct = [&](int xa, __m256i wv, __m256i pass, int bits, __m256i uu, __m256i vv)
+                               __attribute__((always_inline)) {
+                    __m256i out = qc.flat8;
+                    if constexpr (kTex) {
+                        const __m256i at =
+                            _mm256_add_epi32(_mm256_sll_epi32(_mm256_srl_epi32(vv, qc.shiftV), qc.logW),
+                                             _mm256_srl_epi32(uu, qc.shiftU));
+                        const __m256i texel = _mm256_and_si256(
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(ti.texels), at, 4), qc.rgbMask8);
+                        if constexpr (Key) pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, qc.key8), pass);
+                        if constexpr (Col == kColWhite) {
+                            out = texel;
+                        } else {
+                            // Unpacking and packing work within each half: the order comes back.
+                            const __m256i zero = _mm256_setzero_si256();
+                            const __m256i lo =
+                                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(texel, zero), qc.mul8), 8);
+                            const __m256i hi =
+                                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(texel, zero), qc.mul8), 8);
+                            out = _mm256_packus_epi16(lo, hi);
+                        }
+                    }
+                    if (!Key && bits == 255) {
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(crow + xa), out);
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(zrow + xa), wv);
+                        return;
+                    }
+                    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(crow + xa));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(crow + xa), _mm256_blendv_epi8(old, out, pass));
+                    const __m256i zv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zrow + xa));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(zrow + xa), _mm256_blendv_epi8(zv, wv, pass));
+                };
+                auto test8 = [&](int xa, __m256i wv) __attribute__((always_inline)) {
+                    return _mm256_castps_si256(
+                        _mm256_cmp_ps(_mm256_castsi256_ps(wv), _mm256_loadu_ps(zrow + xa), _CMP_GT_OQ));
+                };
+                const auto bits8 = [](__m256i pass) __attribute__((always_inline)) {
+                    return _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+                };
+                const auto steps8 = [](uint32_t a, int32_t d) __attribute__((always_inline)) {
+                    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(a)),
+                                            _mm256_mullo_epi32(_mm256_set1_epi32(d), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+                };
+                const auto times8 = [](int32_t d) __attribute__((always_inline)) {
+                    return _mm256_set1_epi32(static_cast<int>(8u * static_cast<uint32_t>(d)));
+                };
+#endif
+                // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
+                auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv)
+                               __attribute__((always_inline)) {
+                    __m128i uu = _mm_setzero_si128(), vv = _mm_setzero_si128();
+                    __m128i du4 = _mm_setzero_si128(), dv4 = _mm_setzero_si128();
+                    if constexpr (kTex) {
+                        uu = steps(u, du);
+                        vv = steps(v, dv);
+                        du4 = times4(du);
+                        dv4 = times4(dv);
+                    }
+                    auto next = [&]() __attribute__((always_inline)) {
+                        xa += 4;
+                        count -= 4;
+                        if constexpr (kTex) {
+                            uu = _mm_add_epi32(uu, du4);
+                            vv = _mm_add_epi32(vv, dv4);
+                        }
+                    };
+#if defined(__AVX2__)
+                    // Sixteen pixels at a time with depths in steps of R, then
+                    // eight, ...
+                    if (count >= 8) {
+                        __m256i uu8 = _mm256_setzero_si256(), vv8 = _mm256_setzero_si256();
+                        __m256i du8 = _mm256_setzero_si256(), dv8 = _mm256_setzero_si256();
+                        if constexpr (kTex) {
+                            uu8 = steps8(u, du);
+                            vv8 = steps8(v, dv);
+                            du8 = times8(du);
+                            dv8 = times8(dv);
+                        }
+                        auto next8 = [&]() __attribute__((always_inline)) {
+                            xa += 8;
+                            count -= 8;
+                            if constexpr (kTex) {
+                                uu8 = _mm256_add_epi32(uu8, du8);
+                                vv8 = _mm256_add_epi32(vv8, dv8);
+                            }
+                        };
+                        while (count >= 16 && ds.Fits(16)) {
+                            __m256i wv = ds.Lanes8();
+                            for (int k = 0; k < 2; ++k) {
+                                const __m256i pass = test8(xa, wv);
+                                const int bits = bits8(pass);
+                                if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8);
+                                wv = _mm256_add_epi32(wv, ds.step8);
+                                next8();
+                            }
+                            ds.Skip(16);
+                        }
+                        if (count >= 8 && ds.Fits(8)) {
+                            const __m256i wv = ds.Lanes8();
+                            const __m256i pass = test8(xa, wv);
+                            const int bits = bits8(pass);
+                            if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8);
+                            ds.Skip(8);
+                            next8();
+                        }
+                        if constexpr (kTex) {
+                            uu = _mm256_castsi256_si128(uu8);
+                            vv = _mm256_castsi256_si128(vv8);
+                        }
+                    }
+#endif
+                    // Sixteen pixels at a time with depths in steps of R, ...
+                    while (count >= 16 && ds.Fits(16)) {
+                        __m128i wv = ds.Lanes();
+                        for (int k = 0; k < 4; ++k) {
+                            const __m128i pass = test(xa, wv);
+                            const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                            if (bits != 0) quad(xa, wv, pass, bits, uu, vv);
+                            wv = _mm_add_epi32(wv, ds.step4);
+                            next();
+                        }
+                        ds.Skip(16);
+                    }
+                    // ... then four, each checked.
+                    while (count >= 4) {
+                        __m128i wv;
+                        if (ds.Fits(4)) {
+                            wv = ds.Lanes();
+                            ds.Skip(4);
+                        } else {
+                            wv = ds.SlowQuad();
+                        }
+                        const __m128i pass = test(xa, wv);
+                        const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                        if (bits != 0) quad(xa, wv, pass, bits, uu, vv);
+                        next();
+                    }
+                    if (count == 0) return;
+                    // The last pixels of the row one at a time.
+                    if constexpr (kTex) {
+                        u = static_cast<uint32_t>(_mm_cvtsi128_si32(uu));
+                        v = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
+                    }
+                    float wx = BitsFloat(ds.W);
+                    for (int x = xa; x < xa + count; ++x) {
+                        uint32_t out;
+                        if (wx > zrow[x] && shade(u, v, noCol, out)) {
+                            crow[x] = out;
+                            zrow[x] = wx;
+                        }
+                        wx += dw;
+                        u += static_cast<uint32_t>(du);
+                        v += static_cast<uint32_t>(dv);
+                    }
+                    ds.W = FloatBits(wx);
+                    ds.ok = false;
+                };
+
+                if constexpr (!kTex) {
+                    run(x0, n + 1, 0, 0, 0, 0);
+                } else if constexpr (!Persp) {
+                    const float ua = at(su.u, fx0), va = at(su.v, fx0);
+                    const int32_t du = n > 0 ? StepFix((at(su.u, fx1) - ua) / n) : 0;
+                    const int32_t dv = n > 0 ? StepFix((at(su.v, fx1) - va) / n) : 0;
+                    run(x0, n + 1, FracFix(ua), FracFix(va), du, dv);
+                } else {
+                    auto exact = [&](float fx, float& uo, float& vo) {
+                        const float ww = at(su.w, fx);
+                        const float iw = ww > 1e-12f ? 1.0f / ww : 0.0f;
+                        uo = at(su.u, fx) * iw;
+                        vo = at(su.v, fx) * iw;
+                    };
+                    float ua = 0, va = 0;
+                    bool haveA = false;  // ua, va hold the values at xa
+                    int xa = x0;
+                    // The texture coordinates of the chunk from xa, as the loop
+                    // below finds them.
+                    auto coords = [&](int left, uint32_t& u, uint32_t& v, int32_t& du, int32_t& dv)
+                                      __attribute__((always_inline)) {
+                        if (!haveA) exact(xa == x0 ? fx0 : fx0 + float(xa - x0), ua, va);
+                        float ub, vb;
+                        u = FracFix(ua);
+                        v = FracFix(va);
+                        if (left > kChunk) {
+                            exact(fx0 + float(xa + kChunk - x0), ub, vb);
+                            du = StepFix((ub - ua) * (1.0f / kChunk));
+                            dv = StepFix((vb - va) * (1.0f / kChunk));
+                            ua = ub;
+                            va = vb;
+                            haveA = true;
+                        } else {
+                            exact(fx1, ub, vb);
+                            const float inv = left > 1 ? 1.0f / float(left - 1) : 0.0f;
+                            du = StepFix((ub - ua) * inv);
+                            dv = StepFix((vb - va) * inv);
+                        }
+                    };
+                    while (xa <= x1) {
+                        const int left = x1 - xa + 1;
+                        uint32_t u, v;
+                        int32_t du, dv;
+                        if (left >= kChunk && ds.Fits(kChunk)) {
+                            // The chunk's depth tests first: one wholly behind
+                            // what is drawn costs no texture coordinates.
+#if defined(__AVX2__)
+                            const __m256i wv0 = ds.Lanes8(), wv1 = _mm256_add_epi32(wv0, ds.step8);
+                            const __m256i pass0 = test8(xa, wv0), pass1 = test8(xa + 8, wv1);
+                            const int bits0 = bits8(pass0), bits1 = bits8(pass1);
+                            ds.Skip(kChunk);
+                            if ((bits0 | bits1) != 0) {
+                                coords(left, u, v, du, dv);
+                                const __m256i uu = steps8(u, du), vv = steps8(v, dv);
+                                if (bits0 != 0) oct(xa, wv0, pass0, bits0, uu, vv);
+                                if (bits1 != 0) {
+                                    oct(xa + 8, wv1, pass1, bits1, _mm256_add_epi32(uu, times8(du)),
+                                        _mm256_add_epi32(vv, times8(dv)));
+                                }
+                            } else {
+                                haveA = false;
+                            }
+                            xa += kChunk;
+                            continue;
+#else
+                            __m128i wv[4], pass[4];
+                            int bits[4];
+                            wv[0] = ds.Lanes();
+                            for (int k = 1; k < 4; ++k) wv[k] = _mm_add_epi32(wv[k - 1], ds.step4);
+                            for (int k = 0; k < 4; ++k) {
+                                pass[k] = test(xa + 4 * k, wv[k]);
+                                bits[k] = _mm_movemask_ps(_mm_castsi128_ps(pass[k]));
+                            }
+                            ds.Skip(kChunk);
+                            if ((bits[0] | bits[1] | bits[2] | bits[3]) != 0) {
+                                coords(left, u, v, du, dv);
+                                __m128i uu = steps(u, du), vv = steps(v, dv);
+                                const __m128i du4 = times4(du), dv4 = times4(dv);
+                                for (int k = 0; k < 4; ++k) {
+                                    if (bits[k] != 0) quad(xa + 4 * k, wv[k], pass[k], bits[k], uu, vv);
+                                    uu = _mm_add_epi32(uu, du4);
+                                    vv = _mm_add_epi32(vv, dv4);
+                                }
+                            } else {
+                                haveA = false;
+                            }
+                            xa += kChunk;
+                            continue;
+#endif
+                        }
+                        coords(left, u, v, du, dv);
+                        const int count = left > kChunk ? kChunk : left;
+                        run(xa, count, u, v, du, dv);
+                        xa += count;
+                    }
+                }
+                continue;
+            }
+        }
+#endif
+
+        // Colour in 16.16, lanes in memory order (blue, green, red) and the fog
+        // weight in the fourth.
+        Int4 col = {0, 0, 0, 0}, dcol = {0, 0, 0, 0};
+        if constexpr (Col == kColSmooth || Col == kColSmoothFog) {
+            col = Int4{ChannelFix(at(su.b, fx0)), ChannelFix(at(su.g, fx0)), ChannelFix(at(su.r, fx0)), 0};
+            if constexpr (Col == kColSmoothFog) col[3] = WeightFix(at(su.f, fx0));
+            if (n > 0) {
+                Int4 end = {ChannelFix(at(su.b, fx1)), ChannelFix(at(su.g, fx1)), ChannelFix(at(su.r, fx1)), 0};
+                if constexpr (Col == kColSmoothFog) end[3] = WeightFix(at(su.f, fx1));
+                dcol = (end - col) / n;  // |end - col| < 2^24: no overflow
+            }
+        }
+
+        // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
+        auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv)
+                       __attribute__((always_inline)) {
+            for (int x = xa; x < xa + count; ++x) {
+                uint32_t out;
+                if (w > zrow[x] && shade(u, v, col, out)) {
+                    if constexpr (Blend) {
+                        crow[x] = BlendRgb(out, crow[x], s.alpha);
+                    } else {
+                        crow[x] = out;
+                        zrow[x] = w;
+                    }
+                }
+                w += dw;
+                if constexpr (Col == kColSmooth || Col == kColSmoothFog) col += dcol;
+                if constexpr (kTex) {
+                    u += static_cast<uint32_t>(du);
+                    v += static_cast<uint32_t>(dv);
+                }
+            }
+        };
+
+        if constexpr (!kTex) {
+            run(x0, n + 1, 0, 0, 0, 0);
+        } else if constexpr (!Persp) {
+            const float ua = at(su.u, fx0), va = at(su.v, fx0);
+            const int32_t du = n > 0 ? StepFix((at(su.u, fx1) - ua) / n) : 0;
+            const int32_t dv = n > 0 ? StepFix((at(su.v, fx1) - va) / n) : 0;
+            run(x0, n + 1, FracFix(ua), FracFix(va), du, dv);
+        } else {
+            auto exact = [&](float fx, float& uo, float& vo) {
+                const float ww = at(su.w, fx);
+                const float iw = ww > 1e-12f ? 1.0f / ww : 0.0f;
+                uo = at(su.u, fx) * iw;
+                vo = at(su.v, fx) * iw;
+            };
+            float ua, va;
+            exact(fx0, ua, va);
+            int xa = x0;
+            while (xa <= x1) {
+                const int left = x1 - xa + 1;
+                float ub, vb;
+                if (left > kChunk) {
+                    exact(fx0 + float(xa + kChunk - x0), ub, vb);
+                    run(xa, kChunk, FracFix(ua), FracFix(va), StepFix((ub - ua) * (1.0f / kChunk)),
+                        StepFix((vb - va) * (1.0f / kChunk)));
+                    ua = ub;
+                    va = vb;
+                    xa += kChunk;
+                } else {
+                    exact(fx1, ub, vb);
+                    const float inv = left > 1 ? 1.0f / float(left - 1) : 0.0f;
+                    run(xa, left, FracFix(ua), FracFix(va), StepFix((ub - ua) * inv), StepFix((vb - va) * inv));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace plat::r3d::raster

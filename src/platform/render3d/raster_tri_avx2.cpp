@@ -1,0 +1,41 @@
+// raster_tri_avx2.cpp - the span loops of raster_span.h built with AVX2: where
+// the colour is the texel or a constant they step eight pixels at a time. Only
+// this file is built with -mavx2 (and no FMA: the same sums as everywhere), and
+// raster_tri.cpp takes its loops only once the processor is known to have AVX2.
+#include "platform/render3d/raster_span.h"
+
+namespace plat::r3d::raster {
+
+#if defined(__AVX2__)
+namespace {
+
+template <int I>
+constexpr RasterFn WideFn() {
+    constexpr int blend = I % 2;
+    constexpr int col = (I / 2) % 4;
+    constexpr int key = (I / 8) % 2;
+    constexpr int persp = (I / 16) % 2;
+    constexpr int tex = I / 32;
+    constexpr TexMode tm = static_cast<TexMode>(tex);
+    if constexpr (blend == 0 && tm != TexMode::Linear && (col == kColConst || col == kColWhite)) {
+        return &RasterRows<tm, persp != 0, key != 0, col, false>;
+    } else {
+        return nullptr;
+    }
+}
+
+template <int... I>
+constexpr std::array<RasterFn, kFnCount> MakeWideTable(std::integer_sequence<int, I...>) {
+    return {WideFn<I>()...};
+}
+
+constexpr std::array<RasterFn, kFnCount> kWide = MakeWideTable(std::make_integer_sequence<int, kFnCount>{});
+
+}  // namespace
+
+constinit const RasterFn* const kWideFns = kWide.data();
+#else
+constinit const RasterFn* const kWideFns = nullptr;
+#endif
+
+}  // namespace plat::r3d::raster
