@@ -177,10 +177,8 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         ti.halfU = static_cast<uint32_t>((uint64_t(1) << 31) / ti.w);
         ti.halfV = static_cast<uint32_t>((uint64_t(1) << 31) / ti.h);
         ti.keyRgb = s.keyRgb & 0xFFFFFFu;
-        const auto shiftOf = [](uint32_t side) {
-            for (int k = 0; k <= 16; ++k)
-                if (side == (1u << k)) return 16 - k;
-            return -1;
+        const auto shiftOf = [](uint32_t side) {  // side > 0
+            return (side & (side - 1)) == 0 && side <= (1u << 16) ? 16 - __builtin_ctz(side) : -1;
         };
         ti.shiftU = shiftOf(ti.w);
         ti.shiftV = shiftOf(ti.h);
