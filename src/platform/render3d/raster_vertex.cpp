@@ -70,6 +70,7 @@ __attribute__((always_inline)) inline void Transform4(const Mat4& m, const Frust
         iy &= drawable;
         const F4 ww = (F4)((I4)w & drawable);
 
+#pragma GCC unroll 4
         for (size_t j = 0; j < k; ++j) {
             CamVert& o = out[at(j)];
             o.x = x[j];
@@ -99,8 +100,16 @@ void TransformVertices(const Mat4& m, const Frustum& f, const Vec3* p, size_t n,
 
 void TransformVerticesAt(const Mat4& m, const Frustum& f, const Vec3* p, const uint32_t* index, size_t n,
                          CamVert* out) {
-    for (size_t i = 0; i < n; i += 4) {
-        const size_t k = std::min<size_t>(4, n - i);
+    // Whole steps of four apart from the tail: a known count lets the stores
+    // take the lanes straight from the registers.
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t* at = index + i;
+        const Vec3 q[4] = {p[at[0]], p[at[1]], p[at[2]], p[at[3]]};
+        Transform4(m, f, q, 4, out, [at](size_t j) { return at[j]; });
+    }
+    if (i < n) {
+        const size_t k = n - i;
         Vec3 q[4];
         for (size_t j = 0; j < 4; ++j) q[j] = p[index[i + std::min(j, k - 1)]];
         const uint32_t* at = index + i;
