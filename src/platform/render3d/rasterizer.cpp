@@ -242,8 +242,14 @@ struct MeshPass {
     SceneLights lights;   // the frame's, with this mesh's parallel-point directions
     std::vector<CamVert> verts;
     std::vector<MatState> mats;
-    std::vector<uint64_t> faceBits, vertBits, matBits;
+    std::vector<uint64_t> faceBits;
+    // A byte per vertex and per material (1: used by a listed face): marking
+    // one is a plain store, where a bit would wait on the one set before it in
+    // the same word. The marked vertices, in the order their faces first use
+    // them, are the first vertCount of vertIndex.
+    std::vector<uint8_t> vertMarks, matMarks;
     std::vector<uint32_t> vertIndex;
+    size_t vertCount = 0;
     // A threaded frame's: 1 once prepared; its chunks, and the next one to walk.
     std::atomic<int> ready{0};
     uint32_t firstChunk = 0, chunkTotal = 0;
@@ -557,12 +563,13 @@ void Rasterizer::Impl::FinishWalks() {
     walked.notify_all();
 }
 
-// Marks in faceBits the faces of the boxes that the view may see, in vertBits
-// their vertices and in matBits their materials. A box is passed over only when all of it lies
-// outside one of the planes that reject a face, by a margin far beyond the
-// rounding of the vertex transform: each of its faces would have had all three
-// corners outside that plane, and been dropped. False when nothing can be
-// passed over (the caller then walks every face).
+// Marks in faceBits the faces of the boxes that the view may see, in vertMarks
+// their vertices (listed in vertIndex) and in matMarks their materials. A box
+// is passed over only when all of it lies outside one of the planes that
+// reject a face, by a margin far beyond the rounding of the vertex transform:
+// each of its faces would have had all three corners outside that plane, and
+// been dropped. False when nothing can be passed over (the caller then walks
+// every face).
 bool Rasterizer::Impl::VisibleFaces(MeshPass& pass) const {
     const Mesh& mesh = *pass.mesh;
     // The reject planes a x + b y + c z + e >= 0 in camera space, as Outcode
@@ -611,11 +618,11 @@ bool Rasterizer::Impl::VisibleFaces(MeshPass& pass) const {
     const size_t nf = mesh.faces.size(), nv = mesh.positions.size();
     const size_t nm = std::max<size_t>(mesh.materials.size(), 1);
     std::vector<uint64_t>& faceBits = pass.faceBits;
-    std::vector<uint64_t>& vertBits = pass.vertBits;
-    std::vector<uint64_t>& matBits = pass.matBits;
+    std::vector<uint8_t>& vertMarks = pass.vertMarks;
+    std::vector<uint8_t>& matMarks = pass.matMarks;
     faceBits.assign((nf + 63) / 64, 0);
-    vertBits.assign((nv + 63) / 64, 0);
-    matBits.assign((nm + 63) / 64, 0);
+    vertMarks.assign(nv, 0);
+    matMarks.assign(nm, 0);
     size_t marked = 0;
     pass.boxes->Faces(test, [&](uint32_t f) {
         faceBits[f >> 6] |= uint64_t(1) << (f & 63);
@@ -623,15 +630,26 @@ bool Rasterizer::Impl::VisibleFaces(MeshPass& pass) const {
     });
     if (marked == nf) return false;
     // Their vertices and materials in the order of the faces, which reads the
-    // faces front to back rather than in the order of the boxes.
+    // faces front to back rather than in the order of the boxes. A vertex is
+    // listed on its first use without a branch: written past the end of the
+    // list every time (hence the one spare place), counted only the first time.
+    if (pass.vertIndex.size() < nv + 1) pass.vertIndex.resize(nv + 1);
+    uint32_t* index = pass.vertIndex.data();
+    uint8_t* marks = vertMarks.data();
+    size_t count = 0;
     for (size_t w = 0; w < faceBits.size(); ++w)
         for (uint64_t bits = faceBits[w]; bits != 0; bits &= bits - 1) {
             const Face& face = mesh.faces[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
-            for (uint32_t v : face.v)
-                if (v < nv) vertBits[v >> 6] |= uint64_t(1) << (v & 63);
+            for (uint32_t v : face.v) {
+                if (v >= nv) continue;
+                index[count] = v;
+                count += marks[v] ^ 1u;
+                marks[v] = 1;
+            }
             const size_t mi = face.material < nm ? face.material : 0;
-            matBits[mi >> 6] |= uint64_t(1) << (mi & 63);
+            matMarks[mi] = 1;
         }
+    pass.vertCount = count;
     return true;
 }
 
@@ -664,12 +682,7 @@ void Rasterizer::Impl::Prepare(MeshPass& p) const {
                          VisibleFaces(p);
     p.listed = visible;
     if (visible) {
-        std::vector<uint32_t>& vertIndex = p.vertIndex;
-        vertIndex.clear();
-        for (size_t w = 0; w < p.vertBits.size(); ++w)
-            for (uint64_t bits = p.vertBits[w]; bits != 0; bits &= bits - 1)
-                vertIndex.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
-        TransformVerticesAt(toCamera, fr, mesh.positions.data(), vertIndex.data(), vertIndex.size(), p.verts.data());
+        TransformVerticesAt(toCamera, fr, mesh.positions.data(), p.vertIndex.data(), p.vertCount, p.verts.data());
     } else {
         TransformVertices(toCamera, fr, mesh.positions.data(), nv, p.verts.data());
     }
@@ -680,7 +693,7 @@ void Rasterizer::Impl::Prepare(MeshPass& p) const {
     p.nm = nm;
     if (p.mats.size() < nm) p.mats.resize(nm);
     for (size_t i = 0; i < nm; ++i) {
-        if (visible && (p.matBits[i >> 6] & (uint64_t(1) << (i & 63))) == 0) continue;
+        if (visible && p.matMarks[i] == 0) continue;
         const Material& mat = mesh.materials.empty() ? kDefaultMaterial : mesh.materials[i];
         MatState& ms = p.mats[i];
         ms.diffuse[0] = ((mat.faceArgb >> 16) & 0xFF) / 255.0f;
