@@ -332,6 +332,43 @@ struct QuadConsts {
     {
     }
 };
+
+// FracFix of lanes 0 and 1, in lanes 0 and 1: the same double sums, and the
+// conversion to 32 bits as the scalar one makes it (the low bits of a 64-bit
+// truncation, so 2^32 gives 0).
+inline __m128i FracFix2(__m128 a) {
+    const __m128d d0 = _mm_cvtps_pd(a);
+    const __m128d two31 = _mm_set1_pd(2147483648.0);
+    const __m128d magnitude = _mm_and_pd(d0, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    const __m128d d = _mm_and_pd(d0, _mm_cmplt_pd(magnitude, two31));  // NaN, infinities and whole numbers: 0
+    __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(d));
+    t = _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, d), _mm_set1_pd(1.0)));
+    const __m128d f = _mm_mul_pd(_mm_sub_pd(d, t), _mm_set1_pd(4294967296.0));  // 0 .. 2^32
+    const __m128d high = _mm_cmpge_pd(f, two31);  // converted less 2^31 (exactly), which goes back as the top bit
+    const __m128i low = _mm_cvttpd_epi32(_mm_sub_pd(f, _mm_and_pd(high, two31)));
+    const __m128i top = _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(high), _MM_SHUFFLE(3, 3, 2, 0)),
+                                      _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    return _mm_xor_si128(low, top);
+}
+
+// StepFix of lanes 0 and 1, in lanes 0 and 1.
+inline __m128i StepFix2(__m128 a) {
+    const __m128d d = _mm_mul_pd(_mm_cvtps_pd(a), _mm_set1_pd(4294967296.0));
+    // maxpd gives its second operand for a NaN; the mask then makes it 0.
+    const __m128d c = _mm_min_pd(_mm_max_pd(d, _mm_set1_pd(-2147483647.0)), _mm_set1_pd(2147483647.0));
+    const __m128i number = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpord_pd(d, d)), _MM_SHUFFLE(3, 3, 2, 0));
+    return _mm_and_si128(_mm_cvttpd_epi32(c), number);
+}
+
+// The planes of u x w, v x w and w as one vector, for a perspective chunk's
+// exact coordinates: lane by lane the products and sums of at().
+struct PerspPlanes {
+    __m128 a0, dx, dy;
+    explicit PerspPlanes(const Setup& su)
+        : a0(_mm_setr_ps(su.u.a0, su.v.a0, su.w.a0, 0.0f)),
+          dx(_mm_setr_ps(su.u.dx, su.v.dx, su.w.dx, 0.0f)),
+          dy(_mm_setr_ps(su.u.dy, su.v.dy, su.w.dy, 0.0f)) {}
+};
 #endif
 
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
@@ -343,6 +380,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
     // What the four-pixel steps keep for the whole triangle.
     [[maybe_unused]] const bool quads = su.vectors && (TM == TexMode::None || (ti.shiftU >= 0 && ti.shiftV >= 0));
     [[maybe_unused]] const QuadConsts qc(ti, su);
+    [[maybe_unused]] const PerspPlanes pp(su);
     [[maybe_unused]] DepthSteps ds(su.w.dx);
     [[maybe_unused]] const Int4 noCol = {0, 0, 0, 0};
 #endif
@@ -623,36 +661,41 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     const int32_t dv = n > 0 ? StepFix((at(su.v, fx1) - va) / n) : 0;
                     run(x0, n + 1, FracFix(ua), FracFix(va), du, dv);
                 } else {
-                    auto exact = [&](float fx, float& uo, float& vo) {
-                        const float ww = at(su.w, fx);
+                    // u and v at fx in lanes 0 and 1, as exact() below finds them.
+                    const __m128 dyfy = _mm_mul_ps(pp.dy, _mm_set1_ps(fy));
+                    auto exact = [&](float fx) __attribute__((always_inline)) {
+                        const __m128 a = _mm_add_ps(_mm_add_ps(pp.a0, _mm_mul_ps(pp.dx, _mm_set1_ps(fx))), dyfy);
+                        const float ww = _mm_cvtss_f32(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2)));
                         const float iw = ww > 1e-12f ? 1.0f / ww : 0.0f;
-                        uo = at(su.u, fx) * iw;
-                        vo = at(su.v, fx) * iw;
+                        return _mm_mul_ps(a, _mm_set1_ps(iw));
                     };
-                    float ua = 0, va = 0;
-                    bool haveA = false;  // ua, va hold the values at xa
+                    __m128 uva = _mm_setzero_ps();
+                    bool haveA = false;  // uva holds the values at xa
                     int xa = x0;
                     // The texture coordinates of the chunk from xa, as the loop
                     // below finds them.
                     auto coords = [&](int left, uint32_t& u, uint32_t& v, int32_t& du, int32_t& dv)
                                       __attribute__((always_inline)) {
-                        if (!haveA) exact(xa == x0 ? fx0 : fx0 + float(xa - x0), ua, va);
-                        float ub, vb;
-                        u = FracFix(ua);
-                        v = FracFix(va);
+                        if (!haveA) uva = exact(xa == x0 ? fx0 : fx0 + float(xa - x0));
+                        const __m128i fix = FracFix2(uva);
+                        __m128 uvb;
+                        float scale;
                         if (left > kChunk) {
-                            exact(fx0 + float(xa + kChunk - x0), ub, vb);
-                            du = StepFix((ub - ua) * (1.0f / kChunk));
-                            dv = StepFix((vb - va) * (1.0f / kChunk));
-                            ua = ub;
-                            va = vb;
-                            haveA = true;
+                            uvb = exact(fx0 + float(xa + kChunk - x0));
+                            scale = 1.0f / kChunk;
                         } else {
-                            exact(fx1, ub, vb);
-                            const float inv = left > 1 ? 1.0f / float(left - 1) : 0.0f;
-                            du = StepFix((ub - ua) * inv);
-                            dv = StepFix((vb - va) * inv);
+                            uvb = exact(fx1);
+                            scale = left > 1 ? 1.0f / float(left - 1) : 0.0f;
                         }
+                        const __m128i step = StepFix2(_mm_mul_ps(_mm_sub_ps(uvb, uva), _mm_set1_ps(scale)));
+                        if (left > kChunk) {
+                            uva = uvb;
+                            haveA = true;
+                        }
+                        u = static_cast<uint32_t>(_mm_cvtsi128_si32(fix));
+                        v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(fix, 1)));
+                        du = _mm_cvtsi128_si32(step);
+                        dv = _mm_cvtsi128_si32(_mm_shuffle_epi32(step, 1));
                     };
                     while (xa <= x1) {
                         const int left = x1 - xa + 1;

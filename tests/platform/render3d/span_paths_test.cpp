@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/render3d/raster_local.h"
+#include "platform/render3d/raster_span.h"
 
 namespace {
 
@@ -197,6 +198,35 @@ TEST(SpanPaths, EveryPathGivesTheSameColoursAndDepths) {
         }
     }
 }
+
+#if defined(__SSE2__)
+// The perspective chunk's two-lane fixed point is the scalar one, also where
+// the random triangles hardly go: tiny negatives (whose fraction rounds to a
+// whole repeat), whole numbers, the ends of the range, infinities and NaN.
+TEST(SpanPaths, TwoLaneFixedPointIsTheScalarOne) {
+    std::vector<float> vals = {0.0f, -0.0f, 1e-30f, -1e-30f, -1e-20f, -1e-17f, 1e-45f, -1e-45f, 0.5f, -0.5f,
+                               0.99999994f, -0.99999994f, 1.0f, -1.0f, 3.0f, -3.0f, 1e-9f, -1e-9f, 2.3283064e-10f,
+                               -2.3283064e-10f, 0.49999997f, 0.50000006f, -0.50000006f, 2147483520.0f, -2147483648.0f,
+                               2147483648.0f, 3e9f, -3e9f, 1e30f, -1e30f, HUGE_VALF, -HUGE_VALF, NAN, -NAN};
+    Lcg rng{0xf1a7};
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t bits = rng.Next() ^ (rng.Next() << 16);
+        if (i % 2) bits = (bits & 0x807FFFFFu) | ((100 + rng.Below(60)) << 23);  // mostly near the first repeats
+        float f;
+        std::memcpy(&f, &bits, 4);
+        vals.push_back(f);
+    }
+    for (size_t i = 0; i + 1 < vals.size(); ++i) {
+        const float a = vals[i], b = vals[i + 1];
+        const __m128 x = _mm_setr_ps(a, b, 1.0f, 2.0f);
+        const __m128i fr = FracFix2(x), st = StepFix2(x);
+        EXPECT_EQ(static_cast<uint32_t>(_mm_cvtsi128_si32(fr)), FracFix(a)) << a;
+        EXPECT_EQ(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(fr, 1))), FracFix(b)) << b;
+        EXPECT_EQ(_mm_cvtsi128_si32(st), StepFix(a)) << a;
+        EXPECT_EQ(_mm_cvtsi128_si32(_mm_shuffle_epi32(st, 1)), StepFix(b)) << b;
+    }
+}
+#endif
 
 // The widest path the processor has is the one taken (unless KORRIN_SIMD
 // narrows it), and none the machine lacks can be chosen.
