@@ -340,18 +340,25 @@ inline void BlendPixel(Surface& s, int x, int y, uint32_t solid, uint32_t r, uin
     s.SetPixel(x, y, s.ColourToPixel(RGBColour(int(nr), int(ng), int(nb))));
 }
 
-// The same blend straight on a 32-bit pixel, the common case.
-inline void BlendXrgb(uint32_t& d, uint32_t solid, uint32_t a) {
+// The channels of 0x..RRGGBB in 16-bit lanes of a word: 0x00RR00GG00BB.
+inline uint64_t SpreadRgb(uint32_t rgb) {
+    return (uint64_t(rgb & 0xFF0000u) << 16) | ((rgb & 0xFF00u) << 8) | (rgb & 0xFFu);
+}
+
+// The same blend straight on a 32-bit pixel, the common case, with the three
+// channels side by side in one word (spread: SpreadRgb(solid)). A lane's sum
+// stays below 2^16, and (n + 1 + (n >> 8)) >> 8 is n / 255 for every n below
+// 2^16: the same result as a division per channel.
+inline void BlendXrgb(uint32_t& d, uint32_t solid, uint64_t spread, uint32_t a) {
     if (a == 0) return;
     if (a == 255) {
         d = solid;
         return;
     }
-    const uint32_t inv = 255 - a;
-    const uint32_t r = (((solid >> 16) & 0xFF) * a + ((d >> 16) & 0xFF) * inv + 127) / 255;
-    const uint32_t g = (((solid >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * inv + 127) / 255;
-    const uint32_t b = ((solid & 0xFF) * a + (d & 0xFF) * inv + 127) / 255;
-    d = (r << 16) | (g << 8) | b;
+    constexpr uint64_t kLanes = 0x00FF00FF00FFull;
+    const uint64_t n = spread * a + SpreadRgb(d) * (255 - a) + 0x007F007F007Full;
+    const uint64_t q = ((n + 0x000100010001ull + ((n >> 8) & kLanes)) >> 8) & kLanes;
+    d = static_cast<uint32_t>((q & 0xFFu) | ((q >> 8) & 0xFF00u) | ((q >> 16) & 0xFF0000u));
 }
 
 }  // namespace
@@ -389,6 +396,7 @@ void DrawText(Surface& target, int x, int y, const char* text, const TextStyle& 
     int w, h;
     CellSize(style, &w, &h);
     const uint32_t solid = target.ColourToPixel(style.colour);
+    const uint64_t spread = SpreadRgb(solid);
     const uint32_t cr = style.colour & 0xFF, cg = (style.colour >> 8) & 0xFF, cb = (style.colour >> 16) & 0xFF;
 
     FontCache& cache = Cache();
@@ -433,7 +441,7 @@ void DrawText(Surface& target, int x, int y, const char* text, const TextStyle& 
                         const uint8_t* cov = g->coverage.data() + (py - gy) * g->width;
                         if (target.Format() == PixelFormat::Xrgb8888) {
                             uint32_t* row = target.Row32(int(py));
-                            for (int64_t px = x0; px < x1; ++px) BlendXrgb(row[px], solid, cov[px - gx]);
+                            for (int64_t px = x0; px < x1; ++px) BlendXrgb(row[px], solid, spread, cov[px - gx]);
                         } else {
                             for (int64_t px = x0; px < x1; ++px)
                                 BlendPixel(target, int(px), int(py), solid, cr, cg, cb, cov[px - gx]);
