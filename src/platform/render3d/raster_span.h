@@ -495,7 +495,9 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
 #if defined(__AVX2__)
                 // The same eight pixels at a time: one gather instead of four
                 // loads and inserts, a blend instead of and, andnot and or.
-                auto oct = [&](int xa, __m256i wv, __m256i pass, int bits, __m256i uu, __m256i vv)
+                // Masked: the lanes past the row's end are not in pass, and
+                // nothing beyond it is read or written.
+                auto oct = [&](int xa, __m256i wv, __m256i pass, int bits, __m256i uu, __m256i vv, bool masked)
                                __attribute__((always_inline)) {
                     __m256i out = qc.flat8;
                     if constexpr (kTex) {
@@ -516,6 +518,11 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                                 _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(texel, zero), qc.mul8), 8);
                             out = _mm256_packus_epi16(lo, hi);
                         }
+                    }
+                    if (masked) {
+                        _mm256_maskstore_epi32(reinterpret_cast<int*>(crow + xa), pass, out);
+                        _mm256_maskstore_ps(zrow + xa, pass, _mm256_castsi256_ps(wv));
+                        return;
                     }
                     if (!Key && bits == 255) {
                         _mm256_storeu_si256(reinterpret_cast<__m256i*>(crow + xa), out);
@@ -548,8 +555,10 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     __m128i uu = _mm_setzero_si128(), vv = _mm_setzero_si128();
                     __m128i du4 = _mm_setzero_si128(), dv4 = _mm_setzero_si128();
                     if constexpr (kTex) {
+#if !defined(__AVX2__)
                         uu = steps(u, du);
                         vv = steps(v, dv);
+#endif
                         du4 = times4(du);
                         dv4 = times4(dv);
                     }
@@ -563,8 +572,9 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     };
 #if defined(__AVX2__)
                     // Sixteen pixels at a time with depths in steps of R, then
-                    // eight, ...
-                    if (count >= 8) {
+                    // eight, then the last one to seven through masks (rows
+                    // of every length cost no branch on their length); ...
+                    {
                         __m256i uu8 = _mm256_setzero_si256(), vv8 = _mm256_setzero_si256();
                         __m256i du8 = _mm256_setzero_si256(), dv8 = _mm256_setzero_si256();
                         if constexpr (kTex) {
@@ -586,7 +596,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             for (int k = 0; k < 2; ++k) {
                                 const __m256i pass = test8(xa, wv);
                                 const int bits = bits8(pass);
-                                if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8);
+                                if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8, false);
                                 wv = _mm256_add_epi32(wv, ds.step8);
                                 next8();
                             }
@@ -596,9 +606,21 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             const __m256i wv = ds.Lanes8();
                             const __m256i pass = test8(xa, wv);
                             const int bits = bits8(pass);
-                            if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8);
+                            if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8, false);
                             ds.Skip(8);
                             next8();
+                        }
+                        if (count > 0 && count < 8 && ds.Fits(count)) {
+                            const __m256i lanes =
+                                _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+                            const __m256i wv = ds.Lanes8();
+                            const __m256i pass = _mm256_and_si256(
+                                lanes, _mm256_castps_si256(_mm256_cmp_ps(_mm256_castsi256_ps(wv),
+                                                                         _mm256_maskload_ps(zrow + xa, lanes), _CMP_GT_OQ)));
+                            const int bits = bits8(pass);
+                            if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8, true);
+                            ds.Skip(count);
+                            return;
                         }
                         if constexpr (kTex) {
                             uu = _mm256_castsi256_si128(uu8);
@@ -712,10 +734,10 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             if ((bits0 | bits1) != 0) {
                                 coords(left, u, v, du, dv);
                                 const __m256i uu = steps8(u, du), vv = steps8(v, dv);
-                                if (bits0 != 0) oct(xa, wv0, pass0, bits0, uu, vv);
+                                if (bits0 != 0) oct(xa, wv0, pass0, bits0, uu, vv, false);
                                 if (bits1 != 0) {
                                     oct(xa + 8, wv1, pass1, bits1, _mm256_add_epi32(uu, times8(du)),
-                                        _mm256_add_epi32(vv, times8(dv)));
+                                        _mm256_add_epi32(vv, times8(dv)), false);
                                 }
                             } else {
                                 haveA = false;
