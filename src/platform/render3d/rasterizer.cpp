@@ -591,27 +591,53 @@ bool Rasterizer::Impl::VisibleFaces(MeshPass& pass) const {
         for (int j = 0; j < 3; ++j) mp[p].weight[j] = std::fabs(c[j]);
         mp[p].weight[3] = std::fabs(c[3]);
     }
+    // The planes two by two (near and far, left and right, top and bottom) in
+    // the lanes of a vector: lane by lane the same sums, in the same order, as
+    // one plane at a time, for half the steps.
+    typedef double D2 __attribute__((vector_size(16)));
+    struct PlanePair {
+        D2 n[3], k, weight[4];
+    } pp[3];
+    for (int p = 0; p < 3; ++p) {
+        const MeshPlane &e = mp[2 * p], &o = mp[2 * p + 1];
+        for (int i = 0; i < 3; ++i) pp[p].n[i] = D2{e.n[i], o.n[i]};
+        pp[p].k = D2{e.k, o.k};
+        for (int j = 0; j < 4; ++j) pp[p].weight[j] = D2{e.weight[j], o.weight[j]};
+    }
+    // |m| for the margin: columns 0 and 1 side by side, column 2 alone.
+    D2 scale01[3];
+    double scale2[3];
+    for (int i = 0; i < 3; ++i) {
+        scale01[i] = D2{std::fabs(double(m[i][0])), std::fabs(double(m[i][1]))};
+        scale2[i] = std::fabs(double(m[i][2]));
+    }
+    const D2 base01 = {std::fabs(double(m[3][0])), std::fabs(double(m[3][1]))};
+    const double base2 = std::fabs(double(m[3][2]));
     const auto test = [&](const float lo[3], const float hi[3]) {
         // Largest magnitudes of the camera coordinates over the box, for the margin.
-        double mag[3];
-        for (int j = 0; j < 3; ++j) {
-            double sum = std::fabs(double(m[3][j]));
-            for (int i = 0; i < 3; ++i)
-                sum += std::max(std::fabs(double(lo[i])), std::fabs(double(hi[i]))) * std::fabs(double(m[i][j]));
-            mag[j] = sum;
+        double big[3];
+        for (int i = 0; i < 3; ++i) big[i] = std::max(std::fabs(double(lo[i])), std::fabs(double(hi[i])));
+        D2 mag01 = base01;
+        double mag2 = base2;
+        for (int i = 0; i < 3; ++i) {
+            mag01 += big[i] * scale01[i];
+            mag2 += big[i] * scale2[i];
         }
+        const double mag0 = mag01[0], mag1 = mag01[1];
         bool inside = true;
-        for (const MeshPlane& q : mp) {
-            double most = q.k, least = q.k;
+        for (const PlanePair& q : pp) {
+            D2 most = q.k, least = q.k;
             for (int i = 0; i < 3; ++i) {
-                const double a = q.n[i] * lo[i], b = q.n[i] * hi[i];
-                most += std::max(a, b);
-                least += std::min(a, b);
+                const D2 a = q.n[i] * double(lo[i]), b = q.n[i] * double(hi[i]);
+                most += a < b ? b : a;   // std::max(a, b)
+                least += b < a ? b : a;  // std::min(a, b)
             }
-            const double margin =
-                1e-5 * (q.weight[0] * mag[0] + q.weight[1] * mag[1] + q.weight[2] * mag[2] + q.weight[3]) + 1e-30;
-            if (most < -margin) return PickTree::Overlap::Out;
-            inside = inside && least > margin;
+            const D2 margin =
+                1e-5 * (q.weight[0] * mag0 + q.weight[1] * mag1 + q.weight[2] * mag2 + q.weight[3]) + 1e-30;
+            const auto out = most < -margin;
+            if ((out[0] | out[1]) != 0) return PickTree::Overlap::Out;
+            const auto in = least > margin;
+            inside = inside && (in[0] & in[1]) != 0;
         }
         return inside ? PickTree::Overlap::In : PickTree::Overlap::Partly;
     };
