@@ -21,6 +21,8 @@ struct Vec3d {
     double x = 0, y = 0, z = 0;
 };
 
+struct KeyMask;
+
 // A texture in 0xAARRGGBB. Decal transparency: texels equal to transparentArgb
 // (compared on RGB) are not drawn when transparencyOn.
 struct Texture {
@@ -29,6 +31,12 @@ struct Texture {
     std::vector<uint32_t> argb;
     bool transparencyOn = false;
     uint32_t transparentArgb = 0xFF000000u;
+    // Whoever changes the texels (argb) once the texture has been drawn adds
+    // one, so what the rasterizer keeps of them (keyMask) is made again; a new
+    // key or size it notices itself.
+    uint32_t revision = 0;
+    // Where the keyed texels are (key_mask.h), kept by the rasterizer.
+    mutable std::shared_ptr<const KeyMask> keyMask;
 };
 
 // Quality bits as the game passes them: shade (0 flat, 1 Gouraud), lighting

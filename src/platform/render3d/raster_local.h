@@ -2,7 +2,7 @@
 // the clip-space and screen-space vertices, the per-face fill state, the frame's
 // target (colour rows and Z-buffer), clipping, triangle, line and point drawing.
 // Nothing outside platform/render3d/raster*.cpp includes this, but the tests of
-// the span paths.
+// the span paths and of key_mask.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/render3d/key_mask.h"
 #include "platform/render3d/raster_local.h"
 
 namespace plat::r3d::raster {
@@ -50,6 +51,8 @@ struct TexInfo {
     // Sides of 2^k texels (k <= 16) index by shifts: tx = (u >> 16) >> shiftU
     // is (u x w) >> 32 exactly. -1 when a side is no such power.
     int shiftU = -1, shiftV = -1, logW = 0;
+    // Where the keyed texels are, when known (colour key on, sides as above).
+    const KeyMaskView* mask = nullptr;
 };
 
 // Four 8-bit channels widened to 16 bits, so one vector multiply modulates
@@ -94,6 +97,12 @@ constexpr int FnIndex(int tex, int persp, int key, int col, int blend) {
 extern const RasterFn* const kWideFns;
 
 namespace {
+
+// Whether any of the n texels from u, v stepping by du, dv may be drawn: false
+// only when the mask knows them all keyed, so the pixels keep what they have.
+inline bool MayDraw(const TexInfo& ti, uint32_t u, int32_t du, uint32_t v, int32_t dv, int n) {
+    return ti.mask == nullptr || KeyAnyOpaqueAlong(*ti.mask, u, du, v, dv, n);
+}
 
 // The next row's bound, without a branch: the carry follows the slope's
 // remainder, which no predictor learns.
@@ -570,6 +579,9 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             vv = _mm_add_epi32(vv, dv4);
                         }
                     };
+                    // Where every texel is keyed nothing is drawn: the depths
+                    // only step on, as they would.
+                    const bool draw = !Key || MayDraw(ti, u, du, v, dv, count);
 #if defined(__AVX2__)
                     // Sixteen pixels at a time with depths in steps of R, then
                     // eight, then the last one to seven through masks (rows
@@ -596,7 +608,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             for (int k = 0; k < 2; ++k) {
                                 const __m256i pass = test8(xa, wv);
                                 const int bits = bits8(pass);
-                                if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8, false);
+                                if (draw && bits != 0) oct(xa, wv, pass, bits, uu8, vv8, false);
                                 wv = _mm256_add_epi32(wv, ds.step8);
                                 next8();
                             }
@@ -606,7 +618,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             const __m256i wv = ds.Lanes8();
                             const __m256i pass = test8(xa, wv);
                             const int bits = bits8(pass);
-                            if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8, false);
+                            if (draw && bits != 0) oct(xa, wv, pass, bits, uu8, vv8, false);
                             ds.Skip(8);
                             next8();
                         }
@@ -618,7 +630,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                                 lanes, _mm256_castps_si256(_mm256_cmp_ps(_mm256_castsi256_ps(wv),
                                                                          _mm256_maskload_ps(zrow + xa, lanes), _CMP_GT_OQ)));
                             const int bits = bits8(pass);
-                            if (bits != 0) oct(xa, wv, pass, bits, uu8, vv8, true);
+                            if (draw && bits != 0) oct(xa, wv, pass, bits, uu8, vv8, true);
                             ds.Skip(count);
                             return;
                         }
@@ -634,7 +646,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         for (int k = 0; k < 4; ++k) {
                             const __m128i pass = test(xa, wv);
                             const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
-                            if (bits != 0) quad(xa, wv, pass, bits, uu, vv);
+                            if (draw && bits != 0) quad(xa, wv, pass, bits, uu, vv);
                             wv = _mm_add_epi32(wv, ds.step4);
                             next();
                         }
@@ -651,7 +663,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         }
                         const __m128i pass = test(xa, wv);
                         const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
-                        if (bits != 0) quad(xa, wv, pass, bits, uu, vv);
+                        if (draw && bits != 0) quad(xa, wv, pass, bits, uu, vv);
                         next();
                     }
                     if (count == 0) return;
@@ -663,7 +675,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     float wx = BitsFloat(ds.W);
                     for (int x = xa; x < xa + count; ++x) {
                         uint32_t out;
-                        if (wx > zrow[x] && shade(u, v, noCol, out)) {
+                        if (draw && wx > zrow[x] && shade(u, v, noCol, out)) {
                             crow[x] = out;
                             zrow[x] = wx;
                         }
@@ -733,6 +745,10 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             ds.Skip(kChunk);
                             if ((bits0 | bits1) != 0) {
                                 coords(left, u, v, du, dv);
+                                if (Key && !MayDraw(ti, u, du, v, dv, kChunk)) {  // nothing drawn either
+                                    xa += kChunk;
+                                    continue;
+                                }
                                 const __m256i uu = steps8(u, du), vv = steps8(v, dv);
                                 if (bits0 != 0) oct(xa, wv0, pass0, bits0, uu, vv, false);
                                 if (bits1 != 0) {
@@ -756,6 +772,10 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             ds.Skip(kChunk);
                             if ((bits[0] | bits[1] | bits[2] | bits[3]) != 0) {
                                 coords(left, u, v, du, dv);
+                                if (Key && !MayDraw(ti, u, du, v, dv, kChunk)) {  // nothing drawn either
+                                    xa += kChunk;
+                                    continue;
+                                }
                                 __m128i uu = steps(u, du), vv = steps(v, dv);
                                 const __m128i du4 = times4(du), dv4 = times4(dv);
                                 for (int k = 0; k < 4; ++k) {

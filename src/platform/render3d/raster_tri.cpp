@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/render3d/key_mask.h"
 #include "platform/render3d/raster_span.h"
 
 namespace plat::r3d::raster {
@@ -183,6 +184,9 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         ti.shiftU = shiftOf(ti.w);
         ti.shiftV = shiftOf(ti.h);
         ti.logW = ti.shiftU >= 0 ? 16 - ti.shiftU : 0;
+        if (s.colourKey && ti.shiftU >= 0 && ti.shiftV >= 0 && tx.keyMask != nullptr &&
+            tx.keyMask->Fits(tx, ti.keyRgb))
+            ti.mask = &tx.keyMask->view;
         // Whole repeats move nothing; taking them off keeps the coordinates
         // small where float precision is best.
         float ub = std::floor(std::min({a.u, b.u, c.u})), vb = std::floor(std::min({a.v, b.v, c.v}));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/render3d/key_mask.h"
 #include "platform/render3d/math3d.h"
 #include "platform/render3d/raster_light.h"
 #include "platform/render3d/raster_local.h"
@@ -422,6 +423,9 @@ void Rasterizer::Draw(const Mesh& mesh, const Mat4& world, const PickTree* boxes
     p.mesh = &mesh;
     p.world = world;
     p.boxes = boxes;
+    // Here, on the caller's thread, before any fill may read them.
+    for (const Material& mat : mesh.materials)
+        if (mat.texture != nullptr) UpdateKeyMask(*mat.texture);
     if (m.deferred) return;  // prepared and walked at End, on the pool
     m.Prepare(p);
     m.Walk(p, 0, p.FaceCount(), m.direct);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/render3d/key_mask.h"
 #include "platform/render3d/raster_local.h"
 #include "platform/render3d/raster_span.h"
 
@@ -50,6 +51,7 @@ std::vector<std::unique_ptr<Texture>> MakeTextures(Lcg& rng) {
             const int k = rng.Below(6);
             c = k < 2 ? (k == 0 ? 0xFF000000u | kKey : 0x12000000u | kKey) : rng.Next() | 0xFF000000u;
         }
+        t->keyMask = plat::r3d::MakeKeyMask(*t, kKey);  // the wide paths skip what it knows keyed
         out.push_back(std::move(t));
     }
     return out;
