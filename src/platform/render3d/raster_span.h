@@ -393,15 +393,44 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
     [[maybe_unused]] DepthSteps ds(su.w.dx);
     [[maybe_unused]] const Int4 noCol = {0, 0, 0, 0};
 #endif
+    // A triangle has one or two left edges, one or two right ones and at most
+    // one flat one: padded to two, two and one with bounds that never bind,
+    // the rows step them without loops of their own (whose counts change from
+    // one small triangle to the next).
+    const bool padded = su.nl <= 2 && su.nr <= 2 && su.nh <= 1;
+    const EdgeStep none = {int64_t(1) << 62, 0, 1, 0, 0};
+    EdgeStep el[2] = {none, none}, er[2] = {none, none};
+    FlatEdge fl = {0, 0};
+    if (padded) {
+        el[0] = su.nl > 0 ? su.left[0] : none;
+        el[1] = su.nl > 1 ? su.left[1] : none;
+        er[0] = su.nr > 0 ? su.right[0] : none;
+        er[1] = su.nr > 1 ? su.right[1] : none;
+        if (su.nh > 0) fl = su.flat[0];
+    }
     for (int py = su.py0; py <= su.py1; ++py) {
         int64_t xl = t.left, xr = t.right - 1;
-        for (int i = 0; i < su.nl; ++i) xl = xl > -su.left[i].q ? xl : -su.left[i].q;
-        for (int i = 0; i < su.nr; ++i) xr = xr < su.right[i].q ? xr : su.right[i].q;
         bool rowIn = true;
-        for (int i = 0; i < su.nh; ++i) rowIn = rowIn && su.flat[i].k >= 0;
-        for (int i = 0; i < su.nl; ++i) NextRow(su.left[i]);
-        for (int i = 0; i < su.nr; ++i) NextRow(su.right[i]);
-        for (int i = 0; i < su.nh; ++i) su.flat[i].k += su.flat[i].s;
+        if (padded) {
+            const int64_t l0 = -el[0].q, l1 = -el[1].q;
+            xl = xl > l0 ? xl : l0;
+            xl = xl > l1 ? xl : l1;
+            xr = xr < er[0].q ? xr : er[0].q;
+            xr = xr < er[1].q ? xr : er[1].q;
+            rowIn = fl.k >= 0;
+            NextRow(el[0]);
+            NextRow(el[1]);
+            NextRow(er[0]);
+            NextRow(er[1]);
+            fl.k += fl.s;
+        } else {
+            for (int i = 0; i < su.nl; ++i) xl = xl > -su.left[i].q ? xl : -su.left[i].q;
+            for (int i = 0; i < su.nr; ++i) xr = xr < su.right[i].q ? xr : su.right[i].q;
+            for (int i = 0; i < su.nh; ++i) rowIn = rowIn && su.flat[i].k >= 0;
+            for (int i = 0; i < su.nl; ++i) NextRow(su.left[i]);
+            for (int i = 0; i < su.nr; ++i) NextRow(su.right[i]);
+            for (int i = 0; i < su.nh; ++i) su.flat[i].k += su.flat[i].s;
+        }
         if (!rowIn || xl > xr) continue;
 
         const int x0 = static_cast<int>(xl), x1 = static_cast<int>(xr);
