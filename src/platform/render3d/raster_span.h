@@ -496,7 +496,11 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                                            static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)))]),
                                            static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))])),
                             qc.rgbMask);
-                        if constexpr (Key) pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, qc.key), pass);
+                        if constexpr (Key) {  // keyed texels are not drawn: maybe none, maybe all still are
+                            pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, qc.key), pass);
+                            bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                            if (bits == 0) return;
+                        }
                         if constexpr (Col == kColWhite) {
                             out = texel;
                         } else {
@@ -506,7 +510,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             out = _mm_packus_epi16(lo, hi);
                         }
                     }
-                    if (!Key && bits == 15) {  // all four drawn: nothing of the old to keep
+                    if (bits == 15) {  // all four drawn: nothing of the old to keep
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + xa), out);
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + xa), wv);
                         return;
