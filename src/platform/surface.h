@@ -2,7 +2,9 @@
 // The display's front and back buffers, offscreen work surfaces and the 3D
 // renderer's target are all Surfaces. Colour fill, blit and stretch blit.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/types.h"
@@ -16,9 +18,29 @@ struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Memory for a surface's pixels that someone else provides (the window's memory
+// shared with the display server, which shows a picture from it without a copy).
+// Freed with the surface.
+class PixelStore {
+public:
+    virtual ~PixelStore() = default;
+    virtual uint8_t* Data() = 0;
+    virtual size_t Size() const = 0;
+};
+
 class Surface {
 public:
     Surface(int width, int height, PixelFormat format);
+    // The pixels in store (black at first); one too small for them is not used and
+    // the surface has memory of its own.
+    Surface(int width, int height, PixelFormat format, std::unique_ptr<PixelStore> store);
+    // A copy has memory of its own; assigning to a surface of the same size and
+    // format keeps its memory and copies the pixels into it.
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    Surface(Surface&& other) noexcept;
+    Surface& operator=(Surface&& other) noexcept;
+    ~Surface() = default;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -28,10 +50,12 @@ public:
     int Pitch() const { return pitch_; }  // bytes per row
 
     // Direct access to the pixels (rows top to bottom, Pitch() bytes each).
-    uint8_t* Pixels() { return pixels_.data(); }
-    const uint8_t* Pixels() const { return pixels_.data(); }
-    uint32_t* Row32(int y) { return reinterpret_cast<uint32_t*>(pixels_.data() + y * pitch_); }
-    uint16_t* Row16(int y) { return reinterpret_cast<uint16_t*>(pixels_.data() + y * pitch_); }
+    uint8_t* Pixels() { return data_; }
+    const uint8_t* Pixels() const { return data_; }
+    uint32_t* Row32(int y) { return reinterpret_cast<uint32_t*>(data_ + y * pitch_); }
+    uint16_t* Row16(int y) { return reinterpret_cast<uint16_t*>(data_ + y * pitch_); }
+    // Where the pixels live when someone else provides the memory; null otherwise.
+    const PixelStore* Store() const { return store_.get(); }
 
     // Colour conversions for this surface's format.
     uint32_t ColourToPixel(COLORREF colour) const;  // 0x00BBGGRR -> pixel value
@@ -62,7 +86,9 @@ public:
 private:
     int width_, height_, pitch_;
     PixelFormat format_;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> heap_;           // the pixels, unless store_ holds them
+    std::unique_ptr<PixelStore> store_;
+    uint8_t* data_ = nullptr;             // heap_.data() or store_->Data()
     bool lost_ = false;
     bool keyOn_ = false;
     uint32_t key_ = 0;

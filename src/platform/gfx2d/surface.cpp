@@ -75,7 +75,76 @@ bool ClipToSize(Rect& r, int w, int h) {
 Surface::Surface(int width, int height, PixelFormat format)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), format_(format) {
     pitch_ = width_ * BytesPerPixel();
-    pixels_.assign(static_cast<size_t>(pitch_) * height_, 0);
+    heap_.assign(static_cast<size_t>(pitch_) * height_, 0);
+    data_ = heap_.data();
+}
+
+Surface::Surface(int width, int height, PixelFormat format, std::unique_ptr<PixelStore> store)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), format_(format) {
+    pitch_ = width_ * BytesPerPixel();
+    const size_t bytes = static_cast<size_t>(pitch_) * height_;
+    if (store && store->Data() != nullptr && store->Size() >= bytes) {
+        store_ = std::move(store);
+        data_ = store_->Data();
+        if (bytes > 0) std::memset(data_, 0, bytes);
+    } else {
+        heap_.assign(bytes, 0);
+        data_ = heap_.data();
+    }
+}
+
+Surface::Surface(const Surface& o)
+    : width_(o.width_), height_(o.height_), pitch_(o.pitch_), format_(o.format_),
+      heap_(o.data_, o.data_ + static_cast<size_t>(o.pitch_) * o.height_), lost_(o.lost_), keyOn_(o.keyOn_),
+      key_(o.key_) {
+    data_ = heap_.data();
+}
+
+Surface& Surface::operator=(const Surface& o) {
+    if (&o == this) return *this;
+    const size_t bytes = static_cast<size_t>(o.pitch_) * o.height_;
+    if (store_ && width_ == o.width_ && height_ == o.height_ && pitch_ == o.pitch_ && format_ == o.format_) {
+        if (bytes > 0) std::memcpy(data_, o.data_, bytes);
+    } else {
+        heap_.assign(o.data_, o.data_ + bytes);
+        store_.reset();
+        data_ = heap_.data();
+    }
+    width_ = o.width_;
+    height_ = o.height_;
+    pitch_ = o.pitch_;
+    format_ = o.format_;
+    lost_ = o.lost_;
+    keyOn_ = o.keyOn_;
+    key_ = o.key_;
+    return *this;
+}
+
+Surface::Surface(Surface&& o) noexcept
+    : width_(o.width_), height_(o.height_), pitch_(o.pitch_), format_(o.format_), heap_(std::move(o.heap_)),
+      store_(std::move(o.store_)), lost_(o.lost_), keyOn_(o.keyOn_), key_(o.key_) {
+    data_ = store_ ? store_->Data() : heap_.data();
+    o.width_ = o.height_ = o.pitch_ = 0;
+    o.heap_.clear();
+    o.data_ = o.heap_.data();
+}
+
+Surface& Surface::operator=(Surface&& o) noexcept {
+    if (&o == this) return *this;
+    width_ = o.width_;
+    height_ = o.height_;
+    pitch_ = o.pitch_;
+    format_ = o.format_;
+    heap_ = std::move(o.heap_);
+    store_ = std::move(o.store_);
+    data_ = store_ ? store_->Data() : heap_.data();
+    lost_ = o.lost_;
+    keyOn_ = o.keyOn_;
+    key_ = o.key_;
+    o.width_ = o.height_ = o.pitch_ = 0;
+    o.heap_.clear();
+    o.data_ = o.heap_.data();
+    return *this;
 }
 
 uint32_t Surface::ColourToPixel(COLORREF colour) const {
@@ -93,12 +162,12 @@ COLORREF Surface::PixelToColour(uint32_t pixel) const {
 
 uint32_t Surface::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return ReadPixel(pixels_.data() + static_cast<size_t>(y) * pitch_, x, BytesPerPixel());
+    return ReadPixel(data_ + static_cast<size_t>(y) * pitch_, x, BytesPerPixel());
 }
 
 void Surface::SetPixel(int x, int y, uint32_t pixel) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    WritePixel(pixels_.data() + static_cast<size_t>(y) * pitch_, x, BytesPerPixel(), pixel);
+    WritePixel(data_ + static_cast<size_t>(y) * pitch_, x, BytesPerPixel(), pixel);
 }
 
 void Surface::Fill(uint32_t pixel) { FillRect(Rect{0, 0, width_, height_}, pixel); }
@@ -107,7 +176,7 @@ void Surface::FillRect(const Rect& rect, uint32_t pixel) {
     Rect r = rect;
     if (!ClipToSize(r, width_, height_)) return;
     for (int y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = pixels_.data() + static_cast<size_t>(y) * pitch_;
+        uint8_t* row = data_ + static_cast<size_t>(y) * pitch_;
         if (format_ == PixelFormat::Xrgb8888) {
             std::fill(reinterpret_cast<uint32_t*>(row) + r.left, reinterpret_cast<uint32_t*>(row) + r.right, pixel);
         } else {
@@ -128,8 +197,8 @@ bool Surface::Blit(int x, int y, const Surface& src) {
     const int sb = src.BytesPerPixel(), db = BytesPerPixel();
     const bool same = src.format_ == format_;
     for (int dy = d.top; dy < d.bottom; ++dy) {
-        const uint8_t* srow = src.pixels_.data() + static_cast<size_t>(dy - y) * src.pitch_;
-        uint8_t* drow = pixels_.data() + static_cast<size_t>(dy) * pitch_;
+        const uint8_t* srow = src.data_ + static_cast<size_t>(dy - y) * src.pitch_;
+        uint8_t* drow = data_ + static_cast<size_t>(dy) * pitch_;
         if (same && !src.keyOn_) {
             std::memcpy(drow + d.left * db, srow + (d.left - x) * sb, static_cast<size_t>(d.right - d.left) * db);
             continue;
@@ -166,8 +235,8 @@ bool Surface::StretchBlit(const Rect& dstRect, const Surface& src, const Rect& s
     for (int dy = d.top; dy < d.bottom; ++dy) {
         int64_t j = dy - dstRect.top;
         int sy = srcRect.top + static_cast<int>(((2 * j + 1) * sh) / (2 * int64_t(dh)));
-        const uint8_t* srow = src.pixels_.data() + static_cast<size_t>(sy) * src.pitch_;
-        uint8_t* drow = pixels_.data() + static_cast<size_t>(dy) * pitch_;
+        const uint8_t* srow = src.data_ + static_cast<size_t>(sy) * src.pitch_;
+        uint8_t* drow = data_ + static_cast<size_t>(dy) * pitch_;
         for (int dx = d.left; dx < d.right; ++dx) {
             uint32_t p = ReadPixel(srow, srcX[dx - d.left], sb);
             WritePixel(drow, dx, db, ConvertPixel(src.format_, format_, p));

@@ -1,12 +1,14 @@
 // surface_test.cpp - pixel surfaces: colour conversion in the three
 // formats, clipped fills, blits with format conversion and colour key, the
-// stretch blit's sampling, and PNG output read back through zlib.
+// stretch blit's sampling, PNG output read back through zlib, and surfaces whose
+// pixels live in memory someone else provides (copies, assignment, moves).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,79 @@ TEST(Gfx2dSurface, WritePngHoldsThePixelsAsRgb) {
     std::remove(path.c_str());
 
     EXPECT_FALSE(plat::WritePng("/nonexistent-dir/x.png", s));
+}
+
+// Memory of its own that tells when it goes.
+class CountedStore final : public plat::PixelStore {
+public:
+    CountedStore(size_t bytes, int& alive) : bytes_(bytes, 0xAB), alive_(alive) { ++alive_; }
+    ~CountedStore() override { --alive_; }
+    uint8_t* Data() override { return bytes_.data(); }
+    size_t Size() const override { return bytes_.size(); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int& alive_;
+};
+
+TEST(Gfx2dSurface, PixelsInAStoreAreBlackAndCopiesHaveMemoryOfTheirOwn) {
+    int alive = 0;
+    {
+        auto store = std::make_unique<CountedStore>(4 * 3 * 4, alive);
+        const uint8_t* memory = store->Data();
+        Surface s(4, 3, PixelFormat::Xrgb8888, std::move(store));
+        ASSERT_NE(s.Store(), nullptr);
+        EXPECT_EQ(s.Pixels(), memory);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(s.GetPixel(x, y), 0u) << x << "," << y;
+        s.SetPixel(1, 2, 0x123456);
+
+        const Surface copy = s;
+        EXPECT_EQ(copy.Store(), nullptr);
+        EXPECT_NE(copy.Pixels(), s.Pixels());
+        EXPECT_EQ(copy.GetPixel(1, 2), 0x123456u);
+        s.SetPixel(1, 2, 0x654321);
+        EXPECT_EQ(copy.GetPixel(1, 2), 0x123456u);
+
+        // Same size and format: the store stays, the pixels are copied into it.
+        Surface other(4, 3, PixelFormat::Xrgb8888);
+        other.SetPixel(3, 0, 0xABCDEF);
+        other.SetColourKey(true, 7);
+        s = other;
+        EXPECT_EQ(s.Pixels(), memory);
+        EXPECT_EQ(s.GetPixel(3, 0), 0xABCDEFu);
+        EXPECT_EQ(s.GetPixel(1, 2), 0u);
+        EXPECT_TRUE(s.HasColourKey());
+        EXPECT_EQ(alive, 1);
+
+        // Moved: the memory goes along; the surface left behind is empty.
+        Surface moved = std::move(s);
+        EXPECT_EQ(moved.Pixels(), memory);
+        EXPECT_EQ(moved.Store() != nullptr, true);
+        EXPECT_EQ(s.Width(), 0);
+        EXPECT_EQ(s.GetPixel(0, 0), 0u);
+
+        // Another size: the surface takes memory of its own and lets go of the store.
+        const Surface small(2, 2, PixelFormat::Rgb565);
+        moved = small;
+        EXPECT_EQ(moved.Store(), nullptr);
+        EXPECT_EQ(moved.Width(), 2);
+        EXPECT_EQ(moved.Format(), PixelFormat::Rgb565);
+        EXPECT_EQ(alive, 0);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(Gfx2dSurface, AStoreTooSmallIsNotUsed) {
+    int alive = 0;
+    Surface s(4, 3, PixelFormat::Xrgb8888, std::make_unique<CountedStore>(4 * 3 * 4 - 1, alive));
+    EXPECT_EQ(s.Store(), nullptr);
+    EXPECT_EQ(alive, 0);
+    s.SetPixel(3, 2, 0xFFFFFF);
+    EXPECT_EQ(s.GetPixel(3, 2), 0xFFFFFFu);
+    Surface none(2, 2, PixelFormat::Rgb555, nullptr);
+    EXPECT_EQ(none.Store(), nullptr);
+    EXPECT_EQ(none.GetPixel(1, 1), 0u);
 }
 
 }  // namespace
