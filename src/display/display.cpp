@@ -91,7 +91,7 @@ std::shared_ptr<plat::Surface> Display::Adopt(std::unique_ptr<plat::Surface> s) 
 
 std::shared_ptr<plat::Surface> Display::RecycledPicture(int w, int h, plat::PixelFormat f) {
     std::unique_ptr<plat::Surface> s = pool->Take(w, h, f);
-    return Adopt(s ? std::move(s) : NewSurface(w, h, f));
+    return Adopt(s ? std::move(s) : plat::NewPictureSurface(w, h, f));
 }
 
 plat::Surface* Display::FrontSurface() {
@@ -170,7 +170,7 @@ int Display::SetupSurfaces() {
     if (plat::MainWindowExists()) plat::SetWindowFullScreen(IsFullScreen() != 0);
 
     const plat::PixelFormat format = FormatForDepth(*this);
-    std::unique_ptr<plat::Surface> front = NewSurface(width, height, format);
+    std::unique_ptr<plat::Surface> front = plat::NewPictureSurface(width, height, format);
     if (!front) {
         ShowError(IsFullScreen() ? "複合サーフェイスの作成に失敗しました" : "フロントバッファの作成に失敗しました");
         return 0;

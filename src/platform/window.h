@@ -11,6 +11,7 @@
 namespace plat {
 
 class Surface;
+enum class PixelFormat : uint8_t;
 
 // Colour depth of the desktop (headless: 32 unless a test sets another).
 int DesktopBitsPerPixel();
@@ -85,6 +86,11 @@ void ShowPicture(const Surface& picture);
 // The same for a picture nobody writes any more: kept as it is (no copy) for as
 // long as the window may need to draw it again.
 void ShowPicture(std::shared_ptr<const Surface> picture);
+// A new black surface for pictures the window is to show: where the window can,
+// in memory it shares with the display server, so that showing it at its own size
+// copies nothing; otherwise an ordinary surface. Null when memory runs out. Any
+// thread.
+std::unique_ptr<Surface> NewPictureSurface(int width, int height, PixelFormat format);
 
 // Desktop full-screen window (the desktop mode is never changed) or a normal
 // window of the client size. With KORRIN_WINDOWED=1 in the environment the window

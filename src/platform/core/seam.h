@@ -52,6 +52,9 @@ public:
     virtual bool SleepOrPresented(uint32_t ms) = 0;
     virtual void ShowPicture(std::shared_ptr<const Surface> picture) = 0;  // never written again
     virtual void ShowPictureCopy(const Surface& picture) = 0;  // its owner goes on drawing
+    // Memory for a picture the window can show without copying it, or null (the
+    // caller then makes an ordinary surface). Any thread.
+    virtual std::unique_ptr<Surface> NewPicture(int width, int height, PixelFormat format) = 0;
 
     virtual void SetFullScreen(bool on) = 0;
     virtual bool IsFullScreen() = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/core/core_local.h"
@@ -270,6 +271,15 @@ bool SleepOrPresented(uint32_t ms) { return core::Active().SleepOrPresented(ms);
 
 void ShowPicture(std::shared_ptr<const Surface> picture) {
     if (picture) core::Active().ShowPicture(std::move(picture));
+}
+
+std::unique_ptr<Surface> NewPictureSurface(int width, int height, PixelFormat format) {
+    try {
+        if (std::unique_ptr<Surface> s = core::Active().NewPicture(width, height, format)) return s;
+        return std::make_unique<Surface>(width, height, format);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // A picture its owner goes on drawing into: a window that keeps it keeps a copy.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/core/seam.h"
+#include "platform/surface.h"
 
 namespace plat::core {
 
@@ -24,6 +25,7 @@ public:
     bool SleepOrPresented(uint32_t ms) override;
     void ShowPicture(std::shared_ptr<const Surface> picture) override;
     void ShowPictureCopy(const Surface& picture) override;
+    std::unique_ptr<Surface> NewPicture(int, int, PixelFormat) override { return nullptr; }
     void SetFullScreen(bool on) override;
     bool IsFullScreen() override;
     void ShowCursor(bool show) override;

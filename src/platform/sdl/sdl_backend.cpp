@@ -48,6 +48,9 @@ void SdlBackend::Wake() { SdlWake(); }
 bool SdlBackend::SleepOrPresented(uint32_t ms) { return WaitPresented(ms); }
 void SdlBackend::ShowPicture(std::shared_ptr<const Surface> picture) { SdlShowPicture(std::move(picture)); }
 void SdlBackend::ShowPictureCopy(const Surface& picture) { SdlShowPicture(std::make_shared<const Surface>(picture)); }
+std::unique_ptr<Surface> SdlBackend::NewPicture(int width, int height, PixelFormat format) {
+    return NewSharedPicture(width, height, format);
+}
 void SdlBackend::SetFullScreen(bool on) { SdlSetFullScreen(on); }
 bool SdlBackend::IsFullScreen() { return SdlIsFullScreen(); }
 

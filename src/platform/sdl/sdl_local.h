@@ -6,6 +6,9 @@
 
 #include "platform/core/seam.h"
 
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
 namespace plat {
 class Surface;
 struct JoystickReading;
@@ -27,6 +30,7 @@ public:
     bool SleepOrPresented(uint32_t ms) override;
     void ShowPicture(std::shared_ptr<const Surface> picture) override;
     void ShowPictureCopy(const Surface& picture) override;
+    std::unique_ptr<Surface> NewPicture(int width, int height, PixelFormat format) override;
     void SetFullScreen(bool on) override;
     bool IsFullScreen() override;
     void ShowCursor(bool show) override;
@@ -76,6 +80,20 @@ void SdlSetMouse(int x, int y);
 void SdlConfineMouse(bool on);
 int SdlDesktopBitsPerPixel();
 bool SdlMessageBox(const char* title, const char* text, bool yesNo);
+
+// Pictures in memory shared with the X server (sdl_shared_pictures.cpp). Start:
+// main thread, once the window surface is the way to the screen (nothing happens
+// when the server cannot share our memory); Stop: before the window goes.
+// NewSharedPicture: any thread, null when there is no such way. PutSharedPicture:
+// main thread, puts such a picture at (x, y) of the window as it is, and holds it
+// until the server has read it; false when the picture is not one or the server
+// would not take it (copy it then). NoteSharedPictureEvent: main thread, every
+// window-system event SDL hands on (the server's answers to the puts).
+void SharedPicturesStart(SDL_Window* window);
+void SharedPicturesStop();
+std::unique_ptr<Surface> NewSharedPicture(int width, int height, PixelFormat format);
+bool PutSharedPicture(const std::shared_ptr<const Surface>& picture, int x, int y);
+void NoteSharedPictureEvent(const SDL_SysWMmsg* message);
 
 // After the window exists: X11's I/O error handler becomes ours (sdl_display_loss.cpp).
 void InstallDisplayLossHook();

@@ -176,6 +176,11 @@ void DrawToWindowSurface() {
     if (!ws) return;
     const int outW = std::min(realW, ws->w), outH = std::min(realH, ws->h);
     if (outW <= 0 || outH <= 0) return;
+    // A picture at its own size in memory shared with the server goes as it is.
+    if (lastShown && outW == lastW && outH == lastH && PutSharedPicture(lastShown, 0, 0)) {
+        NoteLayout(Rect{0, 0, lastW, lastH}, lastW, lastH);
+        return;
+    }
     const ScaleMode mode = CurrentScaleMode();
     if (!lastPixels) {
         SDL_FillRect(ws, nullptr, 0);
@@ -464,6 +469,7 @@ bool SdlCreateWindow(const char* title, int width, int height) {
         }
         DebugOut(("画面表示: ウィンドウサーフェスが使えないため (" + why + ") Xlib で直接表示します\n").c_str());
     }
+    if (!renderer && !ximageActive) SharedPicturesStart(window);
     realSizeStale = true;
     NoteLayout(Rect{0, 0, width, height}, width, height);
     Redraw();
@@ -472,6 +478,8 @@ bool SdlCreateWindow(const char* title, int width, int height) {
 
 void SdlDestroyWindow() {
     StopXImagePath();
+    lastShown.reset();  // its detach goes out with the rest
+    SharedPicturesStop();
     if (sharpTarget) SDL_DestroyTexture(sharpTarget);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -495,12 +503,16 @@ void SdlSetTitle(const char* text) {
 
 void SdlPumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // One look at the display server, then whatever it brought: SDL_PollEvent
+    // would look again before every event (the answer to each put is one).
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == wakeEvent) continue;
         switch (e.type) {
         case SDL_QUIT: PostFromEvents(msg::Close, 0, 0); break;  // also SIGINT / SIGTERM
         case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
+        case SDL_SYSWMEVENT: NoteSharedPictureEvent(e.syswm.msg); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: TranslateKey(e.key); break;
         case SDL_MOUSEBUTTONDOWN:
