@@ -112,7 +112,9 @@ inline int Alpha256(uint32_t a8) { return static_cast<int>(a8 + (a8 >> 7)); }
 
 // Whether the box of a projected triangle holds any pixel centre of the clip
 // rectangle; far down a course most triangles are slivers that hold none.
-inline bool CoversPixelCentre(const CamVert& a, const CamVert& b, const CamVert& c, const Target& t) {
+// Inlined into the face walk: as a call it cost the walk a tenth more.
+__attribute__((always_inline)) inline bool CoversPixelCentre(const CamVert& a, const CamVert& b, const CamVert& c,
+                                                             const Target& t) {
     constexpr int32_t half = kSub / 2;
     const int32_t x0 = std::min({a.X, b.X, c.X}) - half, x1 = std::max({a.X, b.X, c.X}) - half;
     const int32_t y0 = std::min({a.Y, b.Y, c.Y}) - half, y1 = std::max({a.Y, b.Y, c.Y}) - half;
@@ -770,7 +772,9 @@ void Rasterizer::Impl::Walk(const MeshPass& pass, size_t begin, size_t end, Fill
     const float fogRgb[3] = {float((view.fogArgb >> 16) & 0xFF), float((view.fogArgb >> 8) & 0xFF),
                              float(view.fogArgb & 0xFF)};
 
-    auto drawFace = [&](const Face& face) {
+    // Inlined into both loops below: as a call, every face paid for it and
+    // reloaded what the walk keeps in registers.
+    auto drawFace = [&](const Face& face) __attribute__((always_inline)) {
         const uint32_t i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
         if (i0 >= nv || i1 >= nv || i2 >= nv) return;
         const CamVert& a = verts[i0];
