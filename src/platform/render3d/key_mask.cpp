@@ -37,6 +37,9 @@ std::shared_ptr<const KeyMask> MakeKeyMask(const Texture& tex, uint32_t keyRgb) 
     v.width = tex.width;
     v.height = tex.height;
     v.opaque = m->sums.back();
+    const auto shiftOf = [](size_t side) { return (side & (side - 1)) == 0 && side <= 65536 ? 32 - __builtin_ctzll(side) : -1; };
+    v.shiftU = shiftOf(w);
+    v.shiftV = shiftOf(h);
     return m;
 }
 

@@ -26,6 +26,8 @@ struct KeyMaskView {
     size_t rowBytes = 0;
     int64_t width = 0, height = 0;
     uint32_t opaque = 0;  // texels not of the key colour, all of them
+    // Sides of 2^k texels: the texel of u is u >> (32 - k). -1 for other sides.
+    int shiftU = -1, shiftV = -1;
 };
 
 // Each file its own copy, built for its own instructions (see raster_span.h).
@@ -74,12 +76,33 @@ inline bool KeyAnyOpaque(const KeyMaskView& m, int64_t cLo, int64_t cHi, int64_t
 
 // Whether any of the n texels sampled nearest from u, v stepping by du, dv
 // (repeats as 0.32 fixed point, wrapping as uint32_t sums do) is not keyed.
-inline bool KeyAnyOpaqueAlong(const KeyMaskView& m, uint32_t u, int32_t du, uint32_t v, int32_t dv, int n) {
+__attribute__((always_inline)) inline bool KeyAnyOpaqueAlong(const KeyMaskView& m, uint32_t u, int32_t du, uint32_t v,
+                                                            int32_t dv, int n) {
     // The texel of u is floor(u x side / 2^32) modulo the side, for u before
     // wrapping too, and the sums u + k du are monotonic in 64 bits: so the
     // columns lie between those of the first and the last, likewise the rows.
     const int64_t u0 = u, v0 = v;
     const int64_t u1 = u0 + int64_t(n - 1) * du, v1 = v0 + int64_t(n - 1) * dv;
+    if (((u1 | v1) >> 32) == 0 && m.shiftU >= 0 && m.shiftV >= 0) {
+        // Within one repeat both ways, the common case. Most often a few
+        // texels of a row or two: their bits, without a branch.
+        const uint64_t ca = uint64_t(u0) >> m.shiftU, cb = uint64_t(u1) >> m.shiftU;
+        const uint64_t ra = uint64_t(v0) >> m.shiftV, rb = uint64_t(v1) >> m.shiftV;
+        const uint64_t c0 = ca < cb ? ca : cb, c1 = ca < cb ? cb : ca;
+        const uint64_t r0 = ra < rb ? ra : rb, r1 = ra < rb ? rb : ra;
+        if (c1 - c0 < 57 && r1 - r0 < 2) {
+            uint64_t w0, w1;
+            __builtin_memcpy(&w0, m.bits + r0 * m.rowBytes + (c0 >> 3), 8);
+            __builtin_memcpy(&w1, m.bits + r1 * m.rowBytes + (c0 >> 3), 8);
+            return (((w0 | w1) >> (c0 & 7)) & ((uint64_t(2) << (c1 - c0)) - 1)) != 0;
+        }
+        const size_t pitch = static_cast<size_t>(m.width) + 1;
+        const uint32_t* top = m.sums + r0 * pitch;
+        const uint32_t* bottom = m.sums + (r1 + 1) * pitch;
+        return bottom[c1 + 1] - bottom[c0] - top[c1 + 1] + top[c0] != 0;
+    }
+    // Across an edge of the texture (maybe two ranges each way), or sides of
+    // other sizes.
     int64_t c0 = (u0 * m.width) >> 32, c1 = (u1 * m.width) >> 32;
     int64_t r0 = (v0 * m.height) >> 32, r1 = (v1 * m.height) >> 32;
     if (c0 > c1) {
@@ -92,24 +115,7 @@ inline bool KeyAnyOpaqueAlong(const KeyMaskView& m, uint32_t u, int32_t du, uint
         r0 = r1;
         r1 = t;
     }
-    if (((u1 | v1) >> 32) != 0) return KeyAnyOpaque(m, c0, c1, r0, r1);  // a wrap: maybe two ranges each way
-    // Within one repeat both ways, the common case: one rectangle, most often
-    // a few texels of a row or two.
-    if (c1 - c0 < 57 && r1 - r0 < 4) {
-        const uint64_t want = (uint64_t(2) << (c1 - c0)) - 1;
-        const uint8_t* at = m.bits + static_cast<size_t>(r0) * m.rowBytes + static_cast<size_t>(c0 >> 3);
-        for (int64_t r = r0; r <= r1; ++r, at += m.rowBytes) {
-            uint64_t word;
-            __builtin_memcpy(&word, at, 8);
-            if (((word >> (c0 & 7)) & want) != 0) return true;
-        }
-        return false;
-    }
-    const size_t pitch = static_cast<size_t>(m.width) + 1;
-    const uint32_t* top = m.sums + static_cast<size_t>(r0) * pitch;
-    const uint32_t* bottom = m.sums + static_cast<size_t>(r1 + 1) * pitch;
-    const size_t x0 = static_cast<size_t>(c0), x1 = static_cast<size_t>(c1) + 1;
-    return bottom[x1] - bottom[x0] - top[x1] + top[x0] != 0;
+    return KeyAnyOpaque(m, c0, c1, r0, r1);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ namespace {
 
 // Whether any of the n texels from u, v stepping by du, dv may be drawn: false
 // only when the mask knows them all keyed, so the pixels keep what they have.
-inline bool MayDraw(const TexInfo& ti, uint32_t u, int32_t du, uint32_t v, int32_t dv, int n) {
+__attribute__((always_inline)) inline bool MayDraw(const TexInfo& ti, uint32_t u, int32_t du, uint32_t v, int32_t dv, int n) {
     return ti.mask == nullptr || KeyAnyOpaqueAlong(*ti.mask, u, du, v, dv, n);
 }
 
@@ -769,26 +769,35 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         uint32_t u, v;
                         int32_t du, dv;
                         if (left >= kChunk && ds.Fits(kChunk)) {
-                            // The chunk's depth tests first: one wholly behind
-                            // what is drawn costs no texture coordinates.
+                            // Where a table tells the keyed texels, the texels
+                            // first: most chunks of a mostly keyed texture draw
+                            // nothing, whatever the depths.
+                            bool known = false;
+                            if (Key && ti.mask != nullptr) {
+                                coords(left, u, v, du, dv);
+                                if (!MayDraw(ti, u, du, v, dv, kChunk)) {
+                                    ds.Skip(kChunk);
+                                    xa += kChunk;
+                                    continue;
+                                }
+                                known = true;
+                            }
+                            // Otherwise the chunk's depth tests first: one wholly
+                            // behind what is drawn costs no texture coordinates.
 #if defined(__AVX2__)
                             const __m256i wv0 = ds.Lanes8(), wv1 = _mm256_add_epi32(wv0, ds.step8);
                             const __m256i pass0 = test8(xa, wv0), pass1 = test8(xa + 8, wv1);
                             const int bits0 = bits8(pass0), bits1 = bits8(pass1);
                             ds.Skip(kChunk);
                             if ((bits0 | bits1) != 0) {
-                                coords(left, u, v, du, dv);
-                                if (Key && !MayDraw(ti, u, du, v, dv, kChunk)) {  // nothing drawn either
-                                    xa += kChunk;
-                                    continue;
-                                }
+                                if (!known) coords(left, u, v, du, dv);
                                 const __m256i uu = steps8(u, du), vv = steps8(v, dv);
                                 if (bits0 != 0) oct(xa, wv0, pass0, bits0, uu, vv, false);
                                 if (bits1 != 0) {
                                     oct(xa + 8, wv1, pass1, bits1, _mm256_add_epi32(uu, times8(du)),
                                         _mm256_add_epi32(vv, times8(dv)), false);
                                 }
-                            } else {
+                            } else if (!known) {
                                 haveA = false;
                             }
                             xa += kChunk;
@@ -804,11 +813,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             }
                             ds.Skip(kChunk);
                             if ((bits[0] | bits[1] | bits[2] | bits[3]) != 0) {
-                                coords(left, u, v, du, dv);
-                                if (Key && !MayDraw(ti, u, du, v, dv, kChunk)) {  // nothing drawn either
-                                    xa += kChunk;
-                                    continue;
-                                }
+                                if (!known) coords(left, u, v, du, dv);
                                 __m128i uu = steps(u, du), vv = steps(v, dv);
                                 const __m128i du4 = times4(du), dv4 = times4(dv);
                                 for (int k = 0; k < 4; ++k) {
@@ -816,7 +821,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                                     uu = _mm_add_epi32(uu, du4);
                                     vv = _mm_add_epi32(vv, dv4);
                                 }
-                            } else {
+                            } else if (!known) {
                                 haveA = false;
                             }
                             xa += kChunk;
