@@ -408,20 +408,41 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         er[1] = su.nr > 1 ? su.right[1] : none;
         if (su.nh > 0) fl = su.flat[0];
     }
+#if defined(__AVX2__)
+    // The four edges step in the lanes of vectors (left, left, right, right),
+    // the same integer sums as NextRow.
+    const __m256i ed = _mm256_setr_epi64x(el[0].d, el[1].d, er[0].d, er[1].d);
+    const __m256i edLess = _mm256_sub_epi64(ed, _mm256_set1_epi64x(1));
+    const __m256i eqs = _mm256_setr_epi64x(el[0].qs, el[1].qs, er[0].qs, er[1].qs);
+    const __m256i ers = _mm256_setr_epi64x(el[0].rs, el[1].rs, er[0].rs, er[1].rs);
+    __m256i eq = _mm256_setr_epi64x(el[0].q, el[1].q, er[0].q, er[1].q);
+    __m256i erem = _mm256_setr_epi64x(el[0].r, el[1].r, er[0].r, er[1].r);
+#endif
     for (int py = su.py0; py <= su.py1; ++py) {
         int64_t xl = t.left, xr = t.right - 1;
         bool rowIn = true;
         if (padded) {
-            const int64_t l0 = -el[0].q, l1 = -el[1].q;
-            xl = xl > l0 ? xl : l0;
-            xl = xl > l1 ? xl : l1;
-            xr = xr < er[0].q ? xr : er[0].q;
-            xr = xr < er[1].q ? xr : er[1].q;
-            rowIn = fl.k >= 0;
+#if defined(__AVX2__)
+            const __m128i ql = _mm256_castsi256_si128(eq), qr = _mm256_extracti128_si256(eq, 1);
+            const int64_t l0 = -_mm_cvtsi128_si64(ql), l1 = -_mm_extract_epi64(ql, 1);
+            const int64_t r0 = _mm_cvtsi128_si64(qr), r1 = _mm_extract_epi64(qr, 1);
+            eq = _mm256_add_epi64(eq, eqs);
+            erem = _mm256_add_epi64(erem, ers);
+            const __m256i carry = _mm256_cmpgt_epi64(erem, edLess);  // r >= d, as -1
+            eq = _mm256_sub_epi64(eq, carry);
+            erem = _mm256_sub_epi64(erem, _mm256_and_si256(ed, carry));
+#else
+            const int64_t l0 = -el[0].q, l1 = -el[1].q, r0 = er[0].q, r1 = er[1].q;
             NextRow(el[0]);
             NextRow(el[1]);
             NextRow(er[0]);
             NextRow(er[1]);
+#endif
+            xl = xl > l0 ? xl : l0;
+            xl = xl > l1 ? xl : l1;
+            xr = xr < r0 ? xr : r0;
+            xr = xr < r1 ? xr : r1;
+            rowIn = fl.k >= 0;
             fl.k += fl.s;
         } else {
             for (int i = 0; i < su.nl; ++i) xl = xl > -su.left[i].q ? xl : -su.left[i].q;
