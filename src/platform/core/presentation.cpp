@@ -144,6 +144,11 @@ void PictureScaler::Scale(const uint32_t* src, int srcPitch, int srcW, int srcH,
     for (int y = d.bottom; y < outH; ++y) std::memset(out + static_cast<size_t>(y) * outPitch, 0, rowBytes);
     if (w <= 0) return;
     const bool identity = w == srcW && d.bottom - d.top == srcH;
+    if (identity && d.left == 0 && w == outW && outPitch == w && srcPitch == w) {
+        // The picture at its own size into rows that follow each other: one copy.
+        std::memcpy(out + static_cast<size_t>(d.top) * outPitch, src, static_cast<size_t>(w) * srcH * 4);
+        return;
+    }
     int lineARow = -1, lineBRow = -1;
     for (int y = d.top; y < d.bottom; ++y) {
         uint32_t* row = out + static_cast<size_t>(y) * outPitch;

@@ -131,6 +131,30 @@ TEST(Presentation, ScalerFillsTheBarsBlackAndKeepsPixelsWhole) {
     EXPECT_GE(mixedColumns(ScaleMode::Smooth), 1);
 }
 
+// The picture at its own size is copied as it is in every mode, whether the rows
+// follow each other or either side has room after each row (left untouched).
+TEST(Presentation, ScalerCopiesAPictureAtItsOwnSizeWhateverThePitches) {
+    const int w = 5, h = 3;
+    for (ScaleMode mode : {ScaleMode::Sharp, ScaleMode::Smooth, ScaleMode::Nearest}) {
+        for (int srcPitch : {w, w + 2}) {
+            for (int outPitch : {w, w + 3}) {
+                std::vector<uint32_t> src(static_cast<size_t>(srcPitch) * h);
+                for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint32_t>(0x10203 * (i + 1)) & 0xFFFFFF;
+                std::vector<uint32_t> out(static_cast<size_t>(outPitch) * h, 0xDEADBEEF);
+                plat::PictureScaler scaler;
+                scaler.Scale(src.data(), srcPitch, w, h, out.data(), outPitch, w, h, mode);
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < outPitch; ++x) {
+                        const uint32_t want = x < w ? src[static_cast<size_t>(y) * srcPitch + x] : 0xDEADBEEF;
+                        ASSERT_EQ(out[static_cast<size_t>(y) * outPitch + x], want)
+                            << int(mode) << " " << srcPitch << " " << outPitch << ": " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Presentation, ScaleSettingTakesTheThreeNamesAndTheEnvironmentWins) {
     unsetenv("KORRIN_SCALE");
     EXPECT_EQ(plat::CurrentScaleMode(), ScaleMode::Sharp);  // the default

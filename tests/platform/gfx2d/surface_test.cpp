@@ -88,6 +88,39 @@ TEST(Gfx2dSurface, BlitConvertsClipsAndSkipsTheColourKey) {
     ASSERT_TRUE(neg.Blit(1000, -1000, src));  // far outside: nothing, no crash
 }
 
+// Blits of whole rows (the whole-picture presentation) against what each pixel
+// must get: shifted up and down, clipped at the top and bottom, in both depths,
+// and the near misses that must go row by row (narrower source, x offset).
+TEST(Gfx2dSurface, BlitOfWholeRowsLandsEveryRowWhereItBelongs) {
+    struct Case {
+        PixelFormat format;
+        int srcW, srcH, x, y;
+    } cases[] = {
+        {PixelFormat::Xrgb8888, 5, 4, 0, 0},  {PixelFormat::Xrgb8888, 5, 4, 0, 1},
+        {PixelFormat::Xrgb8888, 5, 4, 0, -2}, {PixelFormat::Xrgb8888, 5, 7, 0, -1},
+        {PixelFormat::Xrgb8888, 5, 2, 0, 3},  {PixelFormat::Xrgb8888, 5, 4, 0, 4},
+        {PixelFormat::Rgb565, 5, 4, 0, 1},    {PixelFormat::Rgb565, 5, 6, 0, -1},
+        {PixelFormat::Xrgb8888, 4, 4, 0, 0},  {PixelFormat::Xrgb8888, 5, 4, 1, 0},
+        {PixelFormat::Xrgb8888, 5, 4, -1, 1},
+    };
+    for (const Case& c : cases) {
+        Surface src(c.srcW, c.srcH, c.format);
+        for (int y = 0; y < c.srcH; ++y)
+            for (int x = 0; x < c.srcW; ++x) src.SetPixel(x, y, uint32_t(0x1000 + y * 16 + x));
+        Surface dst(5, 4, c.format);
+        dst.Fill(0x7);
+        ASSERT_TRUE(dst.Blit(c.x, c.y, src));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const int sx = x - c.x, sy = y - c.y;
+                const bool covered = sx >= 0 && sx < c.srcW && sy >= 0 && sy < c.srcH;
+                EXPECT_EQ(dst.GetPixel(x, y), covered ? src.GetPixel(sx, sy) : 0x7u)
+                    << c.srcW << "x" << c.srcH << " at " << c.x << "," << c.y << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Gfx2dSurface, StretchBlitSamplesNearestAndRefusesBadRects) {
     Surface src(4, 2, PixelFormat::Xrgb8888);
     for (int x = 0; x < 4; ++x) {
