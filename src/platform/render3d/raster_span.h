@@ -511,12 +511,13 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         const __m128i at = _mm_add_epi32(_mm_sll_epi32(_mm_srl_epi32(vv, qc.shiftV), qc.logW),
                                                          _mm_srl_epi32(uu, qc.shiftU));
                         const uint32_t* tx = ti.texels;
-                        const __m128i texel = _mm_and_si128(
+                        __m128i texel =
                             _mm_setr_epi32(static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(at))]),
                                            static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)))]),
                                            static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)))]),
-                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))])),
-                            qc.rgbMask);
+                                           static_cast<int>(tx[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)))]));
+                        // The top byte goes; modulated, its multiplier of 0 takes it already.
+                        if constexpr (Key || Col != kColConst) texel = _mm_and_si128(texel, qc.rgbMask);
                         if constexpr (Key) {  // keyed texels are not drawn: maybe none, maybe all still are
                             pass = _mm_andnot_si128(_mm_cmpeq_epi32(texel, qc.key), pass);
                             bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
@@ -567,8 +568,9 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         const __m256i at =
                             _mm256_add_epi32(_mm256_sll_epi32(_mm256_srl_epi32(vv, qc.shiftV), qc.logW),
                                              _mm256_srl_epi32(uu, qc.shiftU));
-                        const __m256i texel = _mm256_and_si256(
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(ti.texels), at, 4), qc.rgbMask8);
+                        __m256i texel = _mm256_i32gather_epi32(reinterpret_cast<const int*>(ti.texels), at, 4);
+                        // The top byte goes; modulated, its multiplier of 0 takes it already.
+                        if constexpr (Key || Col != kColConst) texel = _mm256_and_si256(texel, qc.rgbMask8);
                         if constexpr (Key) pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, qc.key8), pass);
                         if constexpr (Col == kColWhite) {
                             out = texel;
