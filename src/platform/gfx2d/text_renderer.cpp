@@ -19,6 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 
 // ---- UTF-8 and cell counting ---------------------------------------------------
@@ -361,6 +365,43 @@ inline void BlendXrgb(uint32_t& d, uint32_t solid, uint64_t spread, uint32_t a) 
     d = static_cast<uint32_t>((q & 0xFFu) | ((q >> 8) & 0xFF00u) | ((q >> 16) & 0xFF0000u));
 }
 
+// n pixels of a glyph row, coverage cov: with SSE2 four at a time in 16-bit
+// lanes, the same sums as BlendXrgb. Lane by lane coverage 0 gives the pixel's
+// own channels back and 255 those of solid, so only the top byte needs the
+// two cases apart: kept for 0, solid's for 255, none for the others.
+void BlendRowXrgb(uint32_t* row, const uint8_t* cov, int64_t n, uint32_t solid, uint64_t spread) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(solid)), zero);
+    const __m128i c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i solidTop = _mm_set1_epi32(static_cast<int>(solid & 0xFF000000u));
+    const __m128i full = _mm_set1_epi32(255);
+    const auto blend = [&](__m128i d, __m128i a) {  // two pixels, a per channel
+        const __m128i n = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a))),
+                                        c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n, c1), _mm_srli_epi16(n, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        uint32_t c4;
+        std::memcpy(&c4, cov + i, 4);
+        if (c4 == 0) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c4)), zero);
+        const __m128i a32 = _mm_unpacklo_epi16(a16, zero);
+        const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
+        const __m128i lo = blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(pairs, pairs));
+        const __m128i hi = blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(pairs, pairs));
+        const __m128i keep = _mm_and_si128(_mm_and_si128(d, top), _mm_cmpeq_epi32(a32, zero));
+        const __m128i take = _mm_and_si128(solidTop, _mm_cmpeq_epi32(a32, full));
+        const __m128i out = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), _mm_or_si128(keep, take));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), out);
+    }
+#endif
+    for (; i < n; ++i) BlendXrgb(row[i], solid, spread, cov[i]);
+}
+
 }  // namespace
 
 const char* ResolvedFontFile(const char* faceName) {
@@ -441,7 +482,7 @@ void DrawText(Surface& target, int x, int y, const char* text, const TextStyle& 
                         const uint8_t* cov = g->coverage.data() + (py - gy) * g->width;
                         if (target.Format() == PixelFormat::Xrgb8888) {
                             uint32_t* row = target.Row32(int(py));
-                            for (int64_t px = x0; px < x1; ++px) BlendXrgb(row[px], solid, spread, cov[px - gx]);
+                            if (x0 < x1) BlendRowXrgb(row + x0, cov + (x0 - gx), x1 - x0, solid, spread);
                         } else {
                             for (int64_t px = x0; px < x1; ++px)
                                 BlendPixel(target, int(px), int(py), solid, cr, cg, cb, cov[px - gx]);
