@@ -41,9 +41,16 @@ inline int KeyWrap(int64_t lo, int64_t hi, int64_t side, int64_t out[4]) {
         out[1] = side - 1;
         return 1;
     }
-    int64_t a = lo % side, b = hi % side;
-    a += a < 0 ? side : 0;
-    b += b < 0 ? side : 0;
+    int64_t a, b;
+    if ((side & (side - 1)) == 0) {  // no division for the sides spans ask about
+        a = lo & (side - 1);
+        b = hi & (side - 1);
+    } else {
+        a = lo % side;
+        b = hi % side;
+        a += a < 0 ? side : 0;
+        b += b < 0 ? side : 0;
+    }
     out[0] = a;
     if (a <= b) {
         out[1] = b;
@@ -58,7 +65,7 @@ inline int KeyWrap(int64_t lo, int64_t hi, int64_t side, int64_t out[4]) {
 // Whether columns cLo..cHi and rows rLo..rHi (inclusive, cLo <= cHi, rLo <=
 // rHi; positions before the texture repeats, each taken modulo its side) hold
 // a texel not of the key colour.
-inline bool KeyAnyOpaque(const KeyMaskView& m, int64_t cLo, int64_t cHi, int64_t rLo, int64_t rHi) {
+__attribute__((always_inline)) inline bool KeyAnyOpaque(const KeyMaskView& m, int64_t cLo, int64_t cHi, int64_t rLo, int64_t rHi) {
     if (m.opaque == 0) return false;
     int64_t cs[4], rs[4];
     const int nc = KeyWrap(cLo, cHi, m.width, cs), nr = KeyWrap(rLo, rHi, m.height, rs);

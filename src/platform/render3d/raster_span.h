@@ -378,6 +378,60 @@ struct PerspPlanes {
           dx(_mm_setr_ps(su.u.dx, su.v.dx, su.w.dx, 0.0f)),
           dy(_mm_setr_ps(su.u.dy, su.v.dy, su.w.dy, 0.0f)) {}
 };
+
+// Whether every texel a perspective row samples is keyed, known from its ends:
+// a and b are u, v (lanes 0, 1) as the chunks find them at fx0 and fxe, the
+// first and the last place where they are found (fx1, or fx0 + n rounded,
+// whichever is greater). Between those the chunks sample (a straight line
+// from each exact point to the next, short of it) within the points found;
+// those stray from u*w / w, which is monotonic, by roundings bounded below from
+// the sizes of the terms; so the texels lie in one rectangle, widened by that
+// bound and read modulo the sides. False whenever a bound does not hold.
+inline bool RowKeyed(const KeyMaskView& m, const PerspPlanes& pp, __m128 dyfy, float fx0, float fxe, __m128 a,
+                     __m128 b) {
+    const auto plane = [&](float fx) __attribute__((always_inline)) {
+        return _mm_add_ps(_mm_add_ps(pp.a0, _mm_mul_ps(pp.dx, _mm_set1_ps(fx))), dyfy);
+    };
+    float pa[4], pb[4], a0[4], dx[4], dy[4], ua[4], ub[4];
+    _mm_storeu_ps(pa, plane(fx0));
+    _mm_storeu_ps(pb, plane(fxe));
+    _mm_storeu_ps(a0, pp.a0);
+    _mm_storeu_ps(dx, pp.dx);
+    _mm_storeu_ps(dy, dyfy);
+    _mm_storeu_ps(ua, a);
+    _mm_storeu_ps(ub, b);
+    // 1/z along the row lies between its ends (each rounding is monotonic).
+    if (!(pa[2] > 1e-12f) || !(pb[2] > 1e-12f)) return false;
+    const double fxm = __builtin_fabs(double(fx0)) > __builtin_fabs(double(fxe)) ? __builtin_fabs(double(fx0))
+                                                                                  : __builtin_fabs(double(fxe));
+    // Three roundings of a sum of terms of at most these sizes: each off by
+    // at most 2^-24 of them; 2^-20 leaves room.
+    double err[3];
+    for (int k = 0; k < 3; ++k)
+        err[k] = 0x1p-20 * (__builtin_fabs(double(a0[k])) + __builtin_fabs(double(dx[k])) * fxm +
+                            __builtin_fabs(double(dy[k])));
+    const double wmin = pa[2] < pb[2] ? pa[2] : pb[2];
+    if (!(wmin > 4.0 * err[2])) return false;  // the true 1/z positive all along
+    int64_t lo[2], hi[2];
+    const double side[2] = {double(m.width), double(m.height)};
+    for (int k = 0; k < 2; ++k) {
+        const double x = ua[k], y = ub[k];
+        const double big = (__builtin_fabs(x) > __builtin_fabs(y) ? __builtin_fabs(x) : __builtin_fabs(y)) + 1.0;
+        if (!(big < 1073741824.0)) return false;  // and not NaN: the fractions stay exact
+        // Off u*w / w at a point found: the sums, then 1/w and the product.
+        const double eps = (err[k] + big * err[2]) / (wmin - err[2]) + 0x1p-22 * big;
+        if (!(eps < 0.25)) return false;
+        const double l = x < y ? x : y, h = x < y ? y : x;
+        // Twice: a point found against the true value there, the true value
+        // at an end against the point found there. Then a little for the
+        // last chunk's step (its reciprocal and product rounded) and the
+        // fractions cut to 2^-32.
+        const double margin = 2.0 * eps + 0x1p-20 * (h - l) + 0x1p-30;
+        lo[k] = static_cast<int64_t>(__builtin_floor((l - margin) * side[k]));
+        hi[k] = static_cast<int64_t>(__builtin_floor((h + margin) * side[k]));
+    }
+    return !KeyAnyOpaque(m, lo[0], hi[0], lo[1], hi[1]);
+}
 #endif
 
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
@@ -759,8 +813,17 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         const float iw = ww > 1e-12f ? 1.0f / ww : 0.0f;
                         return _mm_mul_ps(a, _mm_set1_ps(iw));
                     };
+                    // A row of a keyed texture that meets keyed texels only
+                    // draws nothing: passed over whole.
                     __m128 uva = _mm_setzero_ps();
                     bool haveA = false;  // uva holds the values at xa
+                    if (Key && ti.mask != nullptr) {
+                        const float fxn = fx0 + float(n);
+                        const float fxe = fx1 > fxn ? fx1 : fxn;
+                        uva = exact(fx0);
+                        haveA = true;
+                        if (RowKeyed(*ti.mask, pp, dyfy, fx0, fxe, uva, exact(fxe))) continue;
+                    }
                     int xa = x0;
                     // The texture coordinates of the chunk from xa, as the loop
                     // below finds them.

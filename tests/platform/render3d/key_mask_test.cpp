@@ -1,10 +1,13 @@
 // key_mask_test.cpp - the table of a keyed texture's drawn texels: its
 // rectangle queries against counting (wrapping, edges, every size), when it is
-// made again, and the spans that skip keyed stretches against the same spans
-// drawn texel by texel, colour and depth byte for byte.
+// made again, and the spans that skip keyed stretches and rows against the same
+// spans drawn texel by texel, colour and depth byte for byte.
+// KORRIN_SPAN_ROUNDS=N runs N times as many triangles (a longer search).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -241,12 +244,19 @@ void DrawBoth(const std::vector<Texture*>& textures, uint32_t seed, int* drawnPi
         // Texture coordinates: within one repeat, over a few, or far out.
         const float span = (rng() % 3 == 0) ? 1.0f : ((rng() % 2) ? 6.0f : 0.2f);
         const float base = (rng() % 4 == 0) ? uni(-3000.0f, 3000.0f) : uni(-2.0f, 2.0f);
+        // A third with corners on texel edges (as the backdrop's cells are,
+        // 16 texels each way), where a span's last texel is the next one's first.
+        const bool onEdges = rng() % 3 == 0;
         for (auto& p : v) {
             p.X = static_cast<int64_t>((cx + uni(-size, size)) * raster::kSub);
             p.Y = static_cast<int64_t>((cy + uni(-size, size)) * raster::kSub);
             p.w = uni(0.05f, 1.5f);
             p.u = base + uni(-span, span);
             p.v = base * 0.5f + uni(-span, span);
+            if (onEdges) {
+                p.u = std::floor(base) + float(rng() % 64) / 32.0f;
+                p.v = float(rng() % 32) / 16.0f;
+            }
             p.r = uni(0.0f, 255.0f);
             p.g = uni(0.0f, 255.0f);
             p.b = uni(0.0f, 255.0f);
@@ -310,12 +320,15 @@ TEST(KeyMask, SpansSkippingKeyedStretchesDrawTheSamePixelsAndDepths) {
         UpdateKeyMask(t);
         list.push_back(&t);
     }
+    // KORRIN_SPAN_ROUNDS=N: N times as many triangles (a longer search).
+    const char* more = std::getenv("KORRIN_SPAN_ROUNDS");
+    const uint32_t rounds = more != nullptr && std::atoi(more) > 0 ? static_cast<uint32_t>(std::atoi(more)) : 1;
     // Both paths that use it: four pixels a step, and eight where the machine has AVX2.
     const raster::SpanPath was = raster::ActiveSpanPath();
     for (raster::SpanPath path : {raster::SpanPath::Sse2, raster::SpanPath::Avx2}) {
         if (!raster::UseSpanPath(path)) continue;
         int drawn = 0;
-        for (uint32_t seed = 1; seed <= 300; ++seed) {
+        for (uint32_t seed = 1; seed <= 300 * rounds; ++seed) {
             DrawBoth(list, seed, &drawn);
             if (HasFatalFailure()) break;
         }
