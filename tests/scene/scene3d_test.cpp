@@ -129,9 +129,12 @@ TEST_F(Scene3DTest, ProjectionPutsTheLookedAtPointInTheCentre) {
 }
 
 TEST_F(Scene3DTest, TheMainThreadsDeviceCallsWaitForARenderInProgress) {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, toggling{false};
     std::atomic<int> rendered{0};
     std::thread game([&] {
+        // Not before the main thread toggles: on a loaded machine the forty
+        // renders could otherwise all be over before its first toggle.
+        while (!toggling) std::this_thread::yield();
         for (int i = 0; i < 40; ++i) {
             RenderScene();
             cube.Yaw(3);
@@ -140,6 +143,7 @@ TEST_F(Scene3DTest, TheMainThreadsDeviceCallsWaitForARenderInProgress) {
         done = true;
     });
     int toggles = 0;
+    toggling = true;
     while (!done) {
         scene3D->ReleaseDeviceLayer();
         scene3D->HandleActivate(1);
