@@ -112,6 +112,13 @@ Tri RandomTri(Lcg& rng, const std::vector<std::unique_ptr<Texture>>& textures) {
     if (rng.Below(4) == 0) {  // white: the texels as they are
         for (ScreenVert& v : t.v) v.r = v.g = v.b = 255.0f;
     }
+    if (rng.Below(4) == 0) {  // on whole or half pixels: the edges' divisions come out exact
+        const int64_t grid = rng.Below(2) ? kSub : kSub / 2;
+        for (ScreenVert& v : t.v) {
+            v.X = v.X / grid * grid;
+            v.Y = v.Y / grid * grid;
+        }
+    }
     // Clockwise on screen (the fill skips the others).
     const int64_t area = (t.v[1].X - t.v[0].X) * (t.v[2].Y - t.v[0].Y) - (t.v[2].X - t.v[0].X) * (t.v[1].Y - t.v[0].Y);
     if (area < 0) std::swap(t.v[1], t.v[2]);
