@@ -42,10 +42,11 @@ struct Lanes<8> {
 };
 #endif
 
-// N vertices q[0..N); the first k are stored, vertex j into out[at(j)].
-// Inlined into the loops so the broadcast constants are made once per mesh.
-template <int N, class At>
-__attribute__((always_inline)) inline void TransformLanes(const Mat4& m, const Frustum& f, const Vec3* q, size_t k,
+// N vertices, lane j from position q(j); the first k are stored, vertex j
+// into out[at(j)]. Inlined into the loops so the broadcast constants are made
+// once per mesh, and the positions go straight into the lanes.
+template <int N, class Q, class At>
+__attribute__((always_inline)) inline void TransformLanes(const Mat4& m, const Frustum& f, Q q, size_t k,
                                                          CamVert* out, At at) {
     typedef typename Lanes<N>::F F;
     typedef typename Lanes<N>::I I;
@@ -59,9 +60,10 @@ __attribute__((always_inline)) inline void TransformLanes(const Mat4& m, const F
     F px, py, pz;
 #pragma GCC unroll 8
     for (int j = 0; j < N; ++j) {
-        px[j] = q[j].x;
-        py[j] = q[j].y;
-        pz[j] = q[j].z;
+        const Vec3& v = q(j);
+        px[j] = v.x;
+        py[j] = v.y;
+        pz[j] = v.z;
     }
     const F x = px * a[0][0] + py * a[1][0] + pz * a[2][0] + a[3][0];
     const F y = px * a[0][1] + py * a[1][1] + pz * a[2][1] + a[3][1];
@@ -120,12 +122,15 @@ template <int N>
 void TransformAll(const Mat4& m, const Frustum& f, const Vec3* p, size_t n, CamVert* out) {
     size_t i = 0;
     const auto same = [](size_t j) { return j; };
-    for (; i + N <= n; i += N) TransformLanes<N>(m, f, p + i, N, out + i, same);
+    for (; i + N <= n; i += N) {
+        const Vec3* at = p + i;
+        TransformLanes<N>(m, f, [at](size_t j) -> const Vec3& { return at[j]; }, N, out + i, same);
+    }
     if (i < n) {
-        Vec3 tail[N];
+        const Vec3* at = p + i;
         const size_t last = n - i - 1;
-        for (size_t j = 0; j < N; ++j) tail[j] = p[i + (j < last ? j : last)];
-        TransformLanes<N>(m, f, tail, n - i, out + i, same);
+        TransformLanes<N>(m, f, [at, last](size_t j) -> const Vec3& { return at[j < last ? j : last]; }, n - i,
+                          out + i, same);
     }
 }
 
@@ -138,16 +143,14 @@ void TransformListed(const Mat4& m, const Frustum& f, const Vec3* p, const uint3
     size_t i = 0;
     for (; i + N <= n; i += N) {
         const uint32_t* at = index + i;
-        Vec3 q[N];
-        for (size_t j = 0; j < N; ++j) q[j] = p[at[j]];
-        TransformLanes<N>(m, f, q, N, out, [at](size_t j) { return at[j]; });
+        TransformLanes<N>(m, f, [p, at](size_t j) -> const Vec3& { return p[at[j]]; }, N, out,
+                          [at](size_t j) { return at[j]; });
     }
     if (i < n) {
-        const size_t last = n - i - 1;
-        Vec3 q[N];
-        for (size_t j = 0; j < N; ++j) q[j] = p[index[i + (j < last ? j : last)]];
         const uint32_t* at = index + i;
-        TransformLanes<N>(m, f, q, n - i, out, [at](size_t j) { return at[j]; });
+        const size_t last = n - i - 1;
+        TransformLanes<N>(m, f, [p, at, last](size_t j) -> const Vec3& { return p[at[j < last ? j : last]]; }, n - i,
+                          out, [at](size_t j) { return at[j]; });
     }
 }
 
