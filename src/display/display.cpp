@@ -4,6 +4,7 @@
 // full-screen / window toggle. Builds on plat::Surface and the window calls.
 #include "display/display.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -119,6 +120,42 @@ plat::Surface* Display::FrontSurfaceToOverwrite(const plat::Surface& src) {
     return frontSurface.get();
 }
 
+plat::Surface* Display::BackSurface() {
+    plat::Surface* back = backSurface.get();
+    if (backOwed) {
+        std::shared_ptr<const plat::Surface> from = std::move(backOwed);
+        backOwed.reset();
+        if (back && back == backOwedBy) {
+            // Same size, pitch and format, as the hand-over required.
+            std::memcpy(back->Pixels(), from->Pixels(), static_cast<size_t>(back->Pitch()) * back->Height());
+        }
+    }
+    return back;
+}
+
+plat::Surface* Display::BackSurfaceToOverwrite() {
+    backOwed.reset();
+    return backSurface.get();
+}
+
+bool Display::PresentBackWhole() {
+    plat::Surface* back = backSurface.get();
+    if (!back || back->IsLost() || back->HasColourKey() || !frontSurface || frontSurface->IsLost()) return false;
+    // Nothing drawn since the front picture was handed over: it is the picture.
+    if (backOwed && back == backOwedBy && backOwed == frontSurface) return true;
+    const plat::Surface& f = *frontSurface;
+    if (f.Width() != back->Width() || f.Height() != back->Height() || f.Pitch() != back->Pitch() ||
+        f.Format() != back->Format())
+        return false;
+    plat::Surface* front = FrontSurfaceToOverwrite(*back);
+    if (!front || front->IsLost()) return false;
+    BackSurface();  // what it still owes comes back first (a frame that drew nothing)
+    if (!front->SwapPixels(*back)) return false;
+    backOwed = frontSurface;
+    backOwedBy = back;
+    return true;
+}
+
 int Display::IsFullScreen() const { return (cooperativeFlags & kFullScreenFlag) != 0; }
 
 int Display::Setup() {
@@ -175,7 +212,9 @@ int Display::SetupSurfaces() {
         ShowError(IsFullScreen() ? "複合サーフェイスの作成に失敗しました" : "フロントバッファの作成に失敗しました");
         return 0;
     }
-    std::unique_ptr<plat::Surface> back = NewSurface(width, height, format);
+    // The back buffer's pixels go to the front surface when a whole picture is
+    // presented: they are made where a picture's are.
+    std::unique_ptr<plat::Surface> back = plat::NewPictureSurface(width, height, format);
     if (!back) {
         ShowError(IsFullScreen() ? "バックバッファを取得できません" : "オフスクリーンバッファの作成に失敗しました");
         return 0;
@@ -269,6 +308,8 @@ void Display::ReleasePalette() {}
 void Display::ReleaseSurfaces() {
     if (!frontSurface && !backSurface) return;
     hasClipRegion = false;
+    backOwed.reset();
+    backOwedBy = nullptr;
     backSurface.reset();
     {
         std::lock_guard<std::mutex> lock(frontLock);
@@ -317,7 +358,7 @@ int Display::CreateWorkSurface() {
 void Display::ReleaseImageSurfaces() { workSurface.reset(); }
 
 plat::Surface* Display::GetBackBufferDC(plat::Rect* clip) {
-    plat::Surface* s = backSurface.get();
+    plat::Surface* s = BackSurface();
     if (s == nullptr || s->IsLost()) return nullptr;
     if (clip) {
         *clip = hasClipRegion ? plat::Rect{clipLeft, clipTop, clipRight, clipBottom}

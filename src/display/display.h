@@ -26,7 +26,23 @@ public:
     // presentation): a shared front is replaced by a recycled buffer without
     // copying what it held, when src covers every pixel; otherwise FrontSurface().
     plat::Surface* FrontSurfaceToOverwrite(const plat::Surface& src);
-    plat::Surface* BackSurface() { return backSurface.get(); }
+    // The whole-picture presentation of the back buffer without a copy (the
+    // caller holds FrontLock): the back buffer's pixels become the front
+    // surface's, or, when the back buffer still owes the front picture's own
+    // pixels, nothing need move at all. False, nothing presented, when a copy must
+    // be made instead (sizes, formats, a colour key, a lost surface).
+    bool PresentBackWhole();
+    // The back buffer, for drawing into it or reading it. A whole-picture
+    // presentation hands its pixels to the front surface instead of copying them
+    // there; the back buffer gets them back (a copy of the picture, which is never
+    // written again) at its next use. Game thread (and start-up, the toggle).
+    plat::Surface* BackSurface();
+    // The back buffer about to be wholly overwritten before any of it is read (a
+    // 3D frame clears its whole view first): what it held need not come back.
+    plat::Surface* BackSurfaceToOverwrite();
+    // The back buffer for its size, format, loss and colour key only: its pixels
+    // may be owed. Any thread.
+    plat::Surface* BackSurfaceForState() { return backSurface.get(); }
     int IsFullScreen() const;
     int IsReady() const { return ready; }
     int IsModeFixed() const { return modeFixed; }
@@ -121,6 +137,10 @@ private:
     std::mutex frontLock;
     std::shared_ptr<PicturePool> pool;
     std::shared_ptr<plat::Surface> shownSurface;  // under frontLock
+    // The picture whose pixels backSurface (the one named) holds in truth, until
+    // it takes them back; game thread.
+    std::shared_ptr<const plat::Surface> backOwed;
+    const plat::Surface* backOwedBy = nullptr;
     bool composedSinceShown = false;  // under frontLock
     std::atomic<uint64_t> presentCount{0};
     std::atomic<uint64_t> shownCount{0};

@@ -42,11 +42,14 @@ int PresentFrame() {
     // memory surface; the main thread paces what reaches the screen.
     {
         std::lock_guard<std::mutex> lock(display->FrontLock());
-        plat::Surface* back = display->BackSurface();
-        if (!Usable(display->FrontSurfaceToRead()) || !Usable(back)) return 0;
-        plat::Surface* front = display->FrontSurfaceToOverwrite(*back);
-        if (!Usable(front)) return 0;
-        if (!front->Blit(0, 0, *back)) return 0;
+        if (!Usable(display->FrontSurfaceToRead()) || !Usable(display->BackSurfaceForState())) return 0;
+        // The back buffer's pixels handed over as they are, or else copied.
+        if (!display->PresentBackWhole()) {
+            plat::Surface* back = display->BackSurface();
+            plat::Surface* front = display->FrontSurfaceToOverwrite(*back);
+            if (!Usable(front)) return 0;
+            if (!front->Blit(0, 0, *back)) return 0;
+        }
         display->NotePresented();
     }
     // A whole picture: nothing else of this frame can change it, so it goes to the
@@ -105,5 +108,5 @@ void EndOfFrameDisplayStep() {
     // In full screen the back buffer belongs to the flip chain and comes back with
     // the primary surface. A window's separate back buffer is restored here as
     // well, or drawing would stay dead after a loss.
-    if (plat::Surface* back = display->BackSurface()) back->Restore();
+    if (plat::Surface* back = display->BackSurfaceForState()) back->Restore();
 }

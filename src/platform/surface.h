@@ -56,6 +56,10 @@ public:
     uint16_t* Row16(int y) { return reinterpret_cast<uint16_t*>(data_ + y * pitch_); }
     // Where the pixels live when someone else provides the memory; null otherwise.
     const PixelStore* Store() const { return store_.get(); }
+    // Exchanges the pixels (their memory) with a surface of the same size, pitch
+    // and format; loss and colour key stay with each surface. False, and nothing
+    // exchanged, for any other.
+    bool SwapPixels(Surface& other);
 
     // Colour conversions for this surface's format.
     uint32_t ColourToPixel(COLORREF colour) const;  // 0x00BBGGRR -> pixel value

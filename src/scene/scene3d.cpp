@@ -46,7 +46,7 @@ constexpr const char* kDeviceName = "Korrin Software Renderer";
 
 int CreateDeviceLayerLocked() {
     auto& st = State();
-    Surface* back = display->BackSurface();
+    Surface* back = display->BackSurfaceForState();
     if (back == nullptr) {
         ShowError("Ｚバッファのアタッチに失敗しました");
         return 0;
@@ -170,7 +170,9 @@ void RenderScene() {
     if (sceneEnabled == 0) return;
     std::lock_guard<std::recursive_mutex> g(st.lock);
     if (!st.ready || st.scene == nullptr || !st.rasterizer) return;
-    Surface* back = display->BackSurface();
+    // The frame's view is the whole back buffer and the rasterizer clears it
+    // first: what the back buffer held need not come back.
+    Surface* back = display->BackSurfaceToOverwrite();
     if (back == nullptr) return;
     st.scene->Move(1.0f);  // one tick of the frames' velocities
     st.viewport.width = back->Width();

@@ -124,6 +124,54 @@ TEST_F(DisplayTest, APictureHandedToTheWindowIsNeverWrittenAgain) {
     EXPECT_EQ(f.GetPixel(639, 479), before.GetPixel(639, 479));
 }
 
+// A whole presentation hands the back buffer's pixels to the window without a
+// copy; the back buffer still holds its picture for the next frame to draw on,
+// at either depth, and no picture handed over changes afterwards.
+TEST_F(DisplayTest, TheBackBufferKeepsItsPictureAcrossWholePresentations) {
+    for (int bits : {32, 16}) {
+        Start(bits);
+        DrawPositionPicture(Back(), 1);
+        const plat::Surface drawn = Back();
+        ASSERT_EQ(PresentFrame(), 1);
+        const std::shared_ptr<const plat::Surface> first = display->ShownPicture();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(SamePixels(*first, drawn)) << bits;
+        EXPECT_TRUE(SamePixels(Back(), drawn)) << bits;
+
+        // Drawing on what is there, as a 2D screen does.
+        Back().SetPixel(5, 6, 0x00FF00 & Back().ColourToPixel(0x00FF00));
+        const plat::Surface drawnAgain = Back();
+        ASSERT_EQ(PresentFrame(), 1);
+        EXPECT_TRUE(SamePixels(*display->ShownSurface(), drawnAgain)) << bits;
+        EXPECT_TRUE(SamePixels(*first, drawn)) << bits;
+
+        // Nothing drawn in between: the same picture again, counted each time.
+        for (int i = 0; i < 2; ++i) {
+            const uint64_t shown = display->ShownCount();
+            ASSERT_EQ(PresentFrame(), 1);
+            EXPECT_EQ(display->ShownCount(), shown + 1);
+            EXPECT_TRUE(SamePixels(*display->ShownSurface(), drawnAgain)) << bits;
+            EXPECT_TRUE(SamePixels(Back(), drawnAgain)) << bits;
+        }
+
+        // A frame that overwrites the whole back buffer (a 3D frame) needs nothing back.
+        const std::shared_ptr<const plat::Surface> before = display->ShownPicture();
+        display->BackSurfaceToOverwrite()->Fill(0x1F);
+        ASSERT_EQ(PresentFrame(), 1);
+        EXPECT_EQ(display->ShownSurface()->GetPixel(0, 0), 0x1Fu) << bits;
+        EXPECT_EQ(display->ShownSurface()->GetPixel(639, 479), 0x1Fu) << bits;
+        EXPECT_TRUE(SamePixels(*before, drawnAgain)) << bits;
+
+        // Halves after a whole presentation read the back buffer's own picture.
+        DrawPositionPicture(Back(), 2);
+        ASSERT_EQ(PresentFrame(), 1);
+        ASSERT_EQ(PresentLeftHalf(), 1);
+        EXPECT_EQ(display->FrontSurface()->GetPixel(0, 0), Back().GetPixel(0, 0)) << bits;
+        EXPECT_EQ(display->FrontSurface()->GetPixel(100, 0), Back().GetPixel(200, 0)) << bits;  // (2 * 100 + 1) * 639 / 640
+        EXPECT_TRUE(SamePixels(*first, drawn)) << bits;
+    }
+}
+
 TEST_F(DisplayTest, PresentToRectsStretchIntoTheGivenRectangle) {
     Back().Fill(0xFF0000);
     display->FrontSurface()->Fill(0);

@@ -4,6 +4,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace plat {
@@ -145,6 +146,14 @@ Surface& Surface::operator=(Surface&& o) noexcept {
     o.heap_.clear();
     o.data_ = o.heap_.data();
     return *this;
+}
+
+bool Surface::SwapPixels(Surface& o) {
+    if (width_ != o.width_ || height_ != o.height_ || pitch_ != o.pitch_ || format_ != o.format_) return false;
+    heap_.swap(o.heap_);
+    store_.swap(o.store_);
+    std::swap(data_, o.data_);
+    return true;
 }
 
 uint32_t Surface::ColourToPixel(COLORREF colour) const {

@@ -247,6 +247,33 @@ TEST(Gfx2dSurface, PixelsInAStoreAreBlackAndCopiesHaveMemoryOfTheirOwn) {
     EXPECT_EQ(alive, 0);
 }
 
+TEST(Gfx2dSurface, SwapPixelsExchangesTheMemoryAndKeepsEachSurfacesState) {
+    int alive = 0;
+    Surface a(3, 2, PixelFormat::Xrgb8888, std::make_unique<CountedStore>(3 * 2 * 4, alive));
+    Surface b(3, 2, PixelFormat::Xrgb8888);
+    a.SetPixel(0, 0, 0xA);
+    b.SetPixel(2, 1, 0xB);
+    a.SetColourKey(true, 0xA);
+    b.SetLost(true);
+    const uint8_t* aMemory = a.Pixels();
+    ASSERT_TRUE(a.SwapPixels(b));
+    EXPECT_EQ(b.Pixels(), aMemory);
+    EXPECT_NE(b.Store(), nullptr);
+    EXPECT_EQ(a.Store(), nullptr);
+    EXPECT_EQ(a.GetPixel(2, 1), 0xBu);
+    EXPECT_EQ(b.GetPixel(0, 0), 0xAu);
+    EXPECT_TRUE(a.HasColourKey());
+    EXPECT_FALSE(b.HasColourKey());
+    EXPECT_TRUE(b.IsLost());
+    EXPECT_FALSE(a.IsLost());
+
+    Surface wider(4, 2, PixelFormat::Xrgb8888), other(3, 2, PixelFormat::Rgb565);
+    EXPECT_FALSE(a.SwapPixels(wider));
+    EXPECT_FALSE(a.SwapPixels(other));
+    EXPECT_EQ(a.GetPixel(2, 1), 0xBu);
+    EXPECT_EQ(alive, 1);
+}
+
 TEST(Gfx2dSurface, AStoreTooSmallIsNotUsed) {
     int alive = 0;
     Surface s(4, 3, PixelFormat::Xrgb8888, std::make_unique<CountedStore>(4 * 3 * 4 - 1, alive));
