@@ -18,7 +18,7 @@ build="${BUILD_DIR:-$root/build}"
 jobs="$(nproc 2>/dev/null || echo 4)"
 
 # Every package the build needs; installed only when missing.
-packages=(libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+packages=(libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
           libfluidsynth-dev fluid-soundfont-gm libenet-dev googletest libgtest-dev
           libbenchmark-dev zlib1g-dev cmake g++ pkg-config)
 # The tests also check the installed desktop entry and metainfo with these.
