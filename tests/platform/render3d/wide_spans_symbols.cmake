@@ -29,6 +29,9 @@ foreach(line ${lines})
   endif()
   if(line MATCHES "${SYMBOL}E?$")
     set(seen 1)
+  elseif(line MATCHES " DW\\.ref\\.__gxx_personality_v0$")
+    # The compiler's pointer to the unwinder's routine, the same in every object
+    # that can unwind (sanitizer builds add such paths): no code of ours.
   else()
     message(SEND_ERROR "${SOURCE}.cpp exports ${line}: keep its code in an anonymous namespace")
   endif()
