@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/raster_scenes.h"
+#include "support/test_random.h"
 
 using namespace rastertest;
 using plat::Surface;
@@ -18,16 +19,6 @@ namespace {
 
 // A small deterministic generator, so the "random" scenes are the same on
 // every run and every machine.
-struct Lcg {
-    uint64_t s;
-    uint32_t Next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(s >> 33);
-    }
-    float Unit() { return Next() / 2147483648.0f; }  // 0..1
-    float Range(float a, float b) { return a + (b - a) * Unit(); }
-};
-
 // Every quality, textured or not, keyed, blended, with perspective or not, and
 // vertices from tiny to enormous, behind the camera, NaN and infinite.
 std::vector<Mesh> WildMeshes(uint64_t seed) {

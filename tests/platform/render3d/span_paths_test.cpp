@@ -17,22 +17,12 @@
 #include "platform/render3d/key_mask.h"
 #include "platform/render3d/raster_local.h"
 #include "platform/render3d/raster_span.h"
+#include "support/test_random.h"
 
 namespace {
 
 using plat::r3d::Texture;
 using namespace plat::r3d::raster;
-
-struct Lcg {
-    uint64_t s;
-    uint32_t Next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(s >> 33);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-    float Unit() { return Next() / 2147483648.0f; }  // 0..1
-    float Range(float a, float b) { return a + (b - a) * Unit(); }
-};
 
 constexpr int kW = 96, kH = 64;
 constexpr uint32_t kKey = 0x00FF00FFu;

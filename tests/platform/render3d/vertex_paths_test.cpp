@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "platform/render3d/raster_local.h"
+#include "support/test_random.h"
 
 namespace {
 
 using plat::r3d::Mat4;
 using namespace plat::r3d::raster;
-
-struct Lcg {
-    uint64_t s;
-    uint32_t Next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(s >> 33);
-    }
-    float Range(float a, float b) { return a + (b - a) * (Next() / 4294967296.0f); }
-};
 
 struct KeepPath {
     SpanPath was = ActiveSpanPath();
