@@ -63,6 +63,7 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
 
 struct Setup {
     int py0 = 0, py1 = -1;
+    int px0 = 0, px1 = -1;  // the columns whose centres can lie inside
     int nl = 0, nr = 0, nh = 0;
     EdgeStep left[3], right[3];
     FlatEdge flat[3];
@@ -432,6 +433,79 @@ inline bool RowKeyed(const KeyMaskView& m, const PerspPlanes& pp, __m128 dyfy, f
     }
     return !KeyAnyOpaque(m, lo[0], hi[0], lo[1], hi[1]);
 }
+
+// RowKeyed's bounds for every row of a triangle at once, from the box of its
+// pixel centres (widened a pixel each way, so every place a row finds exact
+// coordinates lies inside): the planes' largest terms over the box, the least
+// 1/z and the largest u, v there. 1/z is linear, so positive over the box when
+// at its corners, and u*w / w, whose level sets are lines, is then greatest and
+// least at corners. Each bound is at least the one RowKeyed finds for a row,
+// so a row's rectangle only grows. ok false when a bound does not hold: the
+// rows then ask RowKeyed.
+struct RowKeyBounds {
+    bool ok = false;
+    __m128d near = _mm_setzero_pd();  // twice the stray of a point found, and 2^-30 (lanes u, v)
+    __m128d side = _mm_setzero_pd();
+};
+
+inline RowKeyBounds KeyBoundsOf(const KeyMaskView& m, const PerspPlanes& pp, const Setup& su) {
+    RowKeyBounds kb;
+    float a0[4], dx[4], dy[4];
+    _mm_storeu_ps(a0, pp.a0);
+    _mm_storeu_ps(dx, pp.dx);
+    _mm_storeu_ps(dy, pp.dy);
+    const double fx[2] = {double(su.px0) - 0.5 - double(su.x0), double(su.px1) + 1.5 - double(su.x0)};
+    const double fy[2] = {double(su.py0) - 0.5 - double(su.y0), double(su.py1) + 1.5 - double(su.y0)};
+    const double fxm = __builtin_fmax(__builtin_fabs(fx[0]), __builtin_fabs(fx[1]));
+    const double fym = __builtin_fmax(__builtin_fabs(fy[0]), __builtin_fabs(fy[1]));
+    // As RowKeyed, with the row's term dy x fy at its largest.
+    double err[3];
+    for (int k = 0; k < 3; ++k)
+        err[k] = 0x1p-20 * (__builtin_fabs(double(a0[k])) + __builtin_fabs(double(dx[k])) * fxm +
+                            __builtin_fabs(double(dy[k])) * fym);
+    // The planes at the corners in double, far closer to the true values
+    // than the bounds are wide.
+    double wmin = 0, big[2] = {0, 0};
+    for (int c = 0; c < 4; ++c) {
+        const double x = fx[c & 1], y = fy[c >> 1];
+        const double w = double(a0[2]) + double(dx[2]) * x + double(dy[2]) * y;
+        // Positive (and not NaN), and every w found above exact()'s 1e-12.
+        if (!(w > 4.0 * err[2] + 2e-12)) return kb;
+        wmin = c == 0 || w < wmin ? w : wmin;
+        for (int k = 0; k < 2; ++k) {
+            const double uv = __builtin_fabs((double(a0[k]) + double(dx[k]) * x + double(dy[k]) * y) / w);
+            big[k] = uv > big[k] ? uv : big[k];
+        }
+    }
+    double near[2];
+    for (int k = 0; k < 2; ++k) {
+        const double b = big[k] + 1.0;
+        if (!(b < 1073741824.0)) return kb;  // and not NaN: the fractions stay exact
+        const double eps = (err[k] + b * err[2]) / (wmin - err[2]) + 0x1p-22 * b;
+        if (!(eps < 0.25)) return kb;
+        near[k] = 2.0 * eps + 0x1p-30;
+    }
+    kb.ok = true;
+    kb.near = _mm_setr_pd(near[0], near[1]);
+    kb.side = _mm_setr_pd(double(m.width), double(m.height));
+    return kb;
+}
+
+// RowKeyed with the triangle's bounds kb (ok): a and b as there.
+inline bool RowKeyedIn(const KeyMaskView& m, const RowKeyBounds& kb, __m128 a, __m128 b) {
+    const __m128d da = _mm_cvtps_pd(a), db = _mm_cvtps_pd(b);
+    const __m128d l = _mm_min_pd(da, db), h = _mm_max_pd(da, db);
+    const __m128d margin = _mm_add_pd(kb.near, _mm_mul_pd(_mm_sub_pd(h, l), _mm_set1_pd(0x1p-20)));
+    double lo[2], hi[2];
+    _mm_storeu_pd(lo, _mm_mul_pd(_mm_sub_pd(l, margin), kb.side));
+    _mm_storeu_pd(hi, _mm_mul_pd(_mm_add_pd(h, margin), kb.side));
+    // floor: the bounds keep these well inside 2^53.
+    const auto down = [](double x) __attribute__((always_inline)) {
+        const int64_t t = static_cast<int64_t>(x);
+        return t - (double(t) > x ? 1 : 0);
+    };
+    return !KeyAnyOpaque(m, down(lo[0]), down(hi[0]), down(lo[1]), down(hi[1]));
+}
 #endif
 
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
@@ -471,6 +545,13 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
     const __m256i ers = _mm256_setr_epi64x(el[0].rs, el[1].rs, er[0].rs, er[1].rs);
     __m256i eq = _mm256_setr_epi64x(el[0].q, el[1].q, er[0].q, er[1].q);
     __m256i erem = _mm256_setr_epi64x(el[0].r, el[1].r, er[0].r, er[1].r);
+#endif
+#if defined(__SSE2__)
+    // The bounds of the row check, once for the triangle.
+    [[maybe_unused]] RowKeyBounds kb;
+    if constexpr (kQuads && Persp && Key) {
+        if (quads && ti.mask != nullptr) kb = KeyBoundsOf(*ti.mask, pp, su);
+    }
 #endif
     for (int py = su.py0; py <= su.py1; ++py) {
         int64_t xl = t.left, xr = t.right - 1;
@@ -822,7 +903,10 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         const float fxe = fx1 > fxn ? fx1 : fxn;
                         uva = exact(fx0);
                         haveA = true;
-                        if (RowKeyed(*ti.mask, pp, dyfy, fx0, fxe, uva, exact(fxe))) continue;
+                        const __m128 uvb = exact(fxe);
+                        if (kb.ok ? RowKeyedIn(*ti.mask, kb, uva, uvb)
+                                  : RowKeyed(*ti.mask, pp, dyfy, fx0, fxe, uva, uvb))
+                            continue;
                     }
                     int xa = x0;
                     // The texture coordinates of the chunk from xa, as the loop

@@ -131,6 +131,8 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
         const int64_t px0 = std::max<int64_t>(-((-(xmin - half)) >> kSubBits), t.left);
         const int64_t px1 = std::min<int64_t>((xmax - half) >> kSubBits, t.right - 1);
         if (px0 > px1) return;
+        su.px0 = static_cast<int>(px0);
+        su.px1 = static_cast<int>(px1);
     }
     su.py0 = static_cast<int>(py0);
     su.py1 = static_cast<int>(py1);
