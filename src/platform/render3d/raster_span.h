@@ -508,10 +508,15 @@ inline bool RowKeyedIn(const KeyMaskView& m, const RowKeyBounds& kb, __m128 a, _
 }
 #endif
 
+// Loops whose colour is the texel or one constant step several pixels at a time.
+constexpr bool SteppedInQuads(TexMode tm, int col, bool blend) {
+    return !blend && tm != TexMode::Linear && (col == kColConst || col == kColWhite);
+}
+
 template <TexMode TM, bool Persp, bool Key, int Col, bool Blend>
 void RasterRows(const Target& t, const FaceState& s, Setup& su) {
     constexpr bool kTex = TM != TexMode::None;
-    [[maybe_unused]] constexpr bool kQuads = !Blend && TM != TexMode::Linear && (Col == kColConst || Col == kColWhite);
+    [[maybe_unused]] constexpr bool kQuads = SteppedInQuads(TM, Col, Blend);
     const TexInfo& ti = su.tex;
 #if defined(__SSE2__)
     // What the four-pixel steps keep for the whole triangle.
@@ -1081,6 +1086,20 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
         }
     }
 }
+
+// The loop of FnIndex I, as each file's table builds it.
+template <int I>
+struct LoopAt {
+    static constexpr bool kBlend = I % 2 != 0;
+    static constexpr int kCol = (I / 2) % 4;
+    static constexpr bool kKey = (I / 8) % 2 != 0;
+    static constexpr bool kPersp = (I / 16) % 2 != 0;
+    static constexpr int kTexIndex = I / 32;
+    static constexpr TexMode kTex = static_cast<TexMode>(kTexIndex);
+    static_assert(FnIndex(kTexIndex, kPersp, kKey, kCol, kBlend) == I);
+    static constexpr bool kQuads = SteppedInQuads(kTex, kCol, kBlend);
+    static constexpr RasterFn Fn() { return &RasterRows<kTex, kPersp, kKey, kCol, kBlend>; }
+};
 
 }  // namespace
 }  // namespace plat::r3d::raster

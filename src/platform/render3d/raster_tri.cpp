@@ -67,12 +67,7 @@ SpanPath DefaultSpanPath() {
 // The plain and SSE2 loops by FnIndex.
 template <int I>
 constexpr RasterFn PickFn() {
-    constexpr int blend = I % 2;
-    constexpr int col = (I / 2) % 4;
-    constexpr int key = (I / 8) % 2;
-    constexpr int persp = (I / 16) % 2;
-    constexpr int tex = I / 32;
-    return &RasterRows<static_cast<TexMode>(tex), persp != 0, key != 0, col, blend != 0>;
+    return LoopAt<I>::Fn();
 }
 
 template <int... I>

@@ -11,14 +11,8 @@ namespace {
 
 template <int I>
 constexpr RasterFn WideFn() {
-    constexpr int blend = I % 2;
-    constexpr int col = (I / 2) % 4;
-    constexpr int key = (I / 8) % 2;
-    constexpr int persp = (I / 16) % 2;
-    constexpr int tex = I / 32;
-    constexpr TexMode tm = static_cast<TexMode>(tex);
-    if constexpr (blend == 0 && tm != TexMode::Linear && (col == kColConst || col == kColWhite)) {
-        return &RasterRows<tm, persp != 0, key != 0, col, false>;
+    if constexpr (LoopAt<I>::kQuads) {
+        return LoopAt<I>::Fn();
     } else {
         return nullptr;
     }
