@@ -29,8 +29,9 @@ struct Settings {
 // The game's own controls and choices.
 Settings DefaultSettings();
 
-// Reads settings text (ini style: "key = value" lines, '#' or ';' comments,
-// "[section]" lines ignored) on top of `settings`. A line that cannot be used
+// Reads settings text (ini style: "key = value" lines, ';' comment lines, a '#'
+// comment at a line's start or after a blank, a value in double quotes taken as it
+// stands, "[section]" lines and a leading UTF-8 BOM ignored) on top of `settings`. A line that cannot be used
 // leaves the settings as they were and adds one message to `problems`
 // ("line 3: ..."); nothing is ever fatal.
 void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems);

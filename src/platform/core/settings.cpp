@@ -83,6 +83,18 @@ int* KeySlot(Settings& s, const std::string& key) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// The line without its comment: a '#' at the start or after a blank begins one,
+// unless it is inside a double-quoted value.
+std::string WithoutComment(const std::string& line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == '#' && !quoted && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    }
+    return line;
+}
+
 }  // namespace
 
 Settings DefaultSettings() {
@@ -109,16 +121,20 @@ Settings DefaultSettings() {
 }
 
 void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems) {
-    std::istringstream in(text);
+    // Editors on some systems begin a UTF-8 file with a byte order mark.
+    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::istringstream in(bom ? text.substr(3) : text);
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
-        const std::string line = Trim(raw);
         auto problem = [&](const std::string& why) {
             problems.push_back("line " + std::to_string(number) + ": " + why + ", ignored");
         };
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        const std::string whole = Trim(raw);
+        if (!whole.empty() && whole[0] == ';') continue;
+        const std::string line = Trim(WithoutComment(whole));
+        if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') continue;  // sections carry no meaning here
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
@@ -126,7 +142,14 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
             continue;
         }
         const std::string key = Lower(Trim(line.substr(0, eq)));
-        const std::string value = Trim(line.substr(eq + 1));
+        std::string value = Trim(line.substr(eq + 1));
+        if (!value.empty() && value.front() == '"') {
+            if (value.size() < 2 || value.back() != '"' || value.find('"', 1) != value.size() - 1) {
+                problem("unclosed or stray quote in the value of " + key);
+                continue;
+            }
+            value = value.substr(1, value.size() - 2);
+        }
         const std::string bad = "bad value " + Quoted(value) + " for " + key;
         if (key == "fullscreen") {
             if (!ParseBool(value, settings.fullscreen)) problem(bad + " (true or false)");

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,6 +77,11 @@ TEST(SettingsReader, GoodLinesSetWhatTheySay) {
         {"; a comment", [](plat::Settings&) {}},
         {"[korrin]", [](plat::Settings&) {}},
         {"", [](plat::Settings&) {}},
+        {"music_volume = 30   # quieter", [](plat::Settings& s) { s.musicVolume = 30; }},
+        {"log = true\t# as --log", [](plat::Settings& s) { s.log = true; }},
+        {"p1_brake = \"Keypad 5\"  # quoted", [](plat::Settings& s) { s.keys[0].brake = 0x65; }},
+        {"\xEF\xBB\xBFmusic_volume = 5", [](plat::Settings& s) { s.musicVolume = 5; }},
+        {"\xEF\xBB\xBF# a comment first", [](plat::Settings&) {}},
     };
     for (const Case& c : cases) {
         plat::Settings got = plat::DefaultSettings();
@@ -92,7 +99,8 @@ TEST(SettingsReader, BadLinesAreReportedAndChangeNothing) {
         "fullscreen = maybe",     "fullscreen",           "music_volume = 101",  "music_volume = -1",
         "music_volume = 50%",     "effects_volume =",     "scale = blurry",      "p1_throttle = Escape",
         "p1_throttle = NoSuchKey", "p1_brake = Caps Lock Lock", "p3_throttle = Space", "p1_view5 = F1",
-        "volume = 50",            "= Space",
+        "volume = 50",            "= Space",              "p1_brake = # hash",   "p1_brake = \"B",
+        "p1_brake = \"B\" C",    "p1_brake = \"B # C\"",     "music_volume = 5#0",   "scale = \"sharp",
     };
     for (const char* line : lines) {
         plat::Settings s = plat::DefaultSettings();
@@ -102,6 +110,28 @@ TEST(SettingsReader, BadLinesAreReportedAndChangeNothing) {
         EXPECT_EQ(problems[0].rfind("line 1: ", 0), 0u) << problems[0];
         EXPECT_TRUE(s == plat::DefaultSettings()) << line;
     }
+}
+
+TEST(SettingsReader, TheReadmesExampleIsTheDefaultsWithoutAComplaint) {
+    // The example block as a player would paste it: its indented lines from "# korrin.conf" on.
+    std::ifstream readme(KORRIN_TEST_DATA_DIR "/../../README.md");
+    ASSERT_TRUE(readme) << "README.md not found";
+    std::string line, block;
+    bool in = false;
+    while (std::getline(readme, line)) {
+        if (line == "    # korrin.conf") in = true;
+        else if (in && line.rfind("    ", 0) != 0) break;
+        if (in) block += line.substr(4) + "\n";
+    }
+    ASSERT_GT(std::count(block.begin(), block.end(), '\n'), 10) << block;
+    plat::Settings s = plat::DefaultSettings();
+    s.musicVolume = 1;  // so that the block is seen to set what it shows
+    std::vector<std::string> problems;
+    plat::ReadSettingsText(block, s, problems);
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first: " << (problems.empty() ? "" : problems[0]);
+    plat::Settings want = plat::DefaultSettings();
+    want.scale = "sharp";  // the display's default, written out
+    EXPECT_TRUE(s == want);
 }
 
 TEST(SettingsReader, LaterLinesWinAndABadLineStopsNothing) {
