@@ -30,7 +30,7 @@ install(TARGETS korrin_installed_launcher RUNTIME DESTINATION bin)
 install(TARGETS korrin RUNTIME DESTINATION ${KORRIN_INSTALL_GAME_DIR})
 # The generated data, without the game program and what a development run leaves.
 install(DIRECTORY ${KORRIN_BIN_DIR}/ DESTINATION ${KORRIN_INSTALL_DATA_DIR}
-        PATTERN korrin EXCLUDE PATTERN "*.stamp" EXCLUDE PATTERN "zzz.txt" EXCLUDE
+        PATTERN korrin EXCLUDE PATTERN locale EXCLUDE PATTERN "*.stamp" EXCLUDE PATTERN "zzz.txt" EXCLUDE
         PATTERN "*.tmp" EXCLUDE PATTERN "*.log" EXCLUDE)
 foreach(tool korrin-replay)
   if(TARGET ${tool})

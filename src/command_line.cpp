@@ -8,6 +8,7 @@
 #include "game/flow/net_play.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/settings.h"
 
 #ifndef KORRIN_VERSION
@@ -62,12 +63,14 @@ std::string HelpText() {
                        "                 \"Sumple VS\" then races the other machine\n"
                        "  --net HOST[:PORT]  join the session hosted at HOST (port 28764 unless given)\n"
                        "  --net-input-delay STEPS  steps from a key to its effect in a networked race (1-20, default 3)\n"
+                       "  --language auto|ja|en  the language of the texts (auto: the locale's, LANG and the like)\n"
                        "  --version      print the version\n"
                        "  -h, --help     print this text\n"
                        "\n"
                        "environment (over the settings file, under the options):\n"
                        "  KORRIN_WINDOWED=1   a window instead of full screen\n"
                        "  KORRIN_SCALE=sharp|smooth|nearest   how the picture is scaled to the screen\n"
+                       "  KORRIN_LANGUAGE=auto|ja|en   the language of the texts\n"
                        "  KORRIN_HEADLESS=1   no window, no sound device, a virtual clock (tests)\n"
                        "  SDL_GAMECONTROLLERCONFIG   more game controller mappings\n"
                        "\n"
@@ -79,12 +82,24 @@ std::string HelpText() {
            "  recorded race   " + record + "\n" +
            "  log             " + OrUnknown(LogPath()) + "\n" +
            "\n"
+           "language in force: " + plat::LanguageInForce() + " (setting " + plat::CurrentSettings().language + ")\n" +
+           "\n"
            "keys in force (Escape ends the game; A ends a race; in a replay, player 1's throttle or brake):\n" +
            PlayerLine(0) + PlayerLine(1);
 }
 
 int ReadCommandLine(int argc, char** argv) {
     plat::Settings& settings = plat::MutableSettings();
+    // The language first, wherever it stands, so that --help and the messages
+    // below come in it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) != "--language") continue;
+        const std::string v = i + 1 < argc ? argv[++i] : "";
+        if (!plat::IsLanguageSetting(v))
+            return Usage("--language: expected " + plat::LanguageSettingValues() + ", not \"" + v + "\"");
+        settings.language = v;
+    }
+    plat::UseLanguage(settings.language);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -101,6 +116,8 @@ int ReadCommandLine(int argc, char** argv) {
             settings.fullscreen = true;
         } else if (arg == "--log") {
             settings.log = true;
+        } else if (arg == "--language") {
+            ++i;  // taken above
         } else if (arg == "--frames") {
             if (i + 1 >= argc) return Usage("--frames needs a number");
             const std::string v = argv[++i];

@@ -13,10 +13,14 @@
 #include "display/text.h"
 #include "platform/audio/audio.h"
 #include "platform/backend.h"
+#include "platform/language.h"
+#include "platform/settings.h"
 #include "platform/vkeys.h"
 #include "scene/scene3d.h"
 
 bool StartWindowAndDevices() {
+    // The texts of every screen and message from here on.
+    plat::UseLanguage(plat::CurrentSettings().language);
     BuildEngine();
     appState.Reset();
     modalBoxOpen.store(0);

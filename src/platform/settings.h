@@ -22,6 +22,7 @@ struct Settings {
     int musicVolume = 100;   // 0..100, over the music's own volume
     int effectsVolume = 100; // 0..100, over every sound effect's own volume
     bool log = false;        // also write the debug output to the log file
+    std::string language = "auto";  // "auto" (the locale), "ja" or a catalogue (platform/language.h)
     PlayerKeys keys[2];      // player 1, player 2
     bool operator==(const Settings&) const = default;
 };
@@ -36,7 +37,7 @@ Settings DefaultSettings();
 // ("line 3: ..."); nothing is ever fatal.
 void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems);
 
-// Applies the environment (KORRIN_WINDOWED, KORRIN_SCALE) on top of `settings`.
+// Applies the environment (KORRIN_WINDOWED, KORRIN_SCALE, KORRIN_LANGUAGE) on top of `settings`.
 void ApplySettingsEnvironment(Settings& settings);
 
 // The settings in force: the defaults with the environment until

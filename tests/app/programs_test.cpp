@@ -71,6 +71,31 @@ TEST_F(Programs, GameHelpNamesTheOptionsAndWhereTheFilesLive) {
     EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --frames 0 2>/dev/null"), 2);
 }
 
+TEST_F(Programs, GameHelpSaysTheLanguageInForce) {
+    struct Case {
+        const char* env;
+        const char* options;
+        const char* want;
+    } cases[] = {
+        {"LANG=en_US.UTF-8", "", "language in force: en (setting auto)\n"},
+        {"LANG=ja_JP.UTF-8", "", "language in force: ja (setting auto)\n"},
+        {"LANG=C", "", "language in force: ja (setting auto)\n"},
+        {"LANG=ja_JP.UTF-8", "--language en", "language in force: en (setting en)\n"},
+        {"LANG=en_US.UTF-8 KORRIN_LANGUAGE=ja", "", "language in force: ja (setting ja)\n"},
+        {"LANG=en_US.UTF-8 KORRIN_LANGUAGE=ja", "--language auto", "language in force: en (setting auto)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = "cd '" + dir + "' && env -u KORRIN_LANGUAGE -u LANGUAGE -u LC_ALL -u LC_MESSAGES " +
+                                    c.env + " '" + kBuild + "/bin/korrin' --help " + c.options + " > help.txt";
+        ASSERT_EQ(Run(command), 0) << command;
+        std::ifstream in(dir + "/help.txt");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.want), std::string::npos) << command << "\n" << text;
+    }
+    EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --language klingon 2>/dev/null"), 2);
+    EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --help --language 2>/dev/null"), 2);
+}
+
 TEST_F(Programs, PlaytestRunsTheProgramAndWritesItsShots) {
     WriteFile("script.txt", "# skip the logo, then hold Left\n3 +SPACE\n4 -SPACE\n5 +LEFT\n8 -LEFT\n9 +JOY0_BUTTON3\n");
     std::string cmd = "'" + kPlaytest + "' --data '" + dir + "' --frames 40 --script '" + dir +

@@ -15,10 +15,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 p="$t/usr"
 id=io.github.korrin.korrin
 for f in bin/korrin lib/korrin/korrin share/korrin/zdemo.txt share/korrin/se_car1.wav share/korrin/midi/BGM-612.mid \
-         share/applications/$id.desktop share/icons/hicolor/scalable/apps/$id.svg share/metainfo/$id.metainfo.xml; do
+         share/locale/en/LC_MESSAGES/korrin.mo share/applications/$id.desktop share/icons/hicolor/scalable/apps/$id.svg share/metainfo/$id.metainfo.xml; do
   [ -e "$p/$f" ] || fail "$f is not installed"
 done
 [ ! -e "$p/share/korrin/korrin" ] || fail "the game program is in the data folder"
+[ ! -e "$p/share/korrin/locale" ] || fail "the catalogues are in the data folder"
 ls "$p/share/korrin" | grep -q '\.stamp$' && fail "build stamps in the data folder"
 
 if command -v desktop-file-validate > /dev/null; then
@@ -41,6 +42,9 @@ cd "$t"
 grep -q "game data *$p/share/korrin\$" help.txt || fail "--help: data folder"; 
 grep -q "recorded race *$t/data/korrin/zzz.txt\$" help.txt || fail "--help: recorded race"
 grep -q "settings *$t/config/korrin/korrin.conf\$" help.txt || fail "--help: settings file"
+# The installed game finds its catalogue in share/locale.
+LANGUAGE= LC_ALL= LANG=en_US.UTF-8 KORRIN_LANGUAGE=auto "$p/bin/korrin" --help > help-en.txt || fail "korrin --help in English"
+grep -q "^language in force: en " help-en.txt || { cat help-en.txt >&2; fail "--help: the installed game does not find its English catalogue"; }
 if "$p/bin/korrin" --no-such-option 2> bad.txt; then fail "a bad option was accepted"; fi
 grep -q "unknown option" bad.txt || fail "no message for a bad option"
 

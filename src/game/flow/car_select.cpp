@@ -14,6 +14,7 @@
 #include "game/flow/text_label.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
         int entry = n;
         cars.SelectCar(entry);
         TextLabel label;
-        label.Place(10, ListY(n), cars.displayName);
+        label.Place(10, ListY(n), plat::Tr("car", cars.displayName.c_str()));
         names.push_back(label);
     }
 
@@ -41,7 +42,7 @@ int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
         TextLabel heading;
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCarFrame();
-            heading.DrawBright(0, 0, "CarSelect　▲▼で選択");
+            heading.DrawBright(0, 0, plat::Tr("car screen", "CarSelect　▲▼で選択"));
             heading.DrawBright(500, 0, player == 2 ? "2Player" : "1Player");
             DrawTextF(0, ListY(number), "%s", "■");
             for (size_t i = 0; i < names.size(); ++i)

@@ -11,6 +11,7 @@
 #include "game/flow/selection_preview.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
+#include "platform/language.h"
 
 int RunCourseSelect(MenuSounds&) {
     CourseCatalogue courses;
@@ -20,7 +21,7 @@ int RunCourseSelect(MenuSounds&) {
         SelectionPreview preview(courses.trackModelFile, kPreviewSlotA, courses.sceneryModelFile, kPreviewSlotB);
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCourseFrame();
-            DrawTextF(20, 0, "%s", "コース選択▲▼");
+            DrawTextF(20, 0, "%s", plat::Tr("course screen", "コース選択▲▼"));
             PresentFrame();
             ReadMenuInput(command);
             WaitNextFrame();

@@ -8,6 +8,7 @@
 #include "game/race/car_math.h"
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
+#include "platform/language.h"
 
 namespace {
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -29,8 +30,8 @@ void DrawRaceDisplay(const FlyingCar& car) {
     SetTextFont(16, 16, kWhite, kFace);
     DrawTextF(105, 280, "Speed┓");
     DrawTextF(192, 300, "%.3d", car.speed);
-    DrawTextF(10, 320, "耐久%.3d", car.durability);
-    DrawTextF(10, 340, "周回 [%d]", car.lapCounter);
+    DrawTextF(10, 320, plat::Tr("hud", "耐久%.3d"), car.durability);
+    DrawTextF(10, 340, plat::Tr("hud", "周回 [%d]"), car.lapCounter);
     DrawTextF(10, 360, "%d / %d", car.currentLap, car.lapLimit);
     SetTextFont(8, 16, kWhite, kFace);
 

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/presentation.h"
 #include "platform/vkeys.h"
 
@@ -161,6 +162,9 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
             if (!ParseVolume(value, settings.effectsVolume)) problem(bad + " (0 to 100)");
         } else if (key == "log") {
             if (!ParseBool(value, settings.log)) problem(bad + " (true or false)");
+        } else if (key == "language") {
+            if (IsLanguageSetting(Lower(value))) settings.language = Lower(value);
+            else problem(bad + " (" + LanguageSettingValues() + ")");
         } else if (int* slot = KeySlot(settings, key)) {
             const int vkey = VirtualKeyFromName(value);
             if (vkey == 0) problem(bad + " (an SDL key name such as Space, Left, B or Keypad 5)");
@@ -179,6 +183,10 @@ void ApplySettingsEnvironment(Settings& settings) {
     }
     if (const char* s = std::getenv("KORRIN_SCALE")) {
         if (!ParseScale(s, settings.scale)) DebugOut("KORRIN_SCALE: expected sharp, smooth or nearest; ignored\n");
+    }
+    if (const char* l = std::getenv("KORRIN_LANGUAGE")) {
+        if (IsLanguageSetting(Lower(l))) settings.language = Lower(l);
+        else DebugOut(("KORRIN_LANGUAGE: expected " + LanguageSettingValues() + "; ignored\n").c_str());
     }
 }
 
