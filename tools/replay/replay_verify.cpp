@@ -24,33 +24,6 @@ namespace replay {
 
 namespace {
 
-// The meshes of a run live in slots of their own, one per course and one per
-// car, above the slots a race uses; each is loaded once.
-constexpr int kFirstTrackSlot = 100;
-constexpr int kFirstCarSlot = 120;
-
-// Sees every step of the car being verified.
-struct StepWatch {
-    std::FILE* trace = nullptr;
-    bool traceFailed = false;
-    bool countingLaps = true;      // until the race proper ends
-    std::vector<int> lapSteps;     // indexed by lap, like the car's lapTimes
-};
-
-void WatchStep(const FlyingCar& car, void* context) {
-    auto* watch = static_cast<StepWatch*>(context);
-    if (watch->trace != nullptr &&
-        std::fprintf(watch->trace, "%s\n", FormatStepTrace(car).c_str()) < 0) {
-        watch->traceFailed = true;
-    }
-    if (watch->countingLaps && car.currentLap >= 0) {
-        // The step's time went to the lap the car is in after it (TickLapTime).
-        const auto lap = static_cast<size_t>(car.currentLap);
-        if (watch->lapSteps.size() <= lap) watch->lapSteps.resize(lap + 1, 0);
-        ++watch->lapSteps[lap];
-    }
-}
-
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.5g", value);
@@ -63,12 +36,7 @@ Verifier::Verifier() = default;
 
 Verifier::~Verifier() {
     if (!started_) return;
-    for (auto& [course, track] : tracks_) {
-        track->Release();
-        LoadMesh(kFirstTrackSlot + course, "", 1.0f, kRenderEmptySlot, 1);
-    }
-    tracks_.clear();
-    for (int car : carMeshes_) LoadMesh(kFirstCarSlot + car, "", 1.0f, kRenderEmptySlot, 1);
+    driver_.reset();
     scene3D->Destroy();
 }
 
@@ -87,21 +55,9 @@ bool Verifier::Start(const std::string& dataDir, std::string& error) {
         error = "the 3D scene could not be created";
         return false;
     }
+    driver_ = std::make_unique<ReplayDriver>();
     started_ = true;
     return true;
-}
-
-Object3D* Verifier::Track(int course, const std::string& trackFile, std::string& error) {
-    auto found = tracks_.find(course);
-    if (found != tracks_.end()) return found->second.get();
-    const int slot = kFirstTrackSlot + course;
-    auto track = std::make_unique<Object3D>();
-    if (!LoadCourseMesh(slot, trackFile) || !track->Create(slot, 0.0f, 0.0f, 0.0f, nullptr)) {
-        error = "the track of course " + std::to_string(course) + " (" + trackFile +
-                ") does not load from the data folder";
-        return nullptr;
-    }
-    return tracks_.emplace(course, std::move(track)).first->second.get();
 }
 
 Verdict Verifier::Verify(const std::string& file, int lapLimit, std::FILE* trace) {
@@ -130,76 +86,22 @@ Verdict Verifier::Verify(const std::string& file, int lapLimit, std::FILE* trace
         return v;
     }
 
-    // Set up as the replay race does.
-    int courseNumber = 0, carNumber = 0;
-    ReadReplayHeader(file, courseNumber, carNumber);
-    CarCatalogue cars;
-    CourseCatalogue courses;
-    cars.SelectCar(carNumber);
-    courses.SelectCourse(courseNumber);
-    v.course = courseNumber;
-    v.car = carNumber;
-    v.carName = cars.displayName;
-    Object3D* track = Track(courseNumber, courses.trackModelFile, v.error);
-    if (track == nullptr) return v;
+    RecordList replay;
+    replay.SetFileName(file);
+    replay.Load();
+    Verdict v2 = Verify(replay, lapLimit, trace);
+    v2.file = file;
+    return v2;
+}
 
-    const int carSlot = kFirstCarSlot + carNumber;
-    if (carMeshes_.count(carNumber) == 0) {
-        if (!FlyingCar::LoadCarMesh(carSlot, cars.modelFile)) {
-            v.error = "the model of car " + std::to_string(carNumber) + " (" + cars.modelFile +
-                      ") does not load from the data folder";
-            return v;
-        }
-        carMeshes_.insert(carNumber);
-    }
-    FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, cars.modelFile, carSlot,
-                  FlyingCar::MeshInSlot::Loaded);
-    cars.CopyParametersTo(car);
-    car.lapLimit = lapLimit;
-    AttachReplay(car, kReplayPlayBack, file, courseNumber, carNumber);
-
-    StepWatch watch;
-    watch.trace = trace;
-    FlyingCar::SetStepObserver(WatchStep, &watch);
-    RaceShow nothingShown;
-    SettleAndCountDown(car, *track, nothingShown);
-    const int stepsBefore = car.stepCount;
-    v.end = RaceProper(car, *track, nothingShown);
-    v.raceSteps = car.stepCount - stepsBefore;
-
-    // The figures of the race.
-    v.finished = car.HasFinished();
-    v.wrecked = car.IsWrecked();
-    v.currentLap = car.currentLap;
-    v.lapCounter = car.lapCounter;
-    v.durability = car.durability;
-    v.lapsCompleted = car.currentLap - 1 + (v.finished ? 1 : 0);
-    auto lapTime = [&](int lap) {
-        return lap >= 0 && static_cast<size_t>(lap) < car.lapTimes.size() ? car.lapTimes[size_t(lap)] : 0.0f;
-    };
-    auto lapSteps = [&](int lap) {
-        return lap >= 0 && static_cast<size_t>(lap) < watch.lapSteps.size() ? watch.lapSteps[size_t(lap)] : 0;
-    };
-    for (int lap = 1; lap <= v.lapsCompleted; ++lap) {
-        v.lapTimes.push_back(lapTime(lap));
-        v.lapSteps.push_back(lapSteps(lap));
-        if (v.bestLap == 0 || v.lapTimes.back() < v.lapTimes[size_t(v.bestLap - 1)]) v.bestLap = lap;
-    }
-    v.currentLapTime = lapTime(car.currentLap);
-    const int drivenSteps = lapSteps(1) - (kSettlingSteps + kCountdownSteps);
-    v.lap1Driven = static_cast<float>((drivenSteps > 0 ? drivenSteps : 0) * 0.05);
-
-    watch.countingLaps = false;
-    RunOut(car, *track, nothingShown);
-    FlyingCar::SetStepObserver(nullptr, nullptr);
-    v.steps = car.stepCount;
-    car.body.Hide();  // its mesh stays for the next file with this car
-    if (watch.traceFailed) {
-        v.error = "writing the trace failed";
+Verdict Verifier::Verify(const RecordList& replay, int lapLimit, std::FILE* trace) {
+    if (!started_) {
+        Verdict v;
+        v.lapLimit = lapLimit;
+        v.error = "the verifier has not started";
         return v;
     }
-    v.readable = true;
-    return v;
+    return driver_->Drive(replay, lapLimit, trace);
 }
 
 std::string FindDataFolder(const std::vector<std::string>& candidates) {

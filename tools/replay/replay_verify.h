@@ -5,43 +5,16 @@
 // file of a run.
 #pragma once
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "game/race/race_phases.h"
-
-class Object3D;
+#include "game/race/replay_driver.h"
 
 namespace replay {
 
-// The race a replay drives, with its figures as they stand when the race proper
-// ends (the run-out that follows adds steps and lap time, not figures).
-struct Verdict {
-    std::string file;
-    bool readable = false;
-    std::string error;  // why the file could not be verified
-
-    int course = 0, car = 0;  // as the race brings them into range
-    std::string carName;
-    int lapLimit = 3;
-    int steps = 0;       // every step, settling to run-out (the lines of its trace)
-    int raceSteps = 0;   // steps of the race proper
-    RaceEnd end = RaceEnd::Quit;
-    bool finished = false, wrecked = false;
-    int lapsCompleted = 0;
-    std::vector<float> lapTimes;  // seconds of laps 1 .. lapsCompleted, as the race display keeps them
-    std::vector<int> lapSteps;    // steps of those laps
-    int currentLap = 1;
-    float currentLapTime = 0;     // the running lap's (the last lap's when finished)
-    int lapCounter = 1;
-    int durability = 0;
-    int bestLap = 0;              // number of the fastest completed lap, 0 when none
-    // Lap 1 without the settling and countdown steps its timer also counts.
-    float lap1Driven = 0;
-};
+// What driving a replay gives (replay_driver.h).
+using Verdict = ReplayVerdict;
 
 class Verifier {
 public:
@@ -58,11 +31,11 @@ public:
     // playtest --trace does. file is taken as given (relative to the data folder
     // once Start has run: callers pass absolute names).
     Verdict Verify(const std::string& file, int lapLimit, std::FILE* trace = nullptr);
+    // The same of lines already read (a time-attack record's replay).
+    Verdict Verify(const RecordList& replay, int lapLimit, std::FILE* trace = nullptr);
 
 private:
-    Object3D* Track(int course, const std::string& trackFile, std::string& error);
-    std::map<int, std::unique_ptr<Object3D>> tracks_;
-    std::set<int> carMeshes_;
+    std::unique_ptr<ReplayDriver> driver_;
     bool started_ = false;
 };
 

@@ -179,9 +179,19 @@ void FlyingCar::CoastStep(Object3D& track) {
     NotifyStep();
 }
 
+void FlyingCar::SetOwnStepObserver(StepObserver observer, void* context) {
+    ownObserverSet_ = true;
+    ownObserver_ = observer;
+    ownContext_ = context;
+}
+
 void FlyingCar::NotifyStep() {
     ++stepCount;
-    if (stepObserver.observer != nullptr) stepObserver.observer(*this, stepObserver.context);
+    if (ownObserverSet_) {
+        if (ownObserver_ != nullptr) ownObserver_(*this, ownContext_);
+    } else if (stepObserver.observer != nullptr) {
+        stepObserver.observer(*this, stepObserver.context);
+    }
 }
 
 bool FlyingCar::HasFinished() const { return currentLap == lapLimit && lapCounter > lapLimit; }

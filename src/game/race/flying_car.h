@@ -67,6 +67,10 @@ public:
     // one test per step.
     using StepObserver = void (*)(const FlyingCar& car, void* context);
     static void SetStepObserver(StepObserver observer, void* context);
+    // This car's own observer, in place of the one above: a car that no player
+    // drives (a ghost, a record being checked) stays out of the traces. A null
+    // observer then sees nothing of it.
+    void SetOwnStepObserver(StepObserver observer, void* context);
 
     std::vector<float> lapTimes;
     int lapTimesCount = 1;
@@ -106,4 +110,7 @@ private:
                    bool loadMesh);
     void StartSounds();
     void NotifyStep();
+    bool ownObserverSet_ = false;
+    StepObserver ownObserver_ = nullptr;
+    void* ownContext_ = nullptr;
 };

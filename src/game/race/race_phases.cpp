@@ -1,6 +1,7 @@
 // race_phases.cpp - the drive of a one-car race (see race_phases.h).
 #include "game/race/race_phases.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -65,6 +66,12 @@ void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber
     RecordList header;
     header.SetFileName(file);
     header.Load();
+    ReplayHeaderOf(header, courseNumber, carNumber);
+}
+
+void ReplayHeaderOf(const RecordList& replay, int& courseNumber, int& carNumber) {
+    RecordList header;
+    header.lines.assign(replay.lines.begin(), replay.lines.begin() + std::min<size_t>(2, replay.lines.size()));
     header.Seek(0);
     std::string line;  // stays empty for a missing line: 0
     header.Get(line);

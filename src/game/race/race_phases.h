@@ -48,6 +48,9 @@ void RunOut(FlyingCar& car, Object3D& track, RaceShow& show);
 // The course and car numbers of a replay file (its first two lines, read as atol
 // reads them: a missing line or one that is not a number gives 0).
 void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber);
+// The same of lines already read.
+class RecordList;
+void ReplayHeaderOf(const RecordList& replay, int& courseNumber, int& carNumber);
 // Gives the car its replayMode and its records: kReplayRecord starts a recording
 // with the two number lines, kReplayPlayBack loads the file and sets the cursor
 // past them.

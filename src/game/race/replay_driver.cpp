@@ -1,0 +1,161 @@
+// replay_driver.cpp - a replay driven through the race's own phases, nothing
+// shown or heard (see replay_driver.h).
+#include "game/race/replay_driver.h"
+
+#include <cstring>
+
+#include "game/data_files.h"
+#include "game/race/catalogue.h"
+#include "game/race/flying_car.h"
+#include "game/race/race_course.h"
+#include "game/race/record_list.h"
+#include "game/race/step_trace.h"
+#include "scene/object3d.h"
+#include "scene/scene3d.h"
+
+namespace {
+
+// The meshes of a driver live in slots of their own, one per course and one
+// per car, above the slots the screens and races use.
+constexpr int kFirstTrackSlot = 100;
+constexpr int kFirstCarSlot = 120;
+// Sound slots past the table: the driven car is never heard.
+constexpr int kNoSoundSlot = -1;
+
+// Sees every step of the car being driven.
+struct StepWatch {
+    std::FILE* trace = nullptr;
+    bool traceFailed = false;
+    bool countingLaps = true;      // until the race proper ends
+    std::vector<int> lapSteps;     // indexed by lap, like the car's lapTimes
+    uint64_t digest = 1469598103934665603ull;  // FNV-1a
+
+    void Fold(const void* bytes, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < n; ++i) digest = (digest ^ b[i]) * 1099511628211ull;
+    }
+};
+
+void WatchStep(const FlyingCar& car, void* context) {
+    auto* watch = static_cast<StepWatch*>(context);
+    if (watch->trace != nullptr &&
+        std::fprintf(watch->trace, "%s\n", FormatStepTrace(car).c_str()) < 0) {
+        watch->traceFailed = true;
+    }
+    // What a trace line holds, as bits.
+    const Vec3 p = car.body.GetPosition();
+    const int figures[4] = {car.speed, car.durability, car.lapCounter, car.currentLap};
+    watch->Fold(&p.x, sizeof p.x);
+    watch->Fold(&p.y, sizeof p.y);
+    watch->Fold(&p.z, sizeof p.z);
+    watch->Fold(figures, sizeof figures);
+    if (watch->countingLaps && car.currentLap >= 0) {
+        // The step's time went to the lap the car is in after it (TickLapTime).
+        const auto lap = static_cast<size_t>(car.currentLap);
+        if (watch->lapSteps.size() <= lap) watch->lapSteps.resize(lap + 1, 0);
+        ++watch->lapSteps[lap];
+    }
+}
+
+}  // namespace
+
+ReplayDriver::~ReplayDriver() {
+    for (auto& [course, track] : tracks_) {
+        track->Release();
+        LoadMesh(kFirstTrackSlot + course, "", 1.0f, kRenderEmptySlot, 1);
+    }
+    tracks_.clear();
+    for (int car : carMeshes_) LoadMesh(kFirstCarSlot + car, "", 1.0f, kRenderEmptySlot, 1);
+}
+
+Object3D* ReplayDriver::Track(int course, const std::string& trackFile, std::string& error) {
+    auto found = tracks_.find(course);
+    if (found != tracks_.end()) return found->second.get();
+    const int slot = kFirstTrackSlot + course;
+    auto track = std::make_unique<Object3D>();
+    if (!LoadCourseMesh(slot, trackFile) || !track->Create(slot, 0.0f, 0.0f, 0.0f, nullptr)) {
+        error = "the track of course " + std::to_string(course) + " (" + trackFile +
+                ") does not load from the data folder";
+        return nullptr;
+    }
+    return tracks_.emplace(course, std::move(track)).first->second.get();
+}
+
+ReplayVerdict ReplayDriver::Drive(const RecordList& replay, int lapLimit, std::FILE* trace) {
+    ReplayVerdict v;
+    v.lapLimit = lapLimit;
+
+    // Set up as the replay race does.
+    int courseNumber = 0, carNumber = 0;
+    ReplayHeaderOf(replay, courseNumber, carNumber);
+    CarCatalogue cars;
+    CourseCatalogue courses;
+    cars.SelectCar(carNumber);
+    courses.SelectCourse(courseNumber);
+    v.course = courseNumber;
+    v.car = carNumber;
+    v.carName = cars.displayName;
+    Object3D* track = Track(courseNumber, courses.trackModelFile, v.error);
+    if (track == nullptr) return v;
+
+    const int carSlot = kFirstCarSlot + carNumber;
+    if (carMeshes_.count(carNumber) == 0) {
+        if (!FlyingCar::LoadCarMesh(carSlot, cars.modelFile)) {
+            v.error = "the model of car " + std::to_string(carNumber) + " (" + cars.modelFile +
+                      ") does not load from the data folder";
+            return v;
+        }
+        carMeshes_.insert(carNumber);
+    }
+    FlyingCar car(0, kEngineSound, kNoSoundSlot, kSkidSound, kNoSoundSlot, kCrashSound, kNoSoundSlot,
+                  cars.modelFile, carSlot, FlyingCar::MeshInSlot::Loaded);
+    cars.CopyParametersTo(car);
+    car.lapLimit = lapLimit;
+    car.replayMode = kReplayPlayBack;
+    car.records.lines = replay.lines;
+    car.records.Seek(2);  // past the two number lines
+
+    StepWatch watch;
+    watch.trace = trace;
+    car.SetOwnStepObserver(WatchStep, &watch);
+    RaceShow nothingShown;
+    SettleAndCountDown(car, *track, nothingShown);
+    const int stepsBefore = car.stepCount;
+    v.end = RaceProper(car, *track, nothingShown);
+    v.raceSteps = car.stepCount - stepsBefore;
+
+    // The figures of the race.
+    v.finished = car.HasFinished();
+    v.wrecked = car.IsWrecked();
+    v.currentLap = car.currentLap;
+    v.lapCounter = car.lapCounter;
+    v.durability = car.durability;
+    v.lapsCompleted = car.currentLap - 1 + (v.finished ? 1 : 0);
+    auto lapTime = [&](int lap) {
+        return lap >= 0 && static_cast<size_t>(lap) < car.lapTimes.size() ? car.lapTimes[size_t(lap)] : 0.0f;
+    };
+    auto lapSteps = [&](int lap) {
+        return lap >= 0 && static_cast<size_t>(lap) < watch.lapSteps.size() ? watch.lapSteps[size_t(lap)] : 0;
+    };
+    for (int lap = 1; lap <= v.lapsCompleted; ++lap) {
+        v.lapTimes.push_back(lapTime(lap));
+        v.lapSteps.push_back(lapSteps(lap));
+        v.raceTime += v.lapTimes.back();
+        if (v.bestLap == 0 || v.lapTimes.back() < v.lapTimes[size_t(v.bestLap - 1)]) v.bestLap = lap;
+    }
+    v.currentLapTime = lapTime(car.currentLap);
+    const int drivenSteps = lapSteps(1) - (kSettlingSteps + kCountdownSteps);
+    v.lap1Driven = static_cast<float>((drivenSteps > 0 ? drivenSteps : 0) * 0.05);
+
+    watch.countingLaps = false;
+    RunOut(car, *track, nothingShown);
+    v.steps = car.stepCount;
+    car.body.Hide();  // its mesh stays for the next replay with this car
+    v.digest = watch.digest;
+    if (watch.traceFailed) {
+        v.error = "writing the trace failed";
+        return v;
+    }
+    v.readable = true;
+    return v;
+}
