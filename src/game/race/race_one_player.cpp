@@ -20,6 +20,7 @@
 #include "game/race/race_course.h"
 #include "game/race/race_phases.h"
 #include "game/race/record_list.h"
+#include "game/race/time_attack.h"
 #include "platform/settings.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
@@ -112,12 +113,19 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
 
     // 8.
     if (isReplayRace) AttachReplay(car, replayMode, replayFile, courseNumber, carNumber);
+    // A driven race of 1P Game keeps its steps too, unsaved, for the records.
+    const bool driven = !isReplayRace || replayMode != kReplayPlayBack;
+    if (!isReplayRace) AttachReplay(car, kReplayRecord, std::string(), courseNumber, carNumber);
 
     // The four phases.
     RaceScreen screen(frameRateMemo);
     SettleAndCountDown(car, track, screen);
-    RaceProper(car, track, screen);
+    const RaceEnd end = RaceProper(car, track, screen);
     RunOut(car, track, screen);
+
+    // The time-attack records: a driven race of the records' laps that completed a lap.
+    if (driven && end != RaceEnd::Quit && lapCount == kRecordLaps && (car.currentLap > 1 || car.HasFinished()))
+        GameRecords().Offer(car.records);
 
     // A race left before its first step (the window closed on the screens before
     // it) has only the two number lines: it replaces no earlier recording.

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/race/race_phases.h"
+#include "scene/object3d.h"
 
-class Object3D;
 class RecordList;
 
 // The race a replay drives, with its figures as they stand when the race proper
