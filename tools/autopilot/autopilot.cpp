@@ -68,7 +68,11 @@ public:
 
         // Steering: aim at a point ahead on the line, measured from where the car
         // is actually going (its velocity lags its heading when it slides).
-        const double look = 5.0 + v * 9.0;
+        // A short look-ahead where the line bends hard ahead: a long one cuts
+        // across chicanes and hairpins into the wall.
+        double kAhead = 0;
+        for (double d = 0; d < 16.0; d += 1.0) kAhead = std::max(kAhead, std::fabs(line_.At(here.s + d).curvature));
+        const double look = std::clamp(0.7 / std::max(kAhead, 1e-3), 4.0, 5.0 + v * 9.0);
         const course::Sample target = line_.At(here.s + look);
         double hx = dir.x, hz = dir.z;
         const double vh = std::hypot(car_.velocity.x, car_.velocity.z);
@@ -109,6 +113,11 @@ public:
         // ramp, hence the margin) plus the drag of its speed retention.
         const double decel =
             0.002 * (0.5 * std::fabs(car_.accelMin) + (1.0 - car_.speedRetention) * std::fabs(car_.speed));
+        // The brake takes hold only step by step: first it cancels what the
+        // throttle left in the acceleration, then it deepens by brakeStep a step.
+        double ramp = (std::fabs(car_.accelMin) - 1.0) / std::max(0.05f, car_.brakeStep);
+        if (car_.accel > 1) ramp += (car_.accel - 1.0) / (2.0 * car_.brakeStep + car_.throttleStep);
+        const double rampDistance = 0.5 * ramp * v;
         double allowed = car_.topSpeed * 0.002;
         for (double d = 0; d < 110.0; d += 1.0) {
             const course::Sample s = line_.At(here.s + d);
@@ -121,7 +130,7 @@ public:
             // it well before the next curve.
             if (def_.segments[size_t(s.segment)].profile == course::Profile::Kicker)
                 vCorner = std::min(vCorner, 0.55);
-            allowed = std::min(allowed, std::sqrt(vCorner * vCorner + 2 * decel * d));
+            allowed = std::min(allowed, std::sqrt(vCorner * vCorner + 2 * decel * std::max(0.0, d - rampDistance)));
         }
         // Keep some steering in hand when the car is already off line.
         const double lateral = LateralOffset(p, here);
@@ -215,6 +224,8 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
             // CoastStep is DriveStep without reading the keys: the record holds these flags.
             car->CoastStep(track);
             ++result.raceSteps;
+            if (c.brake) ++result.brakeSteps;
+            if (car->speed * 100 >= car->topSpeed * 95) ++result.fastSteps;
             if (car->HasFinished()) {
                 result.finished = true;
                 break;
@@ -246,7 +257,7 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
 DriveResult Drive(int course, int car, int laps) {
     DriveResult best;
     bool have = false;
-    for (double caution : {0.95, 0.85, 0.75, 0.65, 0.55, 0.45, 0.35}) {
+    for (double caution : {0.95, 0.9, 0.85, 0.8, 0.75, 0.7, 0.65, 0.6, 0.55, 0.5, 0.45, 0.4, 0.35}) {
         DriveResult r = DriveWithCaution(course, car, laps, caution);
         if (r.finished && r.wallContacts == 0) return r;
         if (!have || (r.finished && !best.finished)) best = r, have = true;

@@ -18,6 +18,8 @@ struct DriveResult {
     int durability = 0;
     int wallContacts = 0;
     int raceSteps = 0;
+    int brakeSteps = 0;            // race steps with the brake held
+    int fastSteps = 0;             // race steps at 95 % of top speed or more
     std::vector<float> lapTimes;   // seconds of laps 1..lapLimit
     std::vector<std::string> replay;  // the replay file's lines
     std::vector<Vec3> trace;       // the car's position after every step

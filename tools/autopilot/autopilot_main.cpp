@@ -1,7 +1,7 @@
 // autopilot_main.cpp - the autopilot tool. Drives cars round the courses
 // headless and prints their lap times; with --record, writes the drive of one
 // course and car as a replay file (the build makes "zdemo.txt" so).
-//   autopilot --data DIR [--course N] [--car N] [--laps N] [--record FILE]
+//   autopilot --data DIR [--course N] [--car N|all] [--laps N] [--record FILE]
 //             [--trace contacts|steps]   (developer trace on standard error)
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--data")) data = argv[i + 1];
         else if (!std::strcmp(argv[i], "--course")) course = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--car")) car = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--car")) car = std::strcmp(argv[i + 1], "all") ? std::atoi(argv[i + 1]) : -1;
         else if (!std::strcmp(argv[i], "--laps")) laps = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--record")) record = argv[i + 1];
         else if (!std::strcmp(argv[i], "--trace")) autopilot::SetTrace(stderr, !std::strcmp(argv[i + 1], "steps"));
         else {
-            std::fprintf(stderr, "usage: autopilot --data DIR [--course N] [--car N] [--laps N] [--record FILE] [--trace contacts|steps]\n");
+            std::fprintf(stderr, "usage: autopilot --data DIR [--course N] [--car N|all] [--laps N] [--record FILE] [--trace contacts|steps]\n");
             return 2;
         }
     }
@@ -50,13 +50,16 @@ int main(int argc, char** argv) {
     for (int c = 1; c <= 5; ++c) {
         if (course && c != course) continue;
         for (int k = 1; k <= 11; ++k) {
-            if (car ? k != car : (k != 1 && k != 5 && k != 9)) continue;
+            if (car > 0 ? k != car : (car == 0 && k != 1 && k != 5 && k != 9)) continue;
             autopilot::DriveResult r = autopilot::Drive(c, k, laps);
             std::printf("course %d car %2d: %s durability %3d contacts %d caution %.2f laps", c, k,
                         r.finished ? "finished" : (r.wrecked ? "WRECKED " : "stopped "), r.durability,
                         r.wallContacts, r.caution);
             for (float t : r.lapTimes) std::printf(" %.2f", t);
-            std::printf("\n");
+            // How much the corners asked of the car: braking, and time near top speed.
+            const double steps = r.raceSteps > 0 ? r.raceSteps : 1;
+            std::printf(" brake %d/%d (%.1f %%) top %.1f %%\n", r.brakeSteps, r.raceSteps,
+                        100.0 * r.brakeSteps / steps, 100.0 * r.fastSteps / steps);
             std::fflush(stdout);
             if (!r.finished) ++failures;
             if (!record.empty() && !autopilot::WriteReplay(record, r.replay)) {

@@ -1,6 +1,6 @@
 // course_drive_test.cpp - the courses are drivable with the race's own driving
 // model: the autopilot takes cars 1, 5 and 9 three laps round every course
-// without a wreck, and the attract demo it records plays back through the
+// without a wreck, the fastest car has to brake for the corners, and the attract demo it records plays back through the
 // replay race on exactly the same line.
 #include <gtest/gtest.h>
 
@@ -56,6 +56,24 @@ TEST_F(CourseDrive, CarsOneFiveAndNineFinishThreeLapsOfEveryCourse) {
                 EXPECT_LT(t, 95.0f);
             }
         }
+}
+
+// The corners must ask for the brake: the fastest car cannot take a lap flat out,
+// while a slow, nimble one can (the braking steps and the share of steps near
+// top speed are what the autopilot prints for every drive).
+TEST_F(CourseDrive, FastestCarBrakesForTheCornersAndSlowNimbleCarTakesThemFlat) {
+    for (int courseNumber = 1; courseNumber <= 5; ++courseNumber) {
+        SCOPED_TRACE("course " + std::to_string(courseNumber));
+        autopilot::DriveResult fast = autopilot::Drive(courseNumber, 11, 3);
+        ASSERT_TRUE(fast.finished);
+        EXPECT_EQ(fast.wallContacts, 0);
+        EXPECT_GE(fast.brakeSteps * 100, fast.raceSteps * 3) << fast.brakeSteps << " of " << fast.raceSteps;
+        EXPECT_LT(fast.fastSteps * 100, fast.raceSteps * 80) << fast.fastSteps << " of " << fast.raceSteps;
+        autopilot::DriveResult nimble = autopilot::Drive(courseNumber, 2, 3);
+        ASSERT_TRUE(nimble.finished);
+        EXPECT_EQ(nimble.brakeSteps, 0);
+        EXPECT_GT(nimble.fastSteps * 100, nimble.raceSteps * 90) << nimble.fastSteps << " of " << nimble.raceSteps;
+    }
 }
 
 // The car is created 0.6 above the start; the 19 silent steps must land it on the

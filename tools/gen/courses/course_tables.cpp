@@ -41,66 +41,75 @@ Theme Mountain() {
 std::vector<CourseDef> Build() {
     std::vector<CourseDef> c;
 
-    // 1: a wide, gentle valley circuit over soft hills; all curves open.
+    // 1: a wide valley circuit over soft hills: open sweepers, one hairpin
+    // that fast cars must brake for, and a chicane on the way down.
     c.push_back({1, "Green Valley", kCourseTrackModels[0], kCourseSceneryModels[0], 10.0,
                  {
                      {40, 0, 0, 0, 12, P::Smooth, kGrandstand},
                      {60, 90, 2, 4},
                      {40, 0, 6, 0, 0, P::Smooth, kFit},
                      {50, 70, 8, 3},
-                     {35, -30, 6},
-                     {55, 110, 3, 4},
-                     {50, 0, 0, 0, 0, P::Smooth, kFit},
-                     {60, 90, 0, 5},
+                     {35, -60, 6},
+                     {26, 140, 3, 5},
+                     {20, 0, 1.5},
+                     {12, -50, 1},
+                     {12, 50, 0.5},
+                     {30, 0, 0, 0, 0, P::Smooth, kFit},
+                     {40, 90, 0, 5},
                      {25, 30, 0, 2},
                      {35, 0, 0, 0, 10, P::Smooth, kGrandstand},
                  },
                  Meadow(),
-                 {{78, 2, 22}}});
+                 {{60, 8, 22}}});
 
-    // 2: a tight town circuit: hairpins, S-bends and a chicane.
+    // 2: a tight town circuit: square corners, S-bends, a hairpin and a chicane.
     c.push_back({2, "Market Town", kCourseTrackModels[1], kCourseSceneryModels[1], 10.0,
                  {
                      {40, 0, 0, 0, 10, P::Smooth, kGrandstand},
-                     {32, 90, 0, 3},
-                     {30, 0, 0, 0, 0, P::Smooth, kTown},
-                     {26, -55, 0},
-                     {26, 55, 0},
-                     {24, 0, 1, 0, 0, P::Smooth, kFit | kTown},
-                     {48, 180, 2, 0},
-                     {12, 0, 2, 0, 0, P::Smooth, kTown},
-                     {22, -40, 2},
-                     {22, 40, 2, 0, 0, P::Smooth, kTown},
-                     {14, 0, 1, 0, 0, P::Smooth, kTown},
-                     {33, -90, 0, -2},
-                     {24, 0, 0, 0, 0, P::Smooth, kFit},
-                     {30, 90, 0, 2},
-                     {30, 0, 0, 0, 0, P::Smooth, kTown},
-                     {34, 90, 0, 3},
+                     {18, 90, 0, 3},
+                     {34, 0, 0, 0, 0, P::Smooth, kTown},
+                     {16, -55, 0},
+                     {16, 55, 0},
+                     {30, 0, 1, 0, 0, P::Smooth, kFit | kTown},
+                     {28, 180, 2, 0},
+                     {20, 0, 2, 0, 0, P::Smooth, kTown},
+                     {14, -45, 2},
+                     {14, 45, 2, 0, 0, P::Smooth, kTown},
+                     {20, 0, 1, 0, 0, P::Smooth, kTown},
+                     {17, -90, 0, -2},
+                     {30, 0, 0, 0, 0, P::Smooth, kFit},
+                     {17, 90, 0, 2},
+                     {36, 0, 0, 0, 0, P::Smooth, kTown},
+                     {18, 90, 0, 3},
                      {40, 0, 0, 0, 10, P::Smooth, kGrandstand},
                  },
                  Town()});
 
-    // 3: a fast speedway: long straights, two banked hairpins and a crest.
+    // 3: a fast speedway: a long banked curve, a chicane on the back straight
+    // and two banked square corners home.
     c.push_back({3, "Sunset Speedway", kCourseTrackModels[2], kCourseSceneryModels[2], 10.0,
                  {
-                     {60, 0, 0, 0, 12, P::Smooth, kGrandstand},
-                     {130, 180, 0, 10},
-                     {50, 0, 3, 0, 0, P::Smooth, kFit},
-                     {40, 20, 5, 3},
-                     {30, 0, 4, 0, 0, P::Smooth, kFit},
-                     {40, -20, 1, -3},
-                     {100, 180, 0, 10},
-                     {60, 0, 0, 0, 10, P::Smooth, kGrandstand},
+                     {75, 0, 0, 0, 12, P::Smooth, kGrandstand},
+                     {110, 180, 0, 10},
+                     {50, 0, 1.5, 0, 0, P::Smooth, kFit},
+                     {40, 0, 2},
+                     {40, 0, 2},
+                     {14, -45, 2},
+                     {14, 45, 2},
+                     {21, 0, 1.5},
+                     {22, 90, 0.5, 8},
+                     {30, 0, 0, 0, 0, P::Smooth, kFit},
+                     {22, 90, 0, 8},
+                     {75, 0, 0, 0, 10, P::Smooth, kGrandstand},
                  },
                  Speedway()});
 
     // 4: a figure eight: the return leg crosses the start straight on a bridge,
-    // and the western loop has a jump.
+    // and the western loop has a jump; a tight corner opens each loop.
     c.push_back({4, "Crossover Park", kCourseTrackModels[3], kCourseSceneryModels[3], 10.0,
                  {
                      {90, 0, 0, 0, 11, P::Smooth, kGrandstand},
-                     {42, 90, 1, 4},
+                     {22, 90, 1, 4},
                      {20, 0, 2},
                      {38, 90, 4, 4},
                      {15, 0, 5, 0, 0, P::Smooth, kFit},
@@ -111,7 +120,7 @@ std::vector<CourseDef> Build() {
                      {16, 0, 4.0, 0, 0, P::Kicker, kNoTrees},
                      {12, 0, 2, 0, 0, P::Drop, kNoTrees},
                      {34, 0, 1},
-                     {38, -90, 0, -4},
+                     {20, -90, 0, -4},
                      {20, 0, 0, 0, 0, P::Smooth, kFit},
                      {38, -90, 0, -4},
                      {40, 0, 0, 0, 10, P::Smooth, kGrandstand},
@@ -119,23 +128,24 @@ std::vector<CourseDef> Build() {
                  Park(),
                  {{62, -22, 20}}});
 
-    // 5: a mountain pass: two climbing hairpins, a crest at the summit, a
+    // 5: a mountain pass: two tight climbing hairpins, a crest at the summit, a
     // descent through the tunnel under the ridge.
     c.push_back({5, "Summit Pass", kCourseTrackModels[4], kCourseSceneryModels[4], 10.0,
                  {
                      {30, 0, 0, 0, 10, P::Smooth, kGrandstand},
                      {45, 90, 2, 4},
-                     {6, 0, 2.5},
-                     {55, -150, 9, -4},
-                     {20, 0, 12},
-                     {55, 150, 21, 4},
-                     {30, 0, 22, 0, 0, P::Smooth, kFit},
-                     {45, 90, 22, 4},
-                     {40, 0, 18, 0, 0, P::Smooth, kFit},
+                     {10, 0, 2.5},
+                     {28, -150, 5, -4},
+                     {32, 0, 11},
+                     {30, 150, 16, 4},
+                     {40, 0, 20, 0, 0, P::Smooth, kFit},
+                     {22, 0, 21},
+                     {45, 90, 21, 4},
+                     {40, 0, 17, 0, 0, P::Smooth, kFit},
                      {50, 0, 12, 0, 0, P::Smooth, kTunnel | kNoTrees},
                      {30, 0, 8},
-                     {45, 90, 4, 4},
-                     {30, 0, 1.5},
+                     {25, 90, 4, 4},
+                     {55, 0, 1.5},
                      {45, 90, 0, 4},
                      {30, 0, 0, 0, 10, P::Smooth, kGrandstand},
                  },
