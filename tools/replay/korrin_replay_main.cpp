@@ -1,10 +1,15 @@
 // korrin-replay - reads races from their replay files by driving them.
 //   korrin-replay verify [--laps N] [--json] [--trace FILE] [--data DIR] [--log FILE] FILE...
-// Each file is played back headless exactly as the replay race plays it, and its
-// course, car, steps, laps, lap times, best lap, end and durability are printed
-// (with --json, one JSON object per file and line). Exit status: 0 every file
-// read and finished, 1 some did not finish, 2 some could not be read (or the
-// command line is wrong).
+//   korrin-replay records [--json] [--data DIR] [--log FILE] [DIR]
+// verify plays each file back headless exactly as the replay race plays it, and
+// prints its course, car, steps, laps, lap times, best lap, end and durability
+// (with --json, one JSON object per file and line); a time-attack record file is
+// driven from the replay after its header, and whether it proves is said too.
+// Exit status: 0 every file read and finished (and every record proven), 1 some
+// did not finish (or did not prove), 2 some could not be read (or the command
+// line is wrong). records lists the records folder (default
+// $XDG_DATA_HOME/korrin/records): course, car, kind, time and whether each
+// proves; exit status 0 all proven, 1 some not, 2 the folder cannot be read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,14 +35,18 @@ int Usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(messages, "korrin-replay: %s\n", problem.c_str());
     std::fprintf(problem.empty() ? stdout : messages,
                  "usage: korrin-replay verify [options] FILE...\n"
-                 "  drives each replay file as the replay race plays it and prints its race\n"
+                 "       korrin-replay records [--json] [--data DIR] [--log FILE] [FOLDER]\n"
+                 "  verify drives each replay (or time-attack record) file as the replay race plays it\n"
+                 "  and prints its race; records lists the time-attack records of FOLDER (default\n"
+                 "  $XDG_DATA_HOME/korrin/records) and whether each is proven by its replay\n"
                  "options:\n"
                  "  --laps N      laps of the race (default 3, as the attract demo and 1p_Rec; RePlay uses 99)\n"
                  "  --json        one JSON object per file and line\n"
                  "  --trace FILE  one line per car step, as playtest --replay FILE --trace writes (one replay only)\n"
                  "  --data DIR    the game's data folder (default: found beside the program)\n"
                  "  --log FILE    the game's debug output (default: discarded)\n"
-                 "exit status: 0 all read and finished, 1 some did not finish, 2 some could not be read\n");
+                 "exit status: 0 all read and finished (records: all proven), 1 some did not finish\n"
+                 "  (records: some not proven), 2 some could not be read\n");
     return problem.empty() ? 0 : kExitUnreadable;
 }
 
@@ -68,7 +77,8 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage("no command (verify)");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") return Usage("");
-    if (command != "verify") return Usage("unknown command \"" + command + "\"");
+    if (command != "verify" && command != "records") return Usage("unknown command \"" + command + "\"");
+    const bool listRecords = command == "records";
 
     int laps = 3;
     bool json = false;
@@ -90,7 +100,8 @@ int main(int argc, char** argv) {
             json = true;
             continue;
         }
-        if (arg != "--laps" && arg != "--trace" && arg != "--data" && arg != "--log")
+        if ((arg != "--laps" && arg != "--trace" && arg != "--data" && arg != "--log") ||
+            (listRecords && (arg == "--laps" || arg == "--trace")))
             return Usage("unknown option \"" + arg + "\"");
         if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage(arg + " needs a value");
         const std::string value = argv[++i];
@@ -99,7 +110,8 @@ int main(int argc, char** argv) {
         if (arg == "--data") dataDir = value;
         if (arg == "--log") logFile = value;
     }
-    if (files.empty()) return Usage("no replay file given");
+    if (listRecords && files.size() > 1) return Usage("records takes one folder");
+    if (!listRecords && files.empty()) return Usage("no replay file given");
     if (!traceFile.empty() && files.size() != 1) return Usage("--trace takes one replay file");
 
     char cwd[PATH_MAX];
@@ -140,6 +152,24 @@ int main(int argc, char** argv) {
         std::fprintf(messages, "korrin-replay: %s\n", error.c_str());
         return kExitUnreadable;
     }
+    if (listRecords) {
+        const bool given = !files.empty();
+        const std::string folder = given ? Absolute(start, files[0]) : RecordsFolder();
+        std::vector<replay::RecordEntry> entries;
+        if (!replay::ListRecords(folder, verifier.Driver(), entries, error)) {
+            // No records yet is no error; a folder asked for that is not there is.
+            if (!given && (errno == ENOENT || errno == ENOTDIR)) return 0;
+            std::fprintf(messages, "korrin-replay: %s: %s\n", folder.c_str(), error.c_str());
+            return kExitUnreadable;
+        }
+        bool allProven = true;
+        for (const replay::RecordEntry& e : entries) {
+            allProven = allProven && e.check.proven;
+            std::fputs((json ? replay::FormatRecordJson(e) : replay::FormatRecordText(e)).c_str(), stdout);
+        }
+        std::fflush(stdout);
+        return allProven ? 0 : kExitNotFinished;
+    }
     bool unreadable = false, unfinished = false;
     for (const std::string& file : files) {
         replay::Verdict v = verifier.Verify(Absolute(start, file), laps, trace);
@@ -150,7 +180,7 @@ int main(int argc, char** argv) {
             std::fflush(messages);
             if (json) std::fputs(replay::FormatJson(v).c_str(), stdout);
         } else {
-            if (!v.finished) unfinished = true;
+            if (!v.finished || (v.isRecord && !v.proven)) unfinished = true;
             std::fputs((json ? replay::FormatJson(v) : replay::FormatText(v)).c_str(), stdout);
         }
         std::fflush(stdout);

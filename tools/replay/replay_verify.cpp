@@ -2,8 +2,11 @@
 // its figures written for people and for programs (see replay_verify.h).
 #include "replay_verify.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -89,6 +92,19 @@ Verdict Verifier::Verify(const std::string& file, int lapLimit, std::FILE* trace
     RecordList replay;
     replay.SetFileName(file);
     replay.Load();
+    if (!replay.lines.empty() && replay.lines[0] == "#korrin-record") {
+        // A time-attack record: its replay after the header, and its claim proven.
+        RecordFile record;
+        if (!ParseRecordFile(replay, record, v.error)) return v;
+        Verdict r = Verify(record.replay, lapLimit, trace);
+        r.file = file;
+        r.isRecord = true;
+        r.claim = record.claim;
+        const RecordCheck check = CheckRecordFile(file, *driver_);
+        r.proven = check.proven;
+        r.whyNot = check.why;
+        return r;
+    }
     Verdict v2 = Verify(replay, lapLimit, trace);
     v2.file = file;
     return v2;
@@ -101,7 +117,9 @@ Verdict Verifier::Verify(const RecordList& replay, int lapLimit, std::FILE* trac
         v.error = "the verifier has not started";
         return v;
     }
-    return driver_->Drive(replay, lapLimit, trace);
+    Verdict v;
+    static_cast<ReplayVerdict&>(v) = driver_->Drive(replay, lapLimit, trace);
+    return v;
 }
 
 std::string FindDataFolder(const std::vector<std::string>& candidates) {
@@ -144,6 +162,11 @@ std::string FormatText(const Verdict& v) {
                ")\n";
     }
     out += "  durability " + std::to_string(v.durability) + (v.wrecked ? ", wrecked\n" : "\n");
+    if (v.isRecord) {
+        out += "  record: " + std::string(RecordKindName(v.claim.kind)) + " " + LapTimeText(v.claim.time);
+        if (v.claim.kind == RecordKind::Lap) out += " (lap " + std::to_string(v.claim.lap) + ")";
+        out += v.proven ? ", proven\n" : ", not proven: " + v.whyNot + "\n";
+    }
     return out;
 }
 
@@ -221,6 +244,63 @@ std::string FormatJson(const Verdict& v) {
     field("currentLapTime", LapTimeText(v.currentLapTime));
     field("lapCounter", std::to_string(v.lapCounter));
     field("durability", std::to_string(v.durability));
+    if (v.isRecord) {
+        field("record", JsonString(RecordKindName(v.claim.kind)));
+        field("recordTime", LapTimeText(v.claim.time));
+        if (v.claim.kind == RecordKind::Lap) field("recordLap", std::to_string(v.claim.lap));
+        field("proven", v.proven ? "true" : "false");
+        if (!v.proven) field("whyNotProven", JsonString(v.whyNot));
+    }
+    return out + "}\n";
+}
+
+bool ListRecords(const std::string& folder, ReplayDriver& driver, std::vector<RecordEntry>& out, std::string& why) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        why = std::strerror(errno);
+        return false;
+    }
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        struct stat st;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
+            fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) out.push_back({name, CheckRecordFile(folder + "/" + name, driver)});
+    return true;
+}
+
+std::string FormatRecordText(const RecordEntry& e) {
+    const RecordCheck& c = e.check;
+    if (!c.read) return e.file + ": no record: " + c.why + "\n";
+    std::string out = e.file + ": ";
+    if (c.drive.readable) {
+        out += "course " + std::to_string(c.drive.course) + ", car " + std::to_string(c.drive.car) + " (" +
+               c.drive.carName + "), ";
+    }
+    out += std::string(RecordKindName(c.file.claim.kind)) + " " + LapTimeText(c.file.claim.time);
+    if (c.file.claim.kind == RecordKind::Lap) out += " (lap " + std::to_string(c.file.claim.lap) + ")";
+    return out + (c.proven ? ", proven\n" : ", not proven: " + c.why + "\n");
+}
+
+std::string FormatRecordJson(const RecordEntry& e) {
+    const RecordCheck& c = e.check;
+    std::string out = "{\"file\":" + JsonString(e.file);
+    if (!c.read) return out + ",\"record\":false,\"error\":" + JsonString(c.why) + "}\n";
+    auto field = [&](const char* name, const std::string& value) { out += std::string(",\"") + name + "\":" + value; };
+    field("record", "true");
+    field("course", c.drive.readable ? std::to_string(c.drive.course) : "null");
+    field("car", c.drive.readable ? std::to_string(c.drive.car) : "null");
+    field("carName", c.drive.readable ? JsonString(c.drive.carName) : "null");
+    field("kind", JsonString(RecordKindName(c.file.claim.kind)));
+    field("time", LapTimeText(c.file.claim.time));
+    field("lap", c.file.claim.kind == RecordKind::Lap ? std::to_string(c.file.claim.lap) : "null");
+    field("proven", c.proven ? "true" : "false");
+    if (!c.proven) field("whyNotProven", JsonString(c.why));
     return out + "}\n";
 }
 

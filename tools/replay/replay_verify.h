@@ -10,11 +10,18 @@
 #include <vector>
 
 #include "game/race/replay_driver.h"
+#include "game/race/time_attack.h"
 
 namespace replay {
 
-// What driving a replay gives (replay_driver.h).
-using Verdict = ReplayVerdict;
+// What driving a replay gives (replay_driver.h), and for a time-attack record
+// file also whether it proves.
+struct Verdict : ReplayVerdict {
+    bool isRecord = false;
+    RecordClaim claim;
+    bool proven = false;
+    std::string whyNot;
+};
 
 class Verifier {
 public:
@@ -33,6 +40,8 @@ public:
     Verdict Verify(const std::string& file, int lapLimit, std::FILE* trace = nullptr);
     // The same of lines already read (a time-attack record's replay).
     Verdict Verify(const RecordList& replay, int lapLimit, std::FILE* trace = nullptr);
+    // Drives records once Start has run.
+    ReplayDriver& Driver() { return *driver_; }
 
 private:
     std::unique_ptr<ReplayDriver> driver_;
@@ -47,6 +56,17 @@ const char* EndName(RaceEnd end);
 // Readable lines for people, one JSON object on one line for programs.
 std::string FormatText(const Verdict& v);
 std::string FormatJson(const Verdict& v);
+
+// One line of the records listing: a file of the records folder, proven or not.
+struct RecordEntry {
+    std::string file;   // its name in the folder
+    RecordCheck check;
+};
+// Every regular "*.txt" file of the folder, in the order of their names, read
+// and proven. False, with why, when the folder cannot be read.
+bool ListRecords(const std::string& folder, ReplayDriver& driver, std::vector<RecordEntry>& out, std::string& why);
+std::string FormatRecordText(const RecordEntry& e);
+std::string FormatRecordJson(const RecordEntry& e);
 // A JSON string literal of arbitrary bytes: quotes, backslashes and control
 // characters escaped, bytes that are not UTF-8 replaced by U+FFFD.
 std::string JsonString(const std::string& bytes);

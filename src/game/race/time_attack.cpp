@@ -183,6 +183,43 @@ bool ProveRecord(const RecordFile& record, ReplayDriver& driver, ReplayVerdict& 
     return true;
 }
 
+bool ParseRecordFileName(const std::string& name, int& course, int& car, RecordKind& kind) {
+    char kindText[8] = {};
+    int length = 0;
+    if (std::sscanf(name.c_str(), "course%d-car%d-%5[a-z].txt%n", &course, &car, kindText, &length) != 3 ||
+        static_cast<size_t>(length) != name.size())
+        return false;
+    if (std::strcmp(kindText, "race") == 0) kind = RecordKind::Race;
+    else if (std::strcmp(kindText, "lap") == 0) kind = RecordKind::Lap;
+    else return false;
+    // Only the names RecordFileName writes.
+    return RecordFileName(course, car, kind) == name;
+}
+
+RecordCheck CheckRecordFile(const std::string& path, ReplayDriver& driver) {
+    RecordCheck c;
+    if (!ReadRecordFile(path, c.file, c.why)) return c;
+    c.read = true;
+    if (!ProveRecord(c.file, driver, c.drive, c.why)) return c;
+    const size_t slash = path.rfind('/');
+    int course = 0, car = 0;
+    RecordKind kind = RecordKind::Race;
+    if (ParseRecordFileName(slash == std::string::npos ? path : path.substr(slash + 1), course, car, kind)) {
+        if (kind != c.file.claim.kind) {
+            c.why = std::string("a ") + RecordKindName(c.file.claim.kind) + " record under the name of a " +
+                    RecordKindName(kind) + " record";
+            return c;
+        }
+        if (c.drive.course != course || c.drive.car != car) {
+            c.why = "its replay is of course " + std::to_string(c.drive.course) + " and car " +
+                    std::to_string(c.drive.car);
+            return c;
+        }
+    }
+    c.proven = true;
+    return c;
+}
+
 RecordBook::RecordBook(std::string folder) : folder_(std::move(folder)) {}
 RecordBook::~RecordBook() = default;
 
@@ -202,7 +239,7 @@ ReplayDriver& RecordBook::Driver() {
     return *driver_;
 }
 
-std::optional<Record> RecordBook::Check(const std::string& name, int course, int car, RecordKind kind) {
+std::optional<Record> RecordBook::Check(const std::string& name, int course, int car) {
     if (folder_.empty()) return std::nullopt;
     const std::string path = folder_ + "/" + name;
     struct stat st;
@@ -211,7 +248,6 @@ std::optional<Record> RecordBook::Check(const std::string& name, int course, int
         return std::nullopt;
     }
     RecordList lines;
-    std::string why;
     if (S_ISREG(st.st_mode) && st.st_size <= kMaxRecordBytes) {
         lines.SetFileName(path);
         lines.Load();
@@ -224,21 +260,11 @@ std::optional<Record> RecordBook::Check(const std::string& name, int course, int
     Known k;
     k.bytesHash = hash;
     k.size = st.st_size;
-    RecordFile file;
-    if (ReadRecordFile(path, file, why)) {
-        ReplayVerdict drive;
-        if (file.claim.kind != kind) {
-            why = std::string("a ") + RecordKindName(file.claim.kind) + " record under the name of a " +
-                  RecordKindName(kind) + " record";
-        } else if (ProveRecord(file, Driver(), drive, why)) {
-            if (drive.course != course || drive.car != car) {
-                why = "its replay is of course " + std::to_string(drive.course) + " and car " +
-                      std::to_string(drive.car);
-            } else {
-                k.proven = true;
-                k.record = Record{file.claim, course, car, file.replay};
-            }
-        }
+    const RecordCheck check = CheckRecordFile(path, Driver());
+    const std::string& why = check.why;
+    if (check.proven) {
+        k.proven = true;
+        k.record = Record{check.file.claim, course, car, check.file.replay};
     }
     // Once per content: the file stays where it is, for the player to look at.
     if (!k.proven) DebugLog("記録[%s]は再現できないため使いません: %s\n", path.c_str(), why.c_str());
@@ -248,14 +274,14 @@ std::optional<Record> RecordBook::Check(const std::string& name, int course, int
 
 std::optional<Record> RecordBook::Best(int course, int car, RecordKind kind) {
     DriverScope scope{driver_};
-    return Check(RecordFileName(course, car, kind), course, car, kind);
+    return Check(RecordFileName(course, car, kind), course, car);
 }
 
 std::optional<Record> RecordBook::BestRaceOnCourse(int course) {
     DriverScope scope{driver_};
     std::optional<Record> best;
     for (int car = 1; car <= kCars; ++car) {
-        std::optional<Record> r = Check(RecordFileName(course, car, RecordKind::Race), course, car, RecordKind::Race);
+        std::optional<Record> r = Check(RecordFileName(course, car, RecordKind::Race), course, car);
         if (r && (!best || r->claim.time < best->claim.time)) best = r;
     }
     return best;
@@ -312,7 +338,7 @@ RecordOffer RecordBook::Offer(const RecordList& replay) {
     auto consider = [&](RecordKind kind, int lap, bool& isNew) {
         if (!ClaimOf(drive, kind, lap, candidate.claim)) return;
         const std::string name = RecordFileName(drive.course, drive.car, kind);
-        const std::optional<Record> old = Check(name, drive.course, drive.car, kind);
+        const std::optional<Record> old = Check(name, drive.course, drive.car);
         if (old && !(candidate.claim.time < old->claim.time)) return;
         isNew = true;
         if (Write(name, candidate)) {

@@ -61,6 +61,20 @@ bool ClaimOf(const ReplayVerdict& drive, RecordKind kind, int lap, RecordClaim& 
 // with why, when they differ.
 bool ProveRecord(const RecordFile& record, ReplayDriver& driver, ReplayVerdict& drive, std::string& why);
 
+// A record file read and proven.
+struct RecordCheck {
+    bool read = false;     // the file is a record file
+    bool proven = false;
+    std::string why;       // why not
+    RecordFile file;
+    ReplayVerdict drive;   // what its replay gave, once read
+};
+// The course, car and kind a record's file name gives; false for other names.
+bool ParseRecordFileName(const std::string& name, int& course, int& car, RecordKind& kind);
+// Reads the file and proves it. Under a record's name (RecordFileName) its
+// replay must also be of that course and car, and it of that kind.
+RecordCheck CheckRecordFile(const std::string& path, ReplayDriver& driver);
+
 // What a finished or ended race gave the records.
 struct RecordOffer {
     bool newRace = false, newLap = false;
@@ -96,7 +110,7 @@ private:
         bool proven = false;
         Record record;
     };
-    std::optional<Record> Check(const std::string& name, int course, int car, RecordKind kind);
+    std::optional<Record> Check(const std::string& name, int course, int car);
     ReplayDriver& Driver();
     bool Write(const std::string& name, const RecordFile& record);
 

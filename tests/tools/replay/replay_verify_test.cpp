@@ -12,6 +12,8 @@
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
+#include "game/race/record_list.h"
+#include "game/race/time_attack.h"
 #include "support/race_fixture.h"
 #include "support/golden_replays.h"
 #include "replay_verify.h"
@@ -164,6 +166,74 @@ TEST_F(ReplayVerify, JsonIsOneEscapedObjectPerFile) {
     EXPECT_EQ(Field(first, "bestLap"), "null");
     EXPECT_EQ(Field(first, "carName"), "\"ラリーカー\"");
     EXPECT_EQ(Field(second, "error"), "\"No such file or directory\"");
+}
+
+// The time-attack records: listed with their proof, a changed step line shown as
+// not proven, and a record file verified as its replay is.
+TEST_F(ReplayVerify, RecordsAreListedWithTheirProof) {
+    const std::string folder = dir + "/records";
+    {
+        RecordList demo;
+        demo.SetFileName(kReplays + "/zdemo.txt");
+        ASSERT_TRUE(demo.Load());
+        ASSERT_EQ(chdir(kBin.c_str()), 0);
+        ASSERT_TRUE(RecordBook(folder).Offer(demo).newRace);
+    }
+    std::ofstream(folder + "/notes.txt") << "not a record\n";
+    auto records = [&](const std::string& arguments) {
+        const std::string cmd = "'" + kTools + "/korrin-replay' records --data '" + kBin + "' " + arguments + " > '" +
+                                dir + "/out.txt' 2> '" + dir + "/err.txt'";
+        const int status = std::system(cmd.c_str());
+        out = ReadFile(dir + "/out.txt");
+        err = ReadFile(dir + "/err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(records("--json '" + folder + "'"), 1) << err;  // notes.txt is no record
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; (next = out.find('\n', at)) != std::string::npos; at = next + 1)
+        lines.push_back(out.substr(at, next - at));
+    ASSERT_EQ(lines.size(), 3u) << out;
+    EXPECT_EQ(Field(lines[0], "file"), "\"course3-car5-lap.txt\"");
+    EXPECT_EQ(Field(lines[0], "kind"), "\"lap\"");
+    EXPECT_EQ(Field(lines[0], "lap"), "2");
+    EXPECT_EQ(Field(lines[0], "proven"), "true");
+    EXPECT_EQ(Field(lines[1], "file"), "\"course3-car5-race.txt\"");
+    EXPECT_EQ(Field(lines[1], "course"), "3");
+    EXPECT_EQ(Field(lines[1], "car"), "5");
+    EXPECT_EQ(Field(lines[1], "proven"), "true");
+    EXPECT_EQ(Field(lines[2], "record"), "false");
+    std::remove((folder + "/notes.txt").c_str());
+    EXPECT_EQ(records("'" + folder + "'"), 0) << err;
+    EXPECT_NE(out.find("course3-car5-race.txt: course 3, car 5 (デュロ), race "), std::string::npos) << out;
+
+    // One step line changed: the record no longer proves, and says why.
+    const std::string race = folder + "/course3-car5-race.txt";
+    std::string text = ReadFile(race);
+    const size_t step = text.find("\nu", text.size() / 2);
+    ASSERT_NE(step, std::string::npos);
+    text[step + 1] = ' ';
+    std::ofstream(race, std::ios::binary) << text;
+    EXPECT_EQ(records("--json '" + folder + "'"), 1) << err;
+    EXPECT_NE(out.find("\"file\":\"course3-car5-race.txt\",\"record\":true"), std::string::npos) << out;
+    const std::string raceLine = out.substr(out.find("course3-car5-race.txt") - 9);
+    EXPECT_EQ(Field(raceLine, "proven"), "false");
+    EXPECT_NE(Field(raceLine, "whyNotProven"), "<missing>");
+    EXPECT_EQ(ReadFile(race), text);
+
+    // verify takes a record file as it takes a replay.
+    EXPECT_EQ(Run("--json '" + folder + "/course3-car5-lap.txt'"), 0) << err;
+    EXPECT_EQ(Field(out, "course"), "3");
+    EXPECT_EQ(Field(out, "finished"), "true");
+    EXPECT_EQ(Field(out, "record"), "\"lap\"");
+    EXPECT_EQ(Field(out, "proven"), "true");
+    EXPECT_EQ(Run("--json '" + race + "'"), 1) << err;
+    EXPECT_EQ(Field(out, "proven"), "false");
+
+    // No folder given and none there yet: nothing to list. A folder named that is not there: an error.
+    EXPECT_EQ(records(""), 0) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(records("'" + dir + "/none'"), 2);
+    EXPECT_NE(err.find("No such file"), std::string::npos) << err;
 }
 
 // One verifier for every golden replay, twice over: the meshes loaded for one file
