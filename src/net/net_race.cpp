@@ -28,6 +28,12 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 void PutU64(std::vector<uint8_t>& out, uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+void PutSteps(std::vector<uint8_t>& out, uint32_t first, const std::vector<uint8_t>& flags) {
+    PutU32(out, first);
+    const size_t n = flags.size() > kMaxStepsPerDatagram ? kMaxStepsPerDatagram : flags.size();
+    PutU8(out, static_cast<uint8_t>(n));
+    out.insert(out.end(), flags.begin(), flags.begin() + static_cast<long>(n));
+}
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
     const size_t n = text.size() > kMaxNameBytes ? kMaxNameBytes : text.size();
     PutU8(out, static_cast<uint8_t>(n));
@@ -60,6 +66,19 @@ struct Reader {
         pos += 8;
         return v;
     }
+    // A run of step flags: the first step, a count within [least, kMaxStepsPerDatagram], the flags.
+    bool Steps(uint32_t& first, std::vector<uint8_t>& flags, size_t least, std::string& why) {
+        first = U32();
+        const size_t n = U8();
+        if (bad) return false;
+        if (n < least || n > kMaxStepsPerDatagram) return why = "a bad number of steps", bad = true, false;
+        if (!Need(n)) return false;
+        flags.assign(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos + n));
+        pos += n;
+        for (uint8_t f : flags)
+            if ((f & ~kAllFlags) != 0) return why = "unknown control flags", bad = true, false;
+        return true;
+    }
     bool Text(std::string& out, std::string& why) {
         const size_t n = U8();
         if (bad) return false;
@@ -87,8 +106,14 @@ std::vector<uint8_t> Encode(const Message& m) {
             PutText(out, m.files[i].name);
             PutU64(out, m.files[i].hash);
         }
+        PutU8(out, static_cast<uint8_t>(m.inputDelay));
         break;
     }
+    case Kind::Agreed:
+        PutU8(out, static_cast<uint8_t>(m.inputDelay));
+        PutU32(out, m.roundTripMs);
+        PutU32(out, m.jitterMs);
+        break;
     case Kind::Ready:
         PutU32(out, m.serial);
         PutU8(out, static_cast<uint8_t>(m.car));
@@ -98,8 +123,8 @@ std::vector<uint8_t> Encode(const Message& m) {
     case Kind::Cancel: PutU32(out, m.serial); break;
     case Kind::Step:
         PutU32(out, m.race);
-        PutU32(out, m.step);
-        PutU8(out, m.flags);
+        PutSteps(out, m.step, m.flags);
+        PutU32(out, m.ack);
         break;
     case Kind::Check:
         PutU32(out, m.race);
@@ -109,6 +134,7 @@ std::vector<uint8_t> Encode(const Message& m) {
     case Kind::Bye:
         PutU32(out, m.race);
         PutU8(out, static_cast<uint8_t>(m.reason));
+        PutSteps(out, m.step, m.flags);
         break;
     }
     return out;
@@ -131,8 +157,18 @@ bool Decode(const std::vector<uint8_t>& bytes, Message& m, std::string& why) {
             f.hash = r.U64();
             m.files.push_back(f);
         }
+        if (!why.empty() || r.bad) break;
+        m.inputDelay = r.U8();
+        if (!r.bad && m.inputDelay > kMaxInputDelay) return why = "an input delay out of range", false;
         break;
     }
+    case Kind::Agreed:
+        m.inputDelay = r.U8();
+        m.roundTripMs = r.U32();
+        m.jitterMs = r.U32();
+        if (!r.bad && (m.inputDelay < 1 || m.inputDelay > kMaxInputDelay))
+            return why = "an input delay out of range", false;
+        break;
     case Kind::Ready:
         m.serial = r.U32();
         m.car = r.U8();
@@ -143,9 +179,8 @@ bool Decode(const std::vector<uint8_t>& bytes, Message& m, std::string& why) {
     case Kind::Cancel: m.serial = r.U32(); break;
     case Kind::Step:
         m.race = r.U32();
-        m.step = r.U32();
-        m.flags = r.U8();
-        if (!r.bad && (m.flags & ~kAllFlags) != 0) return why = "unknown control flags", false;
+        if (!r.Steps(m.step, m.flags, 0, why)) break;
+        m.ack = r.U32();
         break;
     case Kind::Check:
         m.race = r.U32();
@@ -157,6 +192,7 @@ bool Decode(const std::vector<uint8_t>& bytes, Message& m, std::string& why) {
         const uint8_t reason = r.U8();
         if (!r.bad && (reason < 1 || reason > 4)) return why = "unknown reason", false;
         m.reason = static_cast<ByeReason>(reason);
+        r.Steps(m.step, m.flags, 0, why);
         break;
     }
     default: return why = "unknown message " + std::to_string(kind), false;
@@ -240,16 +276,14 @@ uint32_t InputQueue::PushLocal(uint8_t flags) {
 }
 
 bool InputQueue::PushRemote(uint32_t step, uint8_t flags, std::string& why) {
-    if (step != remoteKnown) {
-        why = "step " + std::to_string(step) + " where " + std::to_string(remoteKnown) + " was due";
-        return false;
-    }
     // The peer cannot run a step before it has our flags for it, and it sends
     // `delay` steps ahead of what it runs.
     if (step >= localPushed + static_cast<uint32_t>(delay) + 1) {
         why = "step " + std::to_string(step) + " too far ahead";
         return false;
     }
+    // Datagrams come late, twice, or after a lost one: only the next step counts.
+    if (step != remoteKnown) return true;
     remote[step] = flags & kAllFlags;
     ++remoteKnown;
     return true;
@@ -273,11 +307,24 @@ class TransportLink : public Link {
 public:
     explicit TransportLink(plat::net::Transport& t) : transport(t) {}
     bool Send(const std::vector<uint8_t>& bytes) override { return transport.SendGameData(bytes); }
-    bool Receive(std::vector<uint8_t>& bytes) override { return transport.ReceiveGameData(bytes); }
-    bool Gone() const override { return transport.PeerGone(); }
+    bool SendDatagram(const std::vector<uint8_t>& bytes) override { return transport.SendGameDatagram(bytes); }
+    bool Receive(std::vector<uint8_t>& bytes) override { return transport.ReceiveGameData(bytes, member); }
+    bool Gone() const override { return transport.PeerGone(member) || transport.Member() != member; }
+    bool Silent() const override { return transport.PeerSilent(); }
+    bool MeasureRoundTrip(uint32_t& meanMs, uint32_t& jitterMs) override {
+        plat::net::Transport::RoundTrip r;
+        if (!transport.MeasureRoundTrip(kRoundTripSamples, 2000, r)) return false;
+        meanMs = r.meanMs;
+        jitterMs = r.jitterMs;
+        return true;
+    }
+    void Drop() override { transport.DropMembers(); }
 
 private:
     plat::net::Transport& transport;
+    // The member this link speaks with: on the host, the guest that was there
+    // when the link was made; a later guest is another link's.
+    uint32_t member = transport.Member();
 };
 
 }  // namespace
@@ -308,6 +355,14 @@ Outcome Session::Handle(const Message& m) {
         helloSeen = true;
         peerHello = m;
         return Outcome::Ok;
+    case Kind::Agreed:
+        if (host) return Fail(Outcome::BadData, "the guest chose the input delay");
+        if (agreedSeen) return Fail(Outcome::BadData, "a second choice of the input delay");
+        agreedSeen = true;
+        agreedDelay = m.inputDelay;
+        roundTripMs = m.roundTripMs;
+        jitterMs = m.jitterMs;
+        return Outcome::Ok;
     case Kind::Ready:
         if (host && (m.course != 0 || !m.music.empty()))
             return Fail(Outcome::BadData, "the guest chose a course");
@@ -326,9 +381,7 @@ Outcome Session::Handle(const Message& m) {
     case Kind::Step: {
         if (!inRace) return HoldEarly(m);
         if (m.race != raceId) return Outcome::Ok;  // of an earlier race: its tail
-        std::string w;
-        if (!queue->PushRemote(m.step, m.flags, w)) return Fail(Outcome::BadData, w);
-        return Outcome::Ok;
+        return TakeSteps(m);
     }
     case Kind::Check: {
         if (!inRace) return HoldEarly(m);
@@ -342,7 +395,7 @@ Outcome Session::Handle(const Message& m) {
             return Outcome::Ok;
         }
         // The peer may be a few steps ahead of us, never far.
-        if (m.step > StepsRun() + static_cast<uint32_t>(2 * options.inputDelay + kCheckInterval) ||
+        if (m.step > StepsRun() + static_cast<uint32_t>(2 * agreedDelay + kCheckInterval) ||
             peerChecks.size() > 8)
             return Fail(Outcome::BadData, "a check too far ahead");
         peerChecks[m.step] = m.hash;
@@ -351,6 +404,7 @@ Outcome Session::Handle(const Message& m) {
     case Kind::Bye:
         if (!inRace) return HoldEarly(m);
         if (m.race != raceId) return Outcome::Ok;
+        if (const Outcome o = TakeSteps(m); o != Outcome::Ok) return o;
         peerLeft = true;
         peerReason = m.reason;
         // A desync ends the race at once; otherwise the steps already here still run.
@@ -358,6 +412,33 @@ Outcome Session::Handle(const Message& m) {
         return Outcome::Ok;
     }
     return Outcome::Ok;
+}
+
+Outcome Session::TakeSteps(const Message& m) {
+    if (m.kind == Kind::Step) {
+        if (m.ack > queue->LocalPushed()) return Fail(Outcome::BadData, "steps acknowledged before they were sent");
+        unacked.erase(unacked.begin(), unacked.lower_bound(m.ack));
+    }
+    for (size_t i = 0; i < m.flags.size(); ++i) {
+        std::string w;
+        if (!queue->PushRemote(m.step + static_cast<uint32_t>(i), m.flags[i], w)) return Fail(Outcome::BadData, w);
+    }
+    return Outcome::Ok;
+}
+
+void Session::SendSteps() {
+    Message m;
+    m.kind = Kind::Step;
+    m.race = raceId;
+    m.ack = queue->RemoteKnown();
+    m.step = unacked.empty() ? queue->LocalPushed() : unacked.begin()->first;
+    for (const auto& [step, flags] : unacked) {
+        if (m.flags.size() >= kMaxStepsPerDatagram) break;
+        m.flags.push_back(flags);
+    }
+    // With nothing unacknowledged the datagram still says what we have.
+    link->SendDatagram(Encode(m));
+    lastSentMs = NowMs();
 }
 
 // The peer starts its race as soon as it has both choices, which may be well
@@ -398,7 +479,10 @@ Outcome Session::PeerEnded() {
         case ByeReason::Left: return Fail(Outcome::PeerLeft, "the other side left the race");
         }
     }
-    if (link->Gone()) return Fail(Outcome::PeerLeft, "the other side left the session");
+    if (link->Gone()) {
+        if (link->Silent()) return Fail(Outcome::TimedOut, "the other side's link went silent");
+        return Fail(Outcome::PeerLeft, "the other side left the session");
+    }
     return Outcome::Ok;
 }
 
@@ -407,12 +491,21 @@ Outcome Session::Poll() {
     return o != Outcome::Ok ? o : PeerEnded();
 }
 
+int PickInputDelay(uint32_t roundTripMs, uint32_t jitterMs) {
+    const uint32_t cover = roundTripMs + jitterMs;
+    int steps = static_cast<int>((cover + kStepMs - 1) / kStepMs);
+    if (steps < kMinAgreedDelay) steps = kMinAgreedDelay;
+    if (steps > kMaxAgreedDelay) steps = kMaxAgreedDelay;
+    return steps;
+}
+
 Outcome Session::Agree(const std::string& version, const std::vector<FileHash>& files,
                        const std::function<bool()>& giveUp, std::string& message) {
     Message hello;
     hello.kind = Kind::Hello;
     hello.version = version;
     hello.files = files;
+    hello.inputDelay = options.inputDelay;
     // Sent once per session, whenever the first agreement starts. A host may have
     // nobody to send to yet: it tries again until a member is there. The other
     // side answers when its player comes to the race, so the wait has no time
@@ -431,6 +524,30 @@ Outcome Session::Agree(const std::string& version, const std::vector<FileHash>& 
     if (!message.empty()) {
         why = message;
         return Outcome::Refused;
+    }
+    if (host) {
+        // Our forced delay wins; else the link decides.
+        Message agreed;
+        agreed.kind = Kind::Agreed;
+        if (options.inputDelay > 0) {
+            agreed.inputDelay = options.inputDelay;
+        } else if (link->MeasureRoundTrip(agreed.roundTripMs, agreed.jitterMs)) {
+            agreed.inputDelay = PickInputDelay(agreed.roundTripMs, agreed.jitterMs);
+        } else {
+            agreed.inputDelay = kDefaultInputDelay;
+        }
+        agreedDelay = agreed.inputDelay;
+        roundTripMs = agreed.roundTripMs;
+        jitterMs = agreed.jitterMs;
+        link->Send(Encode(agreed));
+    } else {
+        for (;;) {
+            Outcome o = Poll();
+            if (o != Outcome::Ok) return message = why, o;
+            if (agreedSeen) break;
+            if (giveUp && giveUp()) return message = "cancelled", Outcome::Quit;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     return Outcome::Ok;
 }
@@ -477,7 +594,8 @@ void Session::BeginRace() {
     peerReadyHeld = false;
     inRace = true;
     peerLeft = false;
-    queue = std::make_unique<InputQueue>(options.inputDelay);
+    queue = std::make_unique<InputQueue>(agreedDelay);
+    unacked.clear();
     myChecks.clear();
     peerChecks.clear();
     lastHeardMs = NowMs();
@@ -490,12 +608,9 @@ void Session::BeginRace() {
 }
 
 void Session::SendLocal(uint8_t flags) {
-    Message m;
-    m.kind = Kind::Step;
-    m.race = raceId;
-    m.flags = flags & kAllFlags;
-    m.step = queue->PushLocal(m.flags);
-    link->Send(Encode(m));
+    flags &= kAllFlags;
+    unacked[queue->PushLocal(flags)] = flags;
+    SendSteps();
 }
 
 Outcome Session::NextStep(uint8_t& player1, uint8_t& player2, const std::function<void(uint32_t)>& whileWaiting,
@@ -513,6 +628,8 @@ Outcome Session::NextStep(uint8_t& player1, uint8_t& player2, const std::functio
         if (now - lastHeardMs > options.timeoutMs)
             return Fail(Outcome::TimedOut, "nothing from the other side for " +
                                                std::to_string(options.timeoutMs / 1000.0).substr(0, 4) + " s");
+        // What the peer may have lost goes again; our acknowledgement with it.
+        if (now - lastSentMs >= kResendMs) SendSteps();
         if (whileWaiting) whileWaiting(static_cast<uint32_t>(now - start));
         std::this_thread::sleep_for(std::chrono::milliseconds(spins < 50 ? 0 : 1));
     }
@@ -550,9 +667,19 @@ void Session::EndRace(ByeReason reason) {
     m.kind = Kind::Bye;
     m.race = raceId;
     m.reason = reason;
+    // Our last steps ride along reliably: the peer may still need them to run
+    // what we ran.
+    m.step = unacked.empty() ? queue->LocalPushed() : unacked.begin()->first;
+    for (const auto& [step, flags] : unacked) {
+        if (m.flags.size() >= kMaxStepsPerDatagram) break;
+        m.flags.push_back(flags);
+    }
     link->Send(Encode(m));
+    // A peer whose link failed is let go, so that it can join again at once.
+    if (reason == ByeReason::TimedOut) link->Drop();
     inRace = false;
     queue.reset();
+    unacked.clear();
     myChecks.clear();
     peerChecks.clear();
 }

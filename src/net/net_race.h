@@ -7,7 +7,10 @@
 // Each machine runs the whole race; only the four control flags of each player
 // cross the wire, with their step number. The flags read in the frame of step n
 // are for step n + delay; steps 0 .. delay-1 run with no input on both sides.
-// A step runs only when both players' flags for it are present.
+// A step runs only when both players' flags for it are present. Steps travel as
+// datagrams, each carrying every step the peer has not yet acknowledged, so a
+// lost one costs nothing; what is not acknowledged goes again while we wait.
+// The host picks the delay from the round trip it measures at the greeting.
 //
 // Everything the peer sends is checked before it is used: sizes, ranges, step
 // order, texts (printable, bounded), the music path (a plain file of the midi
@@ -20,16 +23,28 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/session_transport.h"
+
 namespace netrace {
 
 // What both sides must agree on besides the data files: the program and this protocol.
-constexpr const char* kProgramVersion = "korrin 1.0 / vs 1";
+constexpr const char* kProgramVersion = "korrin 1.0 / vs 2";
 
-constexpr int kDefaultInputDelay = 3;      // steps, 150 ms at 20 frames per second
-constexpr int kMaxInputDelay = 20;
+constexpr int kStepMs = 50;                // one step at 20 frames per second
+constexpr int kDefaultInputDelay = 3;      // steps, when no round trip could be measured
+constexpr int kMinAgreedDelay = 2;         // the range the host picks from
+constexpr int kMaxAgreedDelay = 10;
+constexpr int kMaxInputDelay = 20;         // what --net-input-delay may force
 constexpr int kCheckInterval = 20;         // a state check every this many steps
-constexpr uint32_t kDefaultTimeoutMs = 10000;  // no data for this long ends the race
+constexpr uint32_t kDefaultTimeoutMs = plat::net::kOutageLimitMs;  // silence beyond it ends the race
 constexpr uint32_t kWaitCaptionMs = 500;   // a late step shows "通信待ち" after this
+constexpr uint32_t kResendMs = 50;         // unacknowledged steps go again this often while we wait
+constexpr size_t kMaxStepsPerDatagram = 48;  // more than the lockstep can leave unacknowledged
+constexpr int kRoundTripSamples = 10;
+
+// The delay the host picks: the smallest number of steps that covers the
+// measured round trip plus its jitter, within kMinAgreedDelay..kMaxAgreedDelay.
+int PickInputDelay(uint32_t roundTripMs, uint32_t jitterMs);
 
 // The four control flags of one step in a byte.
 enum Flag : uint8_t { kThrottle = 1, kBrake = 2, kLeft = 4, kRight = 8 };
@@ -41,24 +56,30 @@ struct FileHash {
     bool operator==(const FileHash&) const = default;
 };
 
-enum class Kind : uint8_t { Hello = 1, Ready = 2, Cancel = 3, Step = 4, Check = 5, Bye = 6 };
+enum class Kind : uint8_t { Hello = 1, Ready = 2, Cancel = 3, Step = 4, Check = 5, Bye = 6, Agreed = 7 };
 
 // Why a side leaves a race (Bye).
 enum class ByeReason : uint8_t { Left = 1, Desync = 2, TimedOut = 3, BadData = 4 };
 
 struct Message {
     Kind kind = Kind::Hello;
-    // Hello
+    // Hello (inputDelay: the delay this side's player forces, 0 for none), Agreed
+    // (the host's choice, with the round trip it measured)
     std::string version;
     std::vector<FileHash> files;
+    int inputDelay = 0;
+    uint32_t roundTripMs = 0, jitterMs = 0;
     // Ready: serial counts the sender's selections; the host's also carries course and music
     uint32_t serial = 0;
     int car = 0, course = 0;
     std::string music;
-    // Step, Check, Bye
+    // Step, Check, Bye: a Step carries the flags of steps step .. step+n-1 and
+    // says that the sender has ours below ack; a Bye carries the sender's last
+    // unacknowledged steps the same way.
     uint32_t race = 0;
     uint32_t step = 0;
-    uint8_t flags = 0;
+    std::vector<uint8_t> flags;
+    uint32_t ack = 0;
     uint64_t hash = 0;
     ByeReason reason = ByeReason::Left;
 };
@@ -87,9 +108,13 @@ public:
     explicit InputQueue(int delay);
     // The local flags read in this frame; returns the step they are for.
     uint32_t PushLocal(uint8_t flags);
-    // The peer's flags for a step; false (with why) unless it is exactly the next
-    // one expected and no further ahead than the rules allow.
+    // The peer's flags for a step: one already known is ignored, one beyond the
+    // next expected too (it comes again); false (with why) for a step further
+    // ahead than the rules allow.
     bool PushRemote(uint32_t step, uint8_t flags, std::string& why);
+    // The peer's flags are known for the steps below this.
+    uint32_t RemoteKnown() const { return remoteKnown; }
+    uint32_t LocalPushed() const { return localPushed; }
     // Both players' flags for the next step are present.
     bool Ready() const;
     // Takes the next step's flags (Ready() must hold); returns its number.
@@ -109,9 +134,21 @@ private:
 class Link {
 public:
     virtual ~Link() = default;
+    // Reliable and in order.
     virtual bool Send(const std::vector<uint8_t>& bytes) = 0;
+    // Once, unsequenced: may be lost, late or twice.
+    virtual bool SendDatagram(const std::vector<uint8_t>& bytes) { return Send(bytes); }
     virtual bool Receive(std::vector<uint8_t>& bytes) = 0;
     virtual bool Gone() const = 0;
+    // Gone without a goodbye: the link went silent.
+    virtual bool Silent() const { return false; }
+    // Host: the round trip to the peer; false when it cannot be measured.
+    virtual bool MeasureRoundTrip(uint32_t& meanMs, uint32_t& jitterMs) {
+        (void)meanMs, (void)jitterMs;
+        return false;
+    }
+    // Lets go of a peer whose link failed, so that it can join afresh.
+    virtual void Drop() {}
 };
 // The link over the library's open session (netSession), null when none is open.
 std::unique_ptr<Link> SessionLink();
@@ -119,7 +156,7 @@ std::unique_ptr<Link> SessionLink();
 enum class Outcome {
     Ok,        // the step's flags are here / the wait succeeded
     PeerLeft,  // the other side left the race or the session
-    TimedOut,  // nothing from the other side for the time limit
+    TimedOut,  // nothing from the other side for the time limit: the connection is lost
     Desync,    // the state checks differ
     BadData,   // the other side broke the rules
     Refused,   // version or data files differ
@@ -127,7 +164,7 @@ enum class Outcome {
 };
 
 struct SessionOptions {
-    int inputDelay = kDefaultInputDelay;
+    int inputDelay = 0;  // forced on both sides when this side hosts; 0: picked from the link
     uint32_t timeoutMs = kDefaultTimeoutMs;
 };
 
@@ -140,8 +177,10 @@ public:
     int LocalPlayer() const { return host ? 1 : 2; }
     const SessionOptions& Options() const { return options; }
 
-    // Exchanges version and file hashes (ours goes out once); Refused with the
-    // message naming the file. Waits for the peer's as long as giveUp allows.
+    // Exchanges version, file hashes and settings (ours goes out once); Refused
+    // with the message naming the file. Waits for the peer's as long as giveUp
+    // allows. Then the host measures the round trip, picks the input delay (or
+    // takes the one it was told to use) and tells the guest, which waits for it.
     Outcome Agree(const std::string& version, const std::vector<FileHash>& files,
                   const std::function<bool()>& giveUp, std::string& message);
 
@@ -167,6 +206,11 @@ public:
     // We leave the race (the reason goes to the peer).
     void EndRace(ByeReason reason);
     uint32_t StepsRun() const { return queue ? queue->NextStep() : 0; }
+    // What Agree settled: the input delay both sides use, and the round trip the
+    // host measured (0 when it could not, or the delay was forced).
+    int InputDelay() const { return agreedDelay; }
+    uint32_t RoundTripMs() const { return roundTripMs; }
+    uint32_t JitterMs() const { return jitterMs; }
 
     // Takes what waits on the link; not Ok when the race or session is over.
     Outcome Poll();
@@ -178,6 +222,8 @@ private:
     Outcome HoldEarly(const Message& m);  // a race message before our race began
     Outcome PeerEnded();  // the peer left, said why, or its session is gone
     Outcome Fail(Outcome o, const std::string& text);
+    Outcome TakeSteps(const Message& m);  // the flags a Step or Bye carries
+    void SendSteps();                     // our unacknowledged flags, as a datagram
 
     std::unique_ptr<Link> link;
     bool host;
@@ -187,6 +233,9 @@ private:
 
     bool helloSent = false, helloSeen = false;
     Message peerHello;
+    bool agreedSeen = false;
+    int agreedDelay = kDefaultInputDelay;
+    uint32_t roundTripMs = 0, jitterMs = 0;
 
     uint32_t mySerial = 0;
     bool peerReadyHeld = false;
@@ -194,6 +243,8 @@ private:
     uint32_t raceId = 0;  // of the race under way (0: none)
     bool inRace = false;
     std::unique_ptr<InputQueue> queue;
+    std::map<uint32_t, uint8_t> unacked;  // our flags the peer has not acknowledged
+    uint64_t lastSentMs = 0;
     std::map<uint32_t, uint64_t> myChecks, peerChecks;
     bool peerLeft = false;
     ByeReason peerReason = ByeReason::Left;

@@ -293,11 +293,13 @@ TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
     const auto flooded = std::chrono::steady_clock::now();
 
     // A real guest from the same address tries as a player would, again and
-    // again; the half-open connects are let go within a second or two (ENet's
-    // own time-out would have kept them for about 30 s).
+    // again; the half-open connects are let go after the host's halfOpenMs,
+    // long enough for a handshake over a lossy link (ENet's own time-out would
+    // have kept them for about 30 s).
     std::optional<NetSession> guest;
     bool joined = false;
-    while (!joined && std::chrono::steady_clock::now() - flooded < std::chrono::seconds(8 * TestTimeScale())) {
+    const auto cut = std::chrono::milliseconds(settings.halfOpenMs) + std::chrono::seconds(3 * TestTimeScale());
+    while (!joined && std::chrono::steady_clock::now() - flooded < cut + std::chrono::seconds(3 * TestTimeScale())) {
         guest.emplace();
         Script({kLocal, "flooded 1/2"});
         joined = guest->ChooseConnection() == 1 && guest->JoinSession() == 1 && guest->CreatePlayer("bob") == 1;
@@ -308,7 +310,7 @@ TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
     enet_host_destroy(flooder);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(joined) << log.substr(0, 4000);
-    EXPECT_LT(waited, std::chrono::seconds(5 * TestTimeScale()));
+    EXPECT_LT(waited, cut);
     EXPECT_EQ(host.dp->OpenDescription().currentPlayers, 2u);
     EXPECT_NE(log.find("connections that never completed"), std::string::npos);
     // The dropped packets are told of, but not one line each.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "net/net_race.h"
 #include "support/net_race_pipe.h"
@@ -23,6 +24,12 @@ TEST(NetRaceMessage, EveryKindComesBackAsSent) {
     hello.kind = Kind::Hello;
     hello.version = "korrin";
     hello.files = {{"Case-04-1.x", 0x1122334455667788ULL}, {"CarModel_02.x", 7}};
+    hello.inputDelay = 5;
+    Message agreed;
+    agreed.kind = Kind::Agreed;
+    agreed.inputDelay = 6;
+    agreed.roundTripMs = 251;
+    agreed.jitterMs = 17;
     Message ready;
     ready.kind = Kind::Ready;
     ready.serial = 3;
@@ -33,7 +40,12 @@ TEST(NetRaceMessage, EveryKindComesBackAsSent) {
     step.kind = Kind::Step;
     step.race = 0x80030001u;
     step.step = 1234;
-    step.flags = netrace::kThrottle | netrace::kLeft;
+    step.flags = {netrace::kThrottle | netrace::kLeft, netrace::kBrake, 0};
+    step.ack = 1230;
+    Message ack;  // no steps, only what the sender has
+    ack.kind = Kind::Step;
+    ack.step = 77;
+    ack.ack = 76;
     Message check;
     check.kind = Kind::Check;
     check.race = 9;
@@ -43,7 +55,9 @@ TEST(NetRaceMessage, EveryKindComesBackAsSent) {
     bye.kind = Kind::Bye;
     bye.race = 9;
     bye.reason = netrace::ByeReason::Desync;
-    for (const Message& m : {hello, ready, step, check, bye}) {
+    bye.step = 500;
+    bye.flags = {netrace::kRight};
+    for (const Message& m : {hello, agreed, ready, step, ack, check, bye}) {
         Message back;
         std::string why;
         ASSERT_TRUE(netrace::Decode(Encoded(m), back, why)) << why;
@@ -57,6 +71,10 @@ TEST(NetRaceMessage, EveryKindComesBackAsSent) {
         EXPECT_EQ(back.race, m.race);
         EXPECT_EQ(back.step, m.step);
         EXPECT_EQ(back.flags, m.flags);
+        EXPECT_EQ(back.ack, m.ack);
+        EXPECT_EQ(back.inputDelay, m.inputDelay);
+        EXPECT_EQ(back.roundTripMs, m.roundTripMs);
+        EXPECT_EQ(back.jitterMs, m.jitterMs);
         EXPECT_EQ(back.hash, m.hash);
         EXPECT_EQ(back.reason, m.reason);
     }
@@ -65,9 +83,12 @@ TEST(NetRaceMessage, EveryKindComesBackAsSent) {
 TEST(NetRaceMessage, WhatAPeerMayNotSendIsRefused) {
     Message step;
     step.kind = Kind::Step;
+    step.flags = {0};
     std::vector<uint8_t> good = Encoded(step);
     std::vector<uint8_t> badFlags = good;
-    badFlags.back() = 0x10;
+    badFlags[good.size() - 5] = 0x10;  // the one step's flags, before the acknowledgement
+    std::vector<uint8_t> manySteps = good;
+    manySteps[good.size() - 6] = static_cast<uint8_t>(netrace::kMaxStepsPerDatagram + 1);
     std::vector<uint8_t> truncated(good.begin(), good.end() - 1);
     std::vector<uint8_t> trailing = good;
     trailing.push_back(0);
@@ -78,7 +99,13 @@ TEST(NetRaceMessage, WhatAPeerMayNotSendIsRefused) {
     Message bye;
     bye.kind = Kind::Bye;
     std::vector<uint8_t> badReason = Encoded(bye);
-    badReason.back() = 0;
+    badReason[6] = 0;  // after magic, kind and race
+    Message agreed;
+    agreed.kind = Kind::Agreed;
+    agreed.inputDelay = 3;
+    std::vector<uint8_t> noDelay = Encoded(agreed), hugeDelay = Encoded(agreed);
+    noDelay[2] = 0;
+    hugeDelay[2] = static_cast<uint8_t>(netrace::kMaxInputDelay + 1);
     Message ready;
     ready.kind = Kind::Ready;
     ready.music = "midi\\ok.mid";
@@ -92,9 +119,11 @@ TEST(NetRaceMessage, WhatAPeerMayNotSendIsRefused) {
     Message hello;
     hello.kind = Kind::Hello;
     std::vector<uint8_t> manyFiles = Encoded(hello);
-    manyFiles.back() = static_cast<uint8_t>(netrace::kMaxFiles + 1);
+    manyFiles[manyFiles.size() - 2] = static_cast<uint8_t>(netrace::kMaxFiles + 1);
+    std::vector<uint8_t> helloDelay = Encoded(hello);
+    helloDelay.back() = static_cast<uint8_t>(netrace::kMaxInputDelay + 1);
     const std::vector<std::vector<uint8_t>> refused = {
-        {}, badFlags, truncated, trailing, badMagic, badKind, badReason,
+        {}, badFlags, manySteps, truncated, trailing, badMagic, badKind, badReason, noDelay, hugeDelay, helloDelay,
         withMusic("midi\\..\\..\\etc\\passwd.mid"), withMusic("/etc/x.mid"), withMusic("midi\\a/b.mid"),
         withMusic("midi\\song.wav"), withMusic("midi\\bad\x01.mid"), manyFiles};
     for (size_t i = 0; i < refused.size(); ++i) {
@@ -139,17 +168,23 @@ TEST(NetRaceQueue, TheFirstStepsRunEmptyAndEachLaterOneWaitsForBoth) {
     EXPECT_EQ(remote, netrace::kBrake);
 }
 
-TEST(NetRaceQueue, StepsOutOfOrderOrTooFarAheadBreakTheRules) {
+TEST(NetRaceQueue, LateAndEarlyStepsWaitTheirTurnButTooFarAheadBreaksTheRules) {
     netrace::InputQueue q(3);
     std::string why;
-    EXPECT_FALSE(q.PushRemote(4, 0, why));  // 3 is due
-    EXPECT_FALSE(q.PushRemote(2, 0, why));  // before the delay: no one sends it
+    EXPECT_TRUE(q.PushRemote(4, netrace::kLeft, why));  // 3 is due: 4 comes again later
+    EXPECT_TRUE(q.PushRemote(2, netrace::kLeft, why));  // long known (an empty first step)
+    EXPECT_EQ(q.RemoteKnown(), 3u);
     // The peer can be at most the delay ahead of the flags it has from us.
-    for (uint32_t s = 3; s < 7; ++s) ASSERT_TRUE(q.PushRemote(s, 0, why)) << s << why;
+    for (uint32_t s = 3; s < 7; ++s) ASSERT_TRUE(q.PushRemote(s, static_cast<uint8_t>(s), why)) << s << why;
+    EXPECT_EQ(q.RemoteKnown(), 7u);
     EXPECT_FALSE(q.PushRemote(7, 0, why));
+    EXPECT_FALSE(why.empty());
     q.PushLocal(0);
     EXPECT_TRUE(q.PushRemote(7, 0, why)) << why;
-    EXPECT_FALSE(q.PushRemote(7, 0, why));  // twice
+    EXPECT_TRUE(q.PushRemote(5, netrace::kBrake, why));  // twice: the first one holds
+    uint8_t local = 0, remote = 0;
+    for (uint32_t s = 0; s < 6; ++s) q.Pop(local, remote);
+    EXPECT_EQ(remote, 5);
 }
 
 using netrace_test::Pipe;
@@ -230,6 +265,93 @@ TEST_F(NetRaceSession, SilenceEndsTheWaitAfterTheTimeLimit) {
     host->SendLocal(0);
     EXPECT_EQ(host->NextStep(a, b, [&](uint32_t) { ++waits; }, nullptr), Outcome::TimedOut);
     EXPECT_GT(waits, 0);
+}
+
+TEST_F(NetRaceSession, LostDatagramsCostNoWaitAndChangeNoStep) {
+    // One datagram in three is lost, both ways; later ones carry what it held.
+    pipe->dropEvery = 3;
+    int waits = 0;
+    const auto waited = [&](uint32_t) { ++waits; };
+    for (uint8_t n = 0; n < 60; ++n) {
+        uint8_t h1, h2, g1, g2;
+        host->SendLocal(n & 15);
+        ASSERT_EQ(host->NextStep(h1, h2, waited, nullptr), Outcome::Ok) << host->Why();
+        guest->SendLocal((n * 5) & 15);
+        ASSERT_EQ(guest->NextStep(g1, g2, waited, nullptr), Outcome::Ok) << guest->Why();
+        EXPECT_EQ(h1, g1);
+        EXPECT_EQ(h2, g2);
+        EXPECT_EQ(h1, n < 3 ? 0 : (n - 3) & 15);
+        EXPECT_EQ(h2, n < 3 ? 0 : ((n - 3) * 5) & 15);
+    }
+    EXPECT_GT(pipe->dropped, 30);
+    EXPECT_EQ(waits, 0);
+}
+
+TEST_F(NetRaceSession, StepsLostWhileBothWaitGoAgain) {
+    uint8_t a, b;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(Frame(*host, 0, a, b), Outcome::Ok);
+        ASSERT_EQ(Frame(*guest, 0, a, b), Outcome::Ok);
+    }
+    // A short outage: the next datagrams of both sides are lost. Each side then
+    // waits for the other's steps and sends its own again until they are there.
+    pipe->dropNext = 12;
+    std::vector<uint8_t> hostRan, guestRan;
+    std::thread other([&] {
+        for (uint8_t n = 0; n < 12; ++n) {
+            uint8_t p1, p2;
+            if (Frame(*guest, n & 15, p1, p2) != Outcome::Ok) return;
+            guestRan.push_back(static_cast<uint8_t>(p1 << 4 | p2));
+        }
+    });
+    for (uint8_t n = 0; n < 12; ++n) {
+        uint8_t p1, p2;
+        ASSERT_EQ(Frame(*host, (n * 3) & 15, p1, p2), Outcome::Ok) << host->Why();
+        hostRan.push_back(static_cast<uint8_t>(p1 << 4 | p2));
+    }
+    other.join();
+    EXPECT_EQ(hostRan, guestRan);
+    EXPECT_EQ(pipe->dropped, 12);
+}
+
+TEST(NetRaceAgree, TheHostPicksTheDelayFromTheRoundTripOrItsOwnSettingAndTheGuestTakesIt) {
+    struct Case {
+        const char* what;
+        bool measurable;
+        uint32_t roundTripMs, jitterMs;
+        int hostForces, guestForces;
+        int expected;
+    };
+    const Case cases[] = {
+        {"loopback: the least", true, 1, 0, 0, 0, netrace::kMinAgreedDelay},
+        {"250 ms round trip, 20 ms jitter", true, 250, 20, 0, 0, 6},
+        {"exactly four steps", true, 180, 20, 0, 0, 4},
+        {"a very slow link: the most", true, 900, 100, 0, 0, netrace::kMaxAgreedDelay},
+        {"nothing measured", false, 0, 0, 0, 0, netrace::kDefaultInputDelay},
+        {"the host's setting wins", true, 250, 20, 5, 3, 5},
+        {"the guest's setting does not", true, 1, 0, 0, 7, netrace::kMinAgreedDelay},
+    };
+    for (const Case& c : cases) {
+        auto pipe = std::make_shared<Pipe>();
+        pipe->measurable = c.measurable;
+        pipe->roundTripMs = c.roundTripMs;
+        pipe->jitterMs = c.jitterMs;
+        netrace::SessionOptions ho, go;
+        ho.inputDelay = c.hostForces;
+        go.inputDelay = c.guestForces;
+        netrace::Session host(std::make_unique<PipeLink>(pipe, true), true, ho);
+        netrace::Session guest(std::make_unique<PipeLink>(pipe, false), false, go);
+        // The guest greets first; the host answers with its greeting and its choice.
+        std::string message;
+        int polls = 0;
+        const auto stopSoon = [&] { return ++polls > 3; };
+        EXPECT_EQ(guest.Agree("v", {}, stopSoon, message), Outcome::Quit) << c.what;
+        EXPECT_EQ(host.Agree("v", {}, nullptr, message), Outcome::Ok) << c.what << message;
+        EXPECT_EQ(guest.Agree("v", {}, nullptr, message), Outcome::Ok) << c.what << message;
+        EXPECT_EQ(host.InputDelay(), c.expected) << c.what;
+        EXPECT_EQ(guest.InputDelay(), c.expected) << c.what;
+        EXPECT_EQ(guest.RoundTripMs(), c.hostForces > 0 || !c.measurable ? 0 : c.roundTripMs) << c.what;
+    }
 }
 
 TEST_F(NetRaceSession, GarbageFromThePeerEndsTheRace) {

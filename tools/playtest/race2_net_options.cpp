@@ -37,7 +37,7 @@ struct NetSettings {
     int hostPort = 0;         // --net-host
     std::string joinAddress;  // --net-join
     int delayMs = -1, lossPercent = -1;
-    int inputDelay = netrace::kDefaultInputDelay;
+    int inputDelay = 0;  // 0: the host picks it from the round trip
     int timeoutMs = static_cast<int>(netrace::kDefaultTimeoutMs);
     std::string recordFile;
     std::string replay2File;
@@ -261,7 +261,7 @@ PlaytestOptionRegistrar lossOption({
     }});
 
 PlaytestOptionRegistrar inputDelayOption({
-    "--net-input-delay", true, "STEPS  the lockstep's input delay (default 3)",
+    "--net-input-delay", true, "STEPS  the lockstep's input delay; the host's wins (default: the host picks 2-10 from the round trip)",
     [](const std::string& value, std::string& error) {
         if (!ParseOptionInt(value, net.inputDelay) || net.inputDelay < 1 || net.inputDelay > netrace::kMaxInputDelay)
             return error = "expected steps from 1 to " + std::to_string(netrace::kMaxInputDelay), false;

@@ -41,10 +41,10 @@ constexpr uint8_t kRefusedOtherSession = 1;
 constexpr uint8_t kRefusedFull = 2;
 
 // A connect that ENet has answered but that never completes its handshake holds
-// a peer slot until ENet's own time-out (half a minute): a burst of forged
-// connects would keep real guests out all that time. Such half-open peers are
-// let go after this long; a real guest completes the handshake in one round trip.
-constexpr uint32_t kHalfOpenMs = 1500;
+// a peer slot until ENet's own time-out: a burst of forged connects would keep
+// real guests out all that time. Such half-open peers are let go after the
+// settings' halfOpenMs; a real guest completes the handshake in one round trip,
+// or a few over a lossy link.
 // Peers of one address (any state) that ENet takes at once: a member or two per
 // machine, and a few connects still under way. A flood from one address takes
 // no more slots than that, and the host has slots to spare for other guests.
@@ -176,7 +176,7 @@ std::unique_ptr<SessionEngine> SessionEngine::Host(const ServiceAddresses& where
     // Room for every member, joins still under way (so that one can be refused in
     // words) and spare slots, of which one address can take only a few.
     const size_t perAddress = desc.maxPlayers + kPeersPerAddressBeyondPlayers;
-    s->host = enet_host_create(&where.sessionBind, perAddress + desc.maxPlayers + kSpareSlots, 1, 0, 0);
+    s->host = enet_host_create(&where.sessionBind, perAddress + desc.maxPlayers + kSpareSlots, wire::kChannels, 0, 0);
     if (!s->host) {
         NetLog("cannot listen on " + AddressText(where.sessionBind));
         return nullptr;
@@ -204,19 +204,20 @@ std::unique_ptr<SessionEngine> SessionEngine::Host(const ServiceAddresses& where
 std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where,
                                                    const TransportSettings& settings,
                                                    const ENetAddress& hostAddr,
-                                                   const SessionDesc& desc) {
+                                                   const SessionDesc& desc, bool* refused) {
     std::unique_ptr<SessionEngine> s(new SessionEngine);
     s->settings = settings;
     s->desc = desc;
     s->hostAddress = AddressText(hostAddr);
-    s->host = enet_host_create(where.clientBindAny ? nullptr : &where.clientBind, 1, 1, 0, 0);
+    s->host = enet_host_create(where.clientBindAny ? nullptr : &where.clientBind, 1, wire::kChannels, 0, 0);
     if (!s->host) {
         NetLog("cannot open a socket to join " + s->hostAddress);
         return nullptr;
     }
     s->host->maximumPacketSize = wire::kMaxPacket;
-    s->server = enet_host_connect(s->host, &hostAddr, 1, wire::kConnectData);
+    s->server = enet_host_connect(s->host, &hostAddr, wire::kChannels, wire::kConnectData);
     if (!s->server) return nullptr;
+    // The handshake itself gets ENet's usual limits; the session's come with it (Configure).
     enet_host_flush(s->host);
     s->Start();
 
@@ -225,6 +226,7 @@ std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where
                           std::chrono::milliseconds(settings.connectTimeoutMs + settings.replyTimeoutMs);
     s->changed.wait_until(g, deadline, [&] { return s->joinAnswered || s->lost.load(); });
     const bool joined = s->joinAnswered && s->joinAccepted && !s->lost.load();
+    if (refused) *refused = s->refused;
     if (!s->connected) NetLog("no answer from " + s->hostAddress);
     else if (!s->joinAnswered) NetLog("the host at " + s->hostAddress + " did not answer the join");
     g.unlock();
@@ -253,7 +255,7 @@ void SessionEngine::Stop() {
         for (size_t i = 0; i < host->peerCount; ++i) {
             ENetPeer* p = &host->peers[i];
             if (p->state != ENET_PEER_STATE_CONNECTED) continue;
-            enet_peer_disconnect_later(p, 0);
+            enet_peer_disconnect_later(p, wire::kGoodbye);
             leaving.push_back(p);
         }
         const uint32_t start = SteadyMs();
@@ -306,11 +308,30 @@ void SessionEngine::ServiceOnce() {
     changed.notify_all();
 }
 
-void SessionEngine::Send(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+void SessionEngine::Send(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool datagram) {
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
+                                       datagram ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
     if (!p) return;
-    if (enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
+    if (enet_peer_send(peer, datagram ? wire::kChannelDatagram : wire::kChannelReliable, p) != 0)
+        enet_packet_destroy(p);
     enet_host_flush(host);
+}
+
+void SessionEngine::Configure(ENetPeer* peer) {
+    // ENet's default gives up on a silent peer after 5 s or less (its resends
+    // double): an outage the race means to survive would end the session first.
+    enet_peer_timeout(peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
+    // Nor may ENet's congestion guess drop our datagrams after a loss: the game
+    // sends a few small ones a frame and repeats what is not acknowledged.
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
+}
+
+void SessionEngine::Deliver(uint32_t member, const std::vector<uint8_t>& payload, const std::string& from) {
+    if (gameInbox.size() >= kMaxGameInbox) {
+        NetLogDropped("dropped game data from " + from + ": too much waiting");
+        return;
+    }
+    gameInbox.push_back(Received{member, payload});
 }
 
 void SessionEngine::HandleEvent(ENetEvent& e) {
@@ -323,9 +344,11 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
                 enet_peer_disconnect_now(e.peer, 0);
                 break;
             }
-            peers[e.peer] = PeerState{false, SteadyMs()};
+            peers[e.peer] = PeerState{false, SteadyMs(), 0};
+            Configure(e.peer);
         } else if (e.peer == server) {
             connected = true;
+            Configure(server);
             Send(server, wire::EncodeJoinRequest(desc.application, desc.instance));
         }
         break;
@@ -361,12 +384,13 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
                     ++o;
                 }
             }
-            if (wasAdmitted) memberLeft.store(true);
-            NetLog("member " + from + " left the session");
+            if (wasAdmitted) silent.store(e.data != wire::kGoodbye);
+            NetLog("member " + from + (e.data == wire::kGoodbye ? " left the session" : " went silent and was let go"));
         } else if (e.peer == server) {
+            silent.store(e.data != wire::kGoodbye);
             lost.store(true);
             server = nullptr;
-            NetLog("the session's host " + from + " is gone");
+            NetLog("the session's host " + from + (e.data == wire::kGoodbye ? " is gone" : " went silent"));
         }
         break;
     default: break;
@@ -400,6 +424,8 @@ void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
             return;
         }
         state.admitted = true;
+        state.member = ++lastMember;
+        silent.store(false);
         Send(peer, wire::EncodeJoinAccept(CurrentDesc()));
         NetLog("member " + from + " joined the session");
         return;
@@ -419,13 +445,14 @@ void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
     case wire::Type::PlayerListRequest:
         Send(peer, wire::EncodePlayerListReply(m.requestId, players));
         return;
-    case wire::Type::GameData:
-        if (gameInbox.size() >= kMaxGameInbox) {
-            NetLogDropped("dropped game data from " + from + ": too much waiting");
-            return;
-        }
-        gameInbox.push_back(m.payload);
+    case wire::Type::GameData: Deliver(state.member, m.payload, from); return;
+    case wire::Type::Pong: {
+        const auto out = pingsOut.find(m.requestId);
+        if (out == pingsOut.end()) return;  // late, or not one of ours
+        roundTrips.push_back(SteadyMs() - out->second);
+        pingsOut.erase(out);
         return;
+    }
     default:
         NetLogDropped("ignored a packet from " + from + ": not a request to the host");
         return;
@@ -449,7 +476,7 @@ void SessionEngine::HandleMemberPacket(const wire::Message& m) {
         if (joinAnswered) break;
         NetLog(m.reason == kRefusedFull ? "the host refused the join: the session is full"
                                         : "the host refused the join");
-        joinAnswered = true;
+        joinAnswered = refused = true;
         return;
     case wire::Type::CreatePlayerReply:
     case wire::Type::PlayerListReply: {
@@ -461,11 +488,11 @@ void SessionEngine::HandleMemberPacket(const wire::Message& m) {
     }
     case wire::Type::GameData:
         if (!joinAccepted) break;
-        if (gameInbox.size() >= kMaxGameInbox) {
-            NetLog("dropped game data from the host: too much waiting");
-            return;
-        }
-        gameInbox.push_back(m.payload);
+        Deliver(1, m.payload, "the host");
+        return;
+    case wire::Type::Ping:
+        if (!joinAccepted) break;
+        Send(server, wire::EncodePong(m.requestId), true);
         return;
     default: break;
     }
@@ -516,7 +543,7 @@ void SessionEngine::Housekeeping() {
         }
         auto [it, fresh] = halfOpenSince.try_emplace(p, HalfOpen{p->connectID, now});
         if (!fresh && it->second.connectId != p->connectID) it->second = HalfOpen{p->connectID, now};
-        if (now - it->second.since >= kHalfOpenMs) {
+        if (now - it->second.since >= settings.halfOpenMs) {
             ++halfOpenCut;
             enet_peer_reset(p);  // silently: nobody is there to tell
             halfOpenSince.erase(it);
@@ -616,7 +643,7 @@ bool SessionEngine::ListPlayers(std::vector<PlayerInfo>& out) {
     return true;
 }
 
-bool SessionEngine::SendGameData(const std::vector<uint8_t>& payload) {
+bool SessionEngine::SendGameData(const std::vector<uint8_t>& payload, bool datagram) {
     const std::vector<uint8_t> bytes = wire::EncodeGameData(payload);
     if (bytes.empty()) return false;
     std::lock_guard<std::mutex> g(lock);
@@ -624,21 +651,104 @@ bool SessionEngine::SendGameData(const std::vector<uint8_t>& payload) {
         bool any = false;
         for (const auto& p : peers) {
             if (!p.second.admitted) continue;
-            Send(p.first, bytes);
+            Send(p.first, bytes, datagram);
             any = true;
         }
         return any;
     }
     if (!server || lost.load()) return false;
-    Send(server, bytes);
+    Send(server, bytes, datagram);
     return true;
 }
 
-bool SessionEngine::ReceiveGameData(std::vector<uint8_t>& out) {
+bool SessionEngine::ReceiveGameData(std::vector<uint8_t>& out, uint32_t member) {
     std::lock_guard<std::mutex> g(lock);
-    if (gameInbox.empty()) return false;
-    out = std::move(gameInbox.front());
-    gameInbox.pop_front();
+    // What a member before this one sent is of no use to whoever asks now.
+    while (!gameInbox.empty()) {
+        Received& r = gameInbox.front();
+        if (member == 0 || r.member == member) {
+            out = std::move(r.bytes);
+            gameInbox.pop_front();
+            return true;
+        }
+        gameInbox.pop_front();
+    }
+    return false;
+}
+
+uint32_t SessionEngine::Member() const {
+    if (!hosting) return lost.load() ? 0 : 1;
+    std::lock_guard<std::mutex> g(lock);
+    uint32_t latest = 0;
+    for (const auto& p : peers)
+        if (p.second.admitted) latest = std::max(latest, p.second.member);
+    return latest;
+}
+
+bool SessionEngine::PeerGone(uint32_t member) const {
+    if (!hosting) return lost.load();
+    std::lock_guard<std::mutex> g(lock);
+    for (const auto& p : peers)
+        if (p.second.admitted && (member == 0 || p.second.member == member)) return false;
+    return true;
+}
+
+void SessionEngine::DropMembers() {
+    if (!hosting) return;
+    std::lock_guard<std::mutex> g(lock);
+    for (auto it = peers.begin(); it != peers.end();) {
+        ENetPeer* peer = it->first;
+        // Its players go with it, as when it leaves by itself.
+        for (auto o = owner.begin(); o != owner.end();) {
+            if (o->second == peer) {
+                players.erase(std::remove_if(players.begin(), players.end(),
+                                             [&](const PlayerInfo& p) { return p.id == o->first; }),
+                              players.end());
+                o = owner.erase(o);
+            } else {
+                ++o;
+            }
+        }
+        NetLog("let go of member " + AddressText(peer->address));
+        enet_peer_disconnect_now(peer, 0);
+        it = peers.erase(it);
+    }
+}
+
+bool SessionEngine::MeasureRoundTrip(int samples, uint32_t timeoutMs, Transport::RoundTrip& out) {
+    if (!hosting || samples < 1) return false;
+    const uint32_t start = SteadyMs();
+    uint32_t nextId = 1, sentAt = 0;
+    int sent = 0;
+    std::unique_lock<std::mutex> g(lock);
+    roundTrips.clear();
+    pingsOut.clear();
+    // One probe every 20 ms, each on its own, so that no probe waits behind another.
+    while (static_cast<int>(roundTrips.size()) < samples && SteadyMs() - start < timeoutMs) {
+        const uint32_t now = SteadyMs();
+        if ((sent == 0 || now - sentAt >= 20) && sent < 4 * samples) {
+            for (const auto& p : peers) {
+                if (!p.second.admitted) continue;
+                pingsOut[nextId] = now;
+                Send(p.first, wire::EncodePing(nextId), true);
+            }
+            ++nextId;
+            ++sent;
+            sentAt = now;
+        }
+        changed.wait_for(g, std::chrono::milliseconds(5));
+    }
+    pingsOut.clear();
+    const std::vector<uint32_t> got = roundTrips;
+    roundTrips.clear();
+    g.unlock();
+    if (got.empty()) return false;
+    uint64_t sum = 0;
+    for (uint32_t t : got) sum += t;
+    out.samples = static_cast<int>(got.size());
+    out.meanMs = static_cast<uint32_t>((sum + got.size() / 2) / got.size());
+    out.jitterMs = 0;
+    for (uint32_t t : got) out.jitterMs = std::max(out.jitterMs, t > out.meanMs ? t - out.meanMs : out.meanMs - t);
     return true;
 }
 

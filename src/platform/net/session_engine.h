@@ -55,7 +55,8 @@ public:
     // Joins the session at host; null when it cannot be reached or refuses.
     static std::unique_ptr<SessionEngine> Join(const ServiceAddresses& where,
                                                const TransportSettings& settings,
-                                               const ENetAddress& host, const SessionDesc& desc);
+                                               const ENetAddress& host, const SessionDesc& desc,
+                                               bool* refused);
     ~SessionEngine();
 
     bool CreatePlayer(uint32_t* id, const std::string& shortName, const std::string& longName);
@@ -64,16 +65,25 @@ public:
     std::string HostAddress() const { return hostAddress; }
     bool Lost() const { return lost.load(); }
 
-    // The game's own messages (see Transport::SendGameData).
-    bool SendGameData(const std::vector<uint8_t>& payload);
-    bool ReceiveGameData(std::vector<uint8_t>& out);
-    bool PeerGone() const { return lost.load() || memberLeft.load(); }
+    // The game's own messages (see Transport::SendGameData and what follows it).
+    bool SendGameData(const std::vector<uint8_t>& payload, bool datagram);
+    bool ReceiveGameData(std::vector<uint8_t>& out, uint32_t member);
+    uint32_t Member() const;
+    bool PeerGone(uint32_t member) const;
+    bool PeerSilent() const { return silent.load(); }
+    void DropMembers();
+    bool MeasureRoundTrip(int samples, uint32_t timeoutMs, Transport::RoundTrip& out);
 
 private:
     SessionEngine() = default;
     struct PeerState {
         bool admitted = false;
         uint32_t connectedAt = 0;
+        uint32_t member = 0;  // its number once admitted
+    };
+    struct Received {
+        uint32_t member = 0;
+        std::vector<uint8_t> bytes;
     };
     struct Reply {
         bool arrived = false;
@@ -87,7 +97,9 @@ private:
     void HandleMemberPacket(const wire::Message& m);
     void DrainDiscovery();
     void Housekeeping();
-    void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes);
+    void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool datagram = false);
+    void Configure(ENetPeer* peer);
+    void Deliver(uint32_t member, const std::vector<uint8_t>& payload, const std::string& from);
     bool Request(const std::vector<uint8_t>& bytes, uint32_t requestId, wire::Message& reply);
     uint32_t NewPlayerId();
     SessionDesc CurrentDesc() const;  // lock held
@@ -101,7 +113,7 @@ private:
     ENetHost* host = nullptr;
     ENetSocket discovery = ENET_SOCKET_NULL;
 
-    std::mutex lock;  // guards the ENet host and everything below
+    mutable std::mutex lock;  // guards the ENet host and everything below
     std::condition_variable changed;
     std::vector<PlayerInfo> players;     // host: the session's players
     std::map<uint32_t, ENetPeer*> owner;  // host: player id -> member (null = the host's own)
@@ -113,14 +125,17 @@ private:
     std::map<ENetPeer*, HalfOpen> halfOpenSince;  // host: handshakes under way
     uint32_t halfOpenCut = 0, halfOpenReportedAt = 0;
     ENetPeer* server = nullptr;  // member: the host
-    bool connected = false, joinAnswered = false, joinAccepted = false;
+    bool connected = false, joinAnswered = false, joinAccepted = false, refused = false;
     std::map<uint32_t, Reply> replies;  // member: requests waiting for the host
     uint32_t nextRequest = 1;
-    std::deque<std::vector<uint8_t>> gameInbox;  // game data not yet taken, oldest first
+    std::deque<Received> gameInbox;  // game data not yet taken, oldest first
+    uint32_t lastMember = 0;         // host: the number of the latest member admitted
+    std::map<uint32_t, uint32_t> pingsOut;  // host: round-trip probes under way, id -> sent at
+    std::vector<uint32_t> roundTrips;       // host: the probes' answers, ms
 
     std::atomic<bool> stop{false};
     std::atomic<bool> lost{false};
-    std::atomic<bool> memberLeft{false};  // host: an admitted member has gone
+    std::atomic<bool> silent{false};  // the other side went without a goodbye
     std::thread thread;
 };
 

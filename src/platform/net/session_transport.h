@@ -25,6 +25,14 @@ constexpr int kPlayerNameMax = 31;   // bytes of a short or long player name
 constexpr int kMaxPlayersLimit = 32;
 constexpr size_t kMaxGameDataBytes = 2048;  // one game message
 
+// A link that goes silent for up to this long (an outage, a partition) is
+// waited for: a race holds and then resumes where it stood. Longer, and both
+// sides end what they were doing with the connection-lost message.
+constexpr uint32_t kOutageLimitMs = 10000;
+// ENet itself gives up on a silent peer only this much later, so that the game
+// is the one that tells of an outage, in its own words.
+constexpr uint32_t kPeerTimeoutGraceMs = 5000;
+
 // A session description, 80 bytes, laid out as it travels (little-endian).
 struct SessionDesc {
     uint32_t size = 80;
@@ -54,8 +62,17 @@ struct TransportSettings {
     uint16_t sessionPort = 0;        // a host's own port; 0 = any free one
     std::string lanAddress;          // LAN interface (IPv4) to use; empty = every one
     uint32_t enumTimeoutMs = 1500;   // "the default time-out" of an enumeration
-    uint32_t connectTimeoutMs = 3000;
+    // One attempt to join: the connect and the join answer must come within
+    // these. ENet resends its connect at 0.5, 1.5 and 3.5 s, so a join gets
+    // three tries at a lossy link before the member starts over.
+    uint32_t connectTimeoutMs = 4000;
     uint32_t replyTimeoutMs = 2000;  // a request to the host of a joined session
+    int joinAttempts = 4;            // a join without an answer is tried again, so often
+    // How long the host keeps a connect whose handshake has not completed: room
+    // for ENet's resends of its answer over a link that loses one datagram in five.
+    uint32_t halfOpenMs = 6000;
+    // ENet's own limit for a peer that stopped answering (see kOutageLimitMs).
+    uint32_t peerTimeoutMs = kOutageLimitMs + kPeerTimeoutGraceMs;
     // Leaving waits at most this long for the others to acknowledge what we sent
     // (a member that no longer answers holds the exit up no longer).
     uint32_t leaveTimeoutMs = 1500;
@@ -111,19 +128,44 @@ public:
 
     // Joins the session hosted at "HOST:PORT" (an IPv4 address or a name, and the
     // host's session port) without an enumeration, for hosts a broadcast cannot
-    // reach. Needs no chosen service. False when no such session answers.
-    bool OpenAt(const std::string& hostAndPort, const Guid& application);
+    // reach. Needs no chosen service. A join that gets no answer is tried again
+    // (joinAttempts); attempt, when given, hears of each try (1-based) before it
+    // is made. False when no such session answers or the host refuses.
+    bool OpenAt(const std::string& hostAndPort, const Guid& application,
+                const std::function<void(int attempt, int attempts)>& attempt = {});
 
     // The game's own messages, carried reliably and in order and never read by
     // the transport: a member's go to the host, the host's to every member.
     // False when no session is open, nobody would receive it, or it is empty or
     // longer than kMaxGameDataBytes.
     bool SendGameData(const std::vector<uint8_t>& payload);
-    // The oldest message received and not yet taken; false when none waits.
-    bool ReceiveGameData(std::vector<uint8_t>& out);
-    // The other side has gone: for a member the host, for the host a member that
-    // had joined. Also true when no session is open.
-    bool PeerGone() const;
+    // A game datagram: sent once, unsequenced, on its own channel, so that a
+    // lost one holds nothing else up; it may arrive late, twice, or never.
+    bool SendGameDatagram(const std::vector<uint8_t>& payload);
+    // The oldest message or datagram received from member (see Member) and not
+    // yet taken; false when none waits. Member 0 takes anyone's.
+    bool ReceiveGameData(std::vector<uint8_t>& out, uint32_t member = 0);
+    // Who the other side is: on the host a number given to each member as it
+    // joins (0 while none is there), on a member 1 while joined. A game keeps
+    // what it agreed with one member under that member's number.
+    uint32_t Member() const;
+    // The other side has gone: for a member the host, for the host the member
+    // with that number (0: the latest). Also true when no session is open.
+    bool PeerGone(uint32_t member = 0) const;
+    // It went without a goodbye: its link went silent beyond ENet's limit.
+    bool PeerSilent() const;
+    // Host: lets go of every member (one whose link failed), so that a guest may
+    // join again at once.
+    void DropMembers();
+    // Host: measures the round trip to the current member with up to samples
+    // small datagrams, answered by the member's service thread, within
+    // timeoutMs. False when no answer came; else the mean and the largest
+    // distance from it.
+    struct RoundTrip {
+        uint32_t meanMs = 0, jitterMs = 0;
+        int samples = 0;
+    };
+    bool MeasureRoundTrip(int samples, uint32_t timeoutMs, RoundTrip& out);
 
 private:
     Transport() = default;

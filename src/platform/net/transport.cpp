@@ -195,7 +195,7 @@ bool Transport::Open(const SessionDesc& desc, OpenMode mode) {
             NetLog("that session was not seen by the last enumeration");
             return false;
         }
-        session = SessionEngine::Join(seen->where, settings, *at, desc);
+        session = SessionEngine::Join(seen->where, settings, *at, desc, nullptr);
         return session != nullptr;
     }
     if (desc.maxPlayers < 1 || desc.maxPlayers > uint32_t(kMaxPlayersLimit)) return false;
@@ -249,7 +249,8 @@ bool Transport::EnumPlayers(const std::function<bool(const PlayerInfo&)>& callba
     return true;
 }
 
-bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application) {
+bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application,
+                       const std::function<void(int, int)>& attempt) {
     if (session) return false;
     const size_t colon = hostAndPort.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 >= hostAndPort.size() ||
@@ -270,18 +271,43 @@ bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application) 
     where.clientBindAny = true;
     SessionDesc d;
     d.application = application;  // instance all zero: whatever session the address hosts
-    session = SessionEngine::Join(where, settings, at, d);
+    // A lossy link may eat the connect and ENet's resends of it: start over a few
+    // times, but not after the host has said no.
+    const int attempts = settings.joinAttempts < 1 ? 1 : settings.joinAttempts;
+    for (int n = 1; n <= attempts && !session; ++n) {
+        if (attempt) attempt(n, attempts);
+        bool refused = false;
+        session = SessionEngine::Join(where, settings, at, d, &refused);
+        if (refused) break;
+        if (!session && n < attempts) NetLog("trying again to join " + hostAndPort);
+    }
     return session != nullptr;
 }
 
 bool Transport::SendGameData(const std::vector<uint8_t>& payload) {
-    return session && session->SendGameData(payload);
+    return session && session->SendGameData(payload, false);
 }
 
-bool Transport::ReceiveGameData(std::vector<uint8_t>& out) {
-    return session && session->ReceiveGameData(out);
+bool Transport::SendGameDatagram(const std::vector<uint8_t>& payload) {
+    return session && session->SendGameData(payload, true);
 }
 
-bool Transport::PeerGone() const { return !session || session->PeerGone(); }
+bool Transport::ReceiveGameData(std::vector<uint8_t>& out, uint32_t member) {
+    return session && session->ReceiveGameData(out, member);
+}
+
+uint32_t Transport::Member() const { return session ? session->Member() : 0; }
+
+bool Transport::PeerGone(uint32_t member) const { return !session || session->PeerGone(member); }
+
+bool Transport::PeerSilent() const { return session && session->PeerSilent(); }
+
+void Transport::DropMembers() {
+    if (session) session->DropMembers();
+}
+
+bool Transport::MeasureRoundTrip(int samples, uint32_t timeoutMs, RoundTrip& out) {
+    return session && session->MeasureRoundTrip(samples, timeoutMs, out);
+}
 
 }  // namespace plat::net

@@ -223,6 +223,18 @@ std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId,
     return out;
 }
 
+std::vector<uint8_t> EncodePing(uint32_t id) {
+    auto out = Header(Type::Ping);
+    PutU32(out, id);
+    return out;
+}
+
+std::vector<uint8_t> EncodePong(uint32_t id) {
+    auto out = Header(Type::Pong);
+    PutU32(out, id);
+    return out;
+}
+
 std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload) {
     if (payload.empty() || payload.size() > kMaxGameData) return {};
     auto out = Header(Type::GameData);
@@ -272,7 +284,9 @@ bool Decode(const uint8_t* data, size_t size, Message& m, std::string& why) {
         if (!r.bad && m.ok && m.playerId == 0) return why = "player id 0", false;
         break;
     }
-    case Type::PlayerListRequest: m.requestId = r.U32(); break;
+    case Type::PlayerListRequest:
+    case Type::Ping:
+    case Type::Pong: m.requestId = r.U32(); break;
     case Type::PlayerListReply: {
         m.requestId = r.U32();
         const uint8_t count = r.U8();

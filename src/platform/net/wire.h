@@ -19,8 +19,14 @@
 namespace plat::net::wire {
 
 constexpr uint32_t kMagic = 0x4E53524B;  // "KRSN"
-constexpr uint8_t kVersion = 1;
-constexpr uint32_t kConnectData = 0x4B520001;  // ENet connect data of our clients
+constexpr uint8_t kVersion = 2;
+constexpr uint32_t kConnectData = 0x4B520002;  // ENet connect data of our clients
+// ENet's disconnect data of a member or host that leaves on purpose; a peer
+// that times out comes with 0.
+constexpr uint32_t kGoodbye = 0x4B520B1E;
+constexpr uint8_t kChannelReliable = 0;  // session messages, the game's own in order
+constexpr uint8_t kChannelDatagram = 1;  // unsequenced: game datagrams, round-trip probes
+constexpr size_t kChannels = 2;
 constexpr size_t kMaxPacket = 4096;            // nothing we send is larger
 
 enum class Type : uint8_t {
@@ -34,6 +40,8 @@ enum class Type : uint8_t {
     PlayerListRequest = 8,
     PlayerListReply = 9,
     GameData = 10,  // a game's own message between the host and a member
+    Ping = 11,      // host: a round-trip probe; the member answers at once
+    Pong = 12,
 };
 
 constexpr size_t kHeaderSize = 6;
@@ -65,6 +73,8 @@ std::vector<uint8_t> EncodeCreatePlayerRequest(uint32_t requestId, const std::st
 std::vector<uint8_t> EncodeCreatePlayerReply(uint32_t requestId, bool ok, uint32_t playerId);
 std::vector<uint8_t> EncodePlayerListRequest(uint32_t requestId);
 std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId, const std::vector<PlayerInfo>& players);
+std::vector<uint8_t> EncodePing(uint32_t id);
+std::vector<uint8_t> EncodePong(uint32_t id);
 // Empty when the payload is empty or longer than kMaxGameData.
 std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload);
 

@@ -130,13 +130,14 @@ TEST_F(NetRace, TwoProcessesRaceToTheEndWithTheSameTrace) {
 }
 
 TEST_F(NetRace, DelayedReorderedAndLostDatagramsChangeNothing) {
-    // The reference: the same race on a clean link.
-    ASSERT_EQ(Race(), std::make_pair(0, 0)) << Said("host") << Said("guest");
+    // The reference: the same race on a clean link, with the same input delay
+    // (left to the host, it would pick a longer one for the slow link).
+    ASSERT_EQ(Race("--net-input-delay 4"), std::make_pair(0, 0)) << Said("host") << Said("guest");
     const std::vector<std::string> clean = Lines("host-trace.txt");
     std::remove((dir + "/host-trace.txt").c_str());
     std::remove((dir + "/guest-trace.txt").c_str());
 
-    const auto [host, guest] = Race("", "--net-delay 100 --net-loss 5");
+    const auto [host, guest] = Race("--net-input-delay 4", "--net-delay 100 --net-loss 5");
     ASSERT_EQ(host, 0) << Said("host");
     ASSERT_EQ(guest, 0) << Said("guest");
     EXPECT_EQ(Lines("host-trace.txt"), clean);

@@ -105,7 +105,7 @@ TEST(Wire, ADescriptionOutsideTheLimitsIsRefused) {
         {"broken UTF-8", [](std::vector<uint8_t>& p) { p[kDescName] = 0xE3; p[kDescName + 1] = 'a'; }},
         {"an overlong encoding", [](std::vector<uint8_t>& p) { p[kDescName] = 0xC0; p[kDescName + 1] = 0xAF; }},
         {"wrong magic", [](std::vector<uint8_t>& p) { p[0] ^= 1; }},
-        {"another version", [](std::vector<uint8_t>& p) { p[4] = 2; }},
+        {"another version", [](std::vector<uint8_t>& p) { p[4] = w::kVersion + 1; }},
         {"an unknown type", [](std::vector<uint8_t>& p) { p[5] = 200; }},
     };
     for (const auto& c : cases) {
