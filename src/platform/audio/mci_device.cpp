@@ -15,6 +15,7 @@
 // noticed while rendering and posted to the main window by the worker thread
 // (real outputs) or by the headless pump, never from inside the audio callback.
 #include <fluidsynth.h>
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "platform/audio/audio_local.h"
 #include "platform/audio/mci.h"
 #include "platform/audio/smf.h"
+#include "platform/audio/soundfont_samples.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -99,6 +101,14 @@ void QuietFluid() {
     });
 }
 
+// FluidSynth built with OpenMP reads a font's samples in a parallel region,
+// which leaves a worker per core idle for the rest of the run; the work is a
+// pass over the sample headers, and this thread does it alone just as well.
+void OneLoaderThread() {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+}
+
 // Makes a synth with the SoundFont; null (logged) when it cannot be read.
 fluid_synth_t* LoadSynth(const std::string& font) {
     if (font.empty()) return nullptr;
@@ -110,7 +120,14 @@ fluid_synth_t* LoadSynth(const std::string& font) {
         fluid_settings_setint(settings, "synth.cpu-cores", 1);
     }
     fluid_synth_t* s = new_fluid_synth(settings);
-    if (s != nullptr && fluid_synth_sfload(s, font.c_str(), 1) != FLUID_FAILED) return s;
+    if (s != nullptr) {
+        detail::AddSampleTrackingLoader(s, settings);
+        OneLoaderThread();
+        if (fluid_synth_sfload(s, font.c_str(), 1) != FLUID_FAILED) {
+            detail::ReleaseFreshSamples(font);
+            return s;
+        }
+    }
     if (s != nullptr) delete_fluid_synth(s);
     char line[512];
     std::snprintf(line, sizeof line, "SoundFont[%s]を読み込めません。音楽は鳴りません。\n", font.c_str());
@@ -144,6 +161,31 @@ void SendToSynth(const SmfEvent& e) {
     case 0xE0: fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
     default: break;
     }
+}
+
+// The presets a piece can choose, as FluidSynth's default bank selection
+// ("gs": controller 0 picks the bank, the drum channel's bank is 128) reads it,
+// with the defaults every channel starts from.
+std::vector<std::pair<int, int>> PresetsOf(const SmfInfo& info) {
+    constexpr int kDrumChannel = 9, kDrumBank = 128;
+    int bank[16] = {};
+    std::vector<std::pair<int, int>> out = {{0, 0}, {kDrumBank, 0}};
+    for (const SmfEvent& e : info.events) {
+        const int ch = e.status & 0x0F;
+        if ((e.status & 0xF0) == 0xB0 && e.data1 == 0) bank[ch] = e.data2;
+        if ((e.status & 0xF0) != 0xC0) continue;
+        const int b = ch == kDrumChannel ? kDrumBank : bank[ch];
+        out.emplace_back(b, e.data1);
+        out.emplace_back(b == kDrumBank ? kDrumBank : 0, b == kDrumBank ? 0 : e.data1);  // fallbacks
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Reads in the samples the open piece can play. midiLock held.
+void MakePieceResident() {
+    if (synth != nullptr) detail::MakePresetsResident(loadedFont, PresetsOf(seq.info));
 }
 
 // Puts the sequencer at positionFrames: the synth gets the programs and
@@ -185,7 +227,10 @@ void EnsureSynth() {
     if (synth != nullptr) delete_fluid_synth(synth);
     synth = s;
     loadedFont = s != nullptr ? font : std::string();
-    if (seq.open) Seek();
+    if (seq.open) {
+        MakePieceResident();
+        Seek();
+    }
 }
 
 void RaiseEnd() {
@@ -209,9 +254,12 @@ void WorkerMain(std::string font) {
         if (!reuse) {
             if (synth != nullptr) delete_fluid_synth(synth);
             synth = s;
-            loadedFont = s != nullptr ? font : std::string();
+                    loadedFont = s != nullptr ? font : std::string();
         }
-        if (seq.open) Seek();
+        if (seq.open) {
+            MakePieceResident();
+            Seek();
+        }
         ready.store(true);
     }
     ready.notify_all();
@@ -465,7 +513,10 @@ uint32_t OpenCommand(const std::vector<std::string>& t) {
     seq.open = true;
     seq.alias = name;
     seq.info = std::move(info);
-    if (ready.load()) Seek();
+    if (ready.load()) {
+        MakePieceResident();
+        Seek();
+    }
     return mci::kOk;
 }
 

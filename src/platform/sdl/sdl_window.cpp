@@ -13,6 +13,8 @@
 // take (no window manager).
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -356,15 +358,58 @@ void WindowToPicture(int wx, int wy, int& px, int& py) {
     py = std::clamp(static_cast<int>(int64_t(wy - shownRect.top) * pictureH / h), 0, pictureH - 1);
 }
 
+// Whether this process may open a GPU: a DRM render node or NVIDIA's device.
+bool AnyGpuDevice() {
+    DIR* dir = opendir("/dev/dri");
+    bool found = false;
+    if (dir) {
+        while (dirent* e = readdir(dir)) {
+            if (std::strncmp(e->d_name, "renderD", 7) != 0) continue;
+            const std::string path = std::string("/dev/dri/") + e->d_name;
+            if (access(path.c_str(), R_OK | W_OK) == 0) found = true;
+        }
+        closedir(dir);
+    }
+    return found || access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
+// Why no GPU can be behind a GL context here, told from what the display server
+// offers, without loading any GL library; empty when one may be (then only a
+// context can tell). Loading GL only to learn that it is software costs the
+// process its driver (about 50 MB) and a dozen idle threads for the whole run.
+std::string NoGpuForGl() {
+    if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::strcmp(soft, "0") != 0)
+        return "LIBGL_ALWAYS_SOFTWARE";
+    if (!AnyGpuDevice()) return "no GPU device (/dev/dri/renderD*, /dev/nvidia*) can be opened";
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(window, &wm)) return "";
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
+    if (wm.subsystem == SDL_SYSWM_X11) {
+        // Direct rendering on X goes through DRI3 or DRI2, or NVIDIA's own GLX;
+        // a server with none of them (Xvfb, a remote display) renders GL in software.
+        int op = 0, event = 0, error = 0;
+        for (const char* ext : {"DRI3", "DRI2", "NV-GLX"})
+            if (XQueryExtension(wm.info.x11.display, ext, &op, &event, &error)) return "";
+        return "the X server offers no direct rendering";
+    }
+#endif
+    return "";
+}
+
 // Asks SDL for the accelerated renderer and keeps it only when a real GPU is
-// behind it; the choice is logged once.
+// behind it; the choice is logged once. Where no GPU can be behind it, GL is not
+// even loaded.
 void ChooseWayToScreen() {
     const char* forced = std::getenv("KORRIN_PRESENT");
     const bool forceSurface = forced && std::strcmp(forced, "surface") == 0;
     const bool forceRenderer = forced && std::strcmp(forced, "renderer") == 0;
     std::string why;
-    renderer = forceSurface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer) {
+    const std::string noGpu = forceSurface || forceRenderer ? std::string() : NoGpuForGl();
+    renderer = forceSurface || !noGpu.empty() ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!noGpu.empty()) {
+        why = "no GPU for GL: " + noGpu;
+    } else if (renderer) {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer, &info);
         const char* gl = nullptr;
