@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/entry.h"
 #include "game/flow/net_play.h"
@@ -29,13 +30,25 @@ std::string KeyName(int virtualKey) {
     return name.empty() ? "?" : name;
 }
 
+// One line of --help from its format in the language in force.
+std::string Line(const char* format, const std::vector<std::string>& values) {
+    const char* v[8] = {"", "", "", "", "", "", "", ""};
+    for (size_t i = 0; i < values.size() && i < 8; ++i) v[i] = values[i].c_str();
+    const int n = std::snprintf(nullptr, 0, format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    if (n <= 0) return std::string();
+    std::vector<char> text(static_cast<size_t>(n) + 1);
+    std::snprintf(text.data(), text.size(), format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    return text.data();
+}
+
 std::string PlayerLine(int player) {
     const plat::PlayerKeys& k = plat::CurrentSettings().keys[player];
     std::string views;
     for (int v = 0; v < 4; ++v) views += (v ? " " : "") + KeyName(k.view[v]);
-    return "  player " + std::to_string(player + 1) + ": steer " + KeyName(k.left) + " / " + KeyName(k.right) +
-           ", menu up/down " + KeyName(k.up) + " / " + KeyName(k.down) + ", throttle and confirm " +
-           KeyName(k.throttle) + ", brake and cancel " + KeyName(k.brake) + ", views " + views + "\n";
+    return Line(plat::Tr("help", "  プレイヤー%s: 左右 %s / %s、メニューの上下 %s / %s、アクセルと決定 %s、"
+                                 "ブレーキと取り消し %s、視点 %s\n"),
+                {std::to_string(player + 1), KeyName(k.left), KeyName(k.right), KeyName(k.up), KeyName(k.down),
+                 KeyName(k.throttle), KeyName(k.brake), views});
 }
 
 int Usage(const std::string& message) {
@@ -49,42 +62,47 @@ std::string HelpText() {
     const std::string config = plat::UserFolderPath(plat::UserFolder::Config);
     const std::string data = plat::UserFolderPath(plat::UserFolder::Data);
     const std::string here = plat::CurrentDirectory();
+    auto known = [](const std::string& path) {
+        return path.empty() ? std::string(plat::Tr("help", "(ホームフォルダがありません)")) : path;
+    };
     const std::string record =
-        plat::WritesInWorkingFolder() ? here + "/zzz.txt" : OrUnknown(data.empty() ? data : data + "/zzz.txt");
-    return std::string("usage: korrin [options]\n"
-                       "VELGRANE, a flying-car racing game for one player or two on a split screen.\n"
-                       "\n"
-                       "options:\n"
-                       "  --windowed     play in a 640 x 480 window\n"
-                       "  --fullscreen   play full screen (the default)\n"
-                       "  --log          also write the debug output to the log file (below)\n"
-                       "  --frames N     close the game after N frames (a quick check of an install)\n"
-                       "  --net          choose a network session first (create one, or join one on the LAN);\n"
-                       "                 \"Sumple VS\" then races the other machine\n"
-                       "  --net HOST[:PORT]  join the session hosted at HOST (port 28764 unless given)\n"
-                       "  --net-input-delay STEPS  steps from a key to its effect in a networked race (1-20, default 3)\n"
-                       "  --language auto|ja|en  the language of the texts (auto: the locale's, LANG and the like)\n"
-                       "  --version      print the version\n"
-                       "  -h, --help     print this text\n"
-                       "\n"
-                       "environment (over the settings file, under the options):\n"
-                       "  KORRIN_WINDOWED=1   a window instead of full screen\n"
-                       "  KORRIN_SCALE=sharp|smooth|nearest   how the picture is scaled to the screen\n"
-                       "  KORRIN_LANGUAGE=auto|ja|en   the language of the texts\n"
-                       "  KORRIN_HEADLESS=1   no window, no sound device, a virtual clock (tests)\n"
-                       "  SDL_GAMECONTROLLERCONFIG   more game controller mappings\n"
-                       "\n"
-                       "files:\n"
-                       "  game data       ") +
-           here + "\n" +
-           "  settings        " + OrUnknown(config.empty() ? config : config + "/korrin.conf") + "\n" +
-           "  pad mappings    " + OrUnknown(config.empty() ? config : config + "/gamecontrollerdb.txt") + "\n" +
-           "  recorded race   " + record + "\n" +
-           "  log             " + OrUnknown(LogPath()) + "\n" +
-           "\n"
-           "language in force: " + plat::LanguageInForce() + " (setting " + plat::CurrentSettings().language + ")\n" +
-           "\n"
-           "keys in force (Escape ends the game; A ends a race; in a replay, player 1's throttle or brake):\n" +
+        plat::WritesInWorkingFolder() ? here + "/zzz.txt" : known(data.empty() ? data : data + "/zzz.txt");
+    return std::string(plat::Tr("help",
+                                "使い方: korrin [オプション]\n"
+                                "VELGRANE: 空飛ぶ車のレースゲーム。一人で、または画面を左右に分けて二人で遊べます。\n"
+                                "\n"
+                                "オプション:\n"
+                                "  --windowed     640 x 480 のウィンドウで遊ぶ\n"
+                                "  --fullscreen   全画面で遊ぶ (既定)\n"
+                                "  --log          デバッグ出力をログファイル (下記) にも書く\n"
+                                "  --frames N     N フレームでゲームを閉じる (インストールの簡単な確認)\n"
+                                "  --net          まずネットワークのセッションを選ぶ (作るか、LAN のものに参加する);\n"
+                                "                 そのあと「Sumple VS」で相手のマシンと対戦する\n"
+                                "  --net HOST[:PORT]  HOST が開いたセッションに参加する (PORT の既定は 28764)\n"
+                                "  --net-input-delay STEPS  ネットワーク対戦でキーが効くまでのステップ数 (1-20、既定 3)\n"
+                                "  --language auto|ja|en  表示の言語 (auto: ロケールに従う。LANG など)\n"
+                                "  --version      版を表示する\n"
+                                "  -h, --help     この説明を表示する\n"
+                                "\n"
+                                "環境変数 (設定ファイルより優先、オプションより後):\n"
+                                "  KORRIN_WINDOWED=1   全画面でなくウィンドウで遊ぶ\n"
+                                "  KORRIN_SCALE=sharp|smooth|nearest   画面への拡大の仕方\n"
+                                "  KORRIN_LANGUAGE=auto|ja|en   表示の言語\n"
+                                "  KORRIN_HEADLESS=1   ウィンドウも音のデバイスもなし、仮想の時計 (テスト用)\n"
+                                "  SDL_GAMECONTROLLERCONFIG   ゲームコントローラーの割り当ての追加\n"
+                                "\n"
+                                "ファイル:\n")) +
+           Line(plat::Tr("help", "  ゲームデータ    %s\n"), {here}) +
+           Line(plat::Tr("help", "  設定ファイル    %s\n"), {known(config.empty() ? config : config + "/korrin.conf")}) +
+           Line(plat::Tr("help", "  パッド割り当て  %s\n"),
+                {known(config.empty() ? config : config + "/gamecontrollerdb.txt")}) +
+           Line(plat::Tr("help", "  記録したレース  %s\n"), {record}) +
+           Line(plat::Tr("help", "  ログ            %s\n"), {known(LogPath())}) + "\n" +
+           Line(plat::Tr("help", "表示の言語: %s (設定 %s)\n"),
+                {plat::LanguageInForce(), plat::CurrentSettings().language}) +
+           "\n" +
+           plat::Tr("help", "使用中のキー (Escape でゲーム終了、A でレース終了、リプレイではプレイヤー1の"
+                            "アクセルかブレーキで終了):\n") +
            PlayerLine(0) + PlayerLine(1);
 }
 

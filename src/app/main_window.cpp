@@ -12,6 +12,7 @@
 #include "display/present.h"
 #include "net/net_session.h"
 #include "platform/audio/audio.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/child_windows.h"
 #include "platform/vkeys.h"
@@ -61,7 +62,7 @@ int CreateMainWindow() {
     // there is no class to register on this platform, so that step cannot fail.
     if (!plat::CreateMainWindow(kClassName, "Untitled", AppConfig::windowWidth,
                                 AppConfig::windowHeight, MainWindowProc)) {
-        ShowError("ウインドウの作成に失敗しました");
+        ShowError("%s", plat::Tr("error", "ウインドウの作成に失敗しました"));
         return 0;
     }
     // The system tells a new window where it stands, as it does on every move.
@@ -132,7 +133,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         if (display->IsReady() && display->bitsPerPixel == 8) {
             display->ReleasePalette();
             if (!display->CreatePalette(nullptr)) {
-                ShowError("パレットの復帰に失敗しました");
+                ShowError("%s", plat::Tr("error", "パレットの復帰に失敗しました"));
                 RequestClose();
                 return 1;
             }

@@ -12,6 +12,7 @@
 #include "display/present.h"
 #include "platform/audio/mci.h"
 #include "platform/files.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -219,10 +220,10 @@ int PlayMod(const char* name, int loop) {
     // of that name beside the game only earns the "too old" answer.
     if (FILE* f = plat::OpenDataFile("mppsdk.dll")) {
         std::fclose(f);
-        ShowError("mppsdk.dllのバージョンが古いです");
+        ShowError("%s", plat::Tr("error", "mppsdk.dllのバージョンが古いです"));
         return 0;
     }
-    ShowError("mppsdk.dllが見つかりません");
+    ShowError("%s", plat::Tr("error", "mppsdk.dllが見つかりません"));
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/audio/audio.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/window.h"
 
 namespace pa = plat::audio;
@@ -56,14 +57,14 @@ uint32_t ClampShiftedFrequency(int64_t hertz) {
 int SoundTable::Create() {
     if (created) return 1;
     if (pa::OpenOutput() == pa::OutputKind::Closed) {
-        ShowError("DirectSoundの構築に失敗しました。");
+        ShowError("%s", plat::Tr("error", "DirectSoundの構築に失敗しました。"));
         return 0;
     }
     // The sound belongs to the main window, which receives the music's end
     // notifications; without one there is nothing to bind it to.
     if (!plat::MainWindowExists()) {
         pa::CloseOutput();
-        ShowError("DirectSoundの協調レベル設定が拒否されました。");
+        ShowError("%s", plat::Tr("error", "DirectSoundの協調レベル設定が拒否されました。"));
         return 0;
     }
     created = true;

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/window.h"
 
 std::atomic<int> modalBoxOpen{0};
@@ -53,13 +54,13 @@ void ShowError(const char* format, ...) {
     FormatInto(buffer, format, args);
     va_end(args);
     modalBoxOpen.store(1);
-    plat::ShowMessageBox("メッセージ", buffer, plat::BoxKind::Ok);
+    plat::ShowMessageBox(plat::Tr("message box", "メッセージ"), buffer, plat::BoxKind::Ok);
     modalBoxOpen.store(0);
 }
 
 int AskConfirm(const char* text) {
     modalBoxOpen.store(1);
-    bool yes = plat::ShowMessageBox("確認", text, plat::BoxKind::YesNo);
+    bool yes = plat::ShowMessageBox(plat::Tr("message box", "確認"), text, plat::BoxKind::YesNo);
     modalBoxOpen.store(0);
     return yes ? kIdYes : kIdNo;
 }

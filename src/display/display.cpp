@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "platform/language.h"
 #include "platform/window.h"
 
 Display* display = nullptr;
@@ -209,19 +210,22 @@ int Display::SetupSurfaces() {
     const plat::PixelFormat format = FormatForDepth(*this);
     std::unique_ptr<plat::Surface> front = plat::NewPictureSurface(width, height, format);
     if (!front) {
-        ShowError(IsFullScreen() ? "複合サーフェイスの作成に失敗しました" : "フロントバッファの作成に失敗しました");
+        ShowError("%s", IsFullScreen() ? plat::Tr("error", "複合サーフェイスの作成に失敗しました")
+                                        : plat::Tr("error", "フロントバッファの作成に失敗しました"));
         return 0;
     }
     // The back buffer's pixels go to the front surface when a whole picture is
     // presented: they are made where a picture's are.
     std::unique_ptr<plat::Surface> back = plat::NewPictureSurface(width, height, format);
     if (!back) {
-        ShowError(IsFullScreen() ? "バックバッファを取得できません" : "オフスクリーンバッファの作成に失敗しました");
+        ShowError("%s", IsFullScreen() ? plat::Tr("error", "バックバッファを取得できません")
+                                        : plat::Tr("error", "オフスクリーンバッファの作成に失敗しました"));
         return 0;
     }
     std::shared_ptr<plat::Surface> shared = Adopt(std::move(front));
     if (!shared) {
-        ShowError(IsFullScreen() ? "複合サーフェイスの作成に失敗しました" : "フロントバッファの作成に失敗しました");
+        ShowError("%s", IsFullScreen() ? plat::Tr("error", "複合サーフェイスの作成に失敗しました")
+                                        : plat::Tr("error", "フロントバッファの作成に失敗しました"));
         return 0;
     }
     {
@@ -236,7 +240,7 @@ int Display::SetupSurfaces() {
 int Display::AnalysePixelFormat() {
     canStretch = 1;  // Surface::StretchBlit always serves
     if (!backSurface) {
-        ShowError("ピクセルフォーマットの取得に失敗しました\n");
+        ShowError("%s", plat::Tr("error", "ピクセルフォーマットの取得に失敗しました\n"));
         return 0;
     }
     switch (backSurface->Format()) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/net_session.h"
+#include "platform/language.h"
 #include "platform/net/session_transport.h"
 #include "platform/net/wire.h"
 
@@ -240,20 +241,29 @@ FileHash HashFile(const std::string& name) {
     return f;
 }
 
+namespace {
+// A message with the peer's names in it; they are bounded, so a line holds them.
+std::string Formatted(const char* format, const char* a, const char* b = "") {
+    char text[512];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+}  // namespace
+
 std::string Disagreement(const std::string& myVersion, const std::vector<FileHash>& mine,
                          const std::string& theirVersion, const std::vector<FileHash>& theirs) {
     if (myVersion != theirVersion)
-        return "プログラムの版が違います (" + myVersion + " / " + theirVersion + ")";
+        return Formatted(plat::Tr("net", "プログラムの版が違います (%s / %s)"), myVersion.c_str(), theirVersion.c_str());
     for (const FileHash& f : mine) {
         const FileHash* other = nullptr;
         for (const FileHash& t : theirs)
             if (t.name == f.name) other = &t;
-        if (!other || other->hash != f.hash) return "データファイルが違います: " + f.name;
+        if (!other || other->hash != f.hash) return Formatted(plat::Tr("net", "データファイルが違います: %s"), f.name.c_str());
     }
     for (const FileHash& t : theirs) {
         bool known = false;
         for (const FileHash& f : mine) known = known || f.name == t.name;
-        if (!known) return "データファイルが違います: " + t.name;
+        if (!known) return Formatted(plat::Tr("net", "データファイルが違います: %s"), t.name.c_str());
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include "base/diagnostics.h"
 #include "display/display.h"
 #include "platform/gfx2d/text_renderer.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/child_windows.h"
 #include "platform/window.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kListBoxId = 1;
 constexpr int kCaptionHeight = 32;
-constexpr const char* kCancelEntry = "ｷｬﾝｾﾙ";
+const char* const kCancelEntry = plat::TrNoop("net", "ｷｬﾝｾﾙ");
 
 // The caption and the list over the main window while a chooser waits.
 class ChooserWindows {
@@ -35,7 +36,7 @@ public:
         plat::GetClientRectOnScreen(l, t, r, b);
         const int width = r - l, height = b - t;
         std::vector<std::string> items = texts;
-        items.emplace_back(kCancelEntry);
+        items.emplace_back(plat::Tr("net", kCancelEntry));
         captionWindow = plat::CreateStaticWindow(caption, 0, 0, width, kCaptionHeight);
         listWindow = plat::CreateListBoxWindow(kListBoxId, 0, kCaptionHeight, width, height, items);
     }
@@ -122,7 +123,7 @@ int NetSession::ChooseConnection() {
     dp.reset();
     dp = plat::net::Transport::Create();
     if (!dp) {
-        ShowError("DirectPlayの構築に失敗しました");
+        ShowError("%s", plat::Tr("error", "DirectPlayの構築に失敗しました"));
         return 0;
     }
     ClearConnections();
@@ -137,12 +138,12 @@ int NetSession::ChooseConnection() {
         return true;
     });
     if (connectionCount == 0) {
-        ShowError("接続サービスが見つかりません");
+        ShowError("%s", plat::Tr("error", "接続サービスが見つかりません"));
         return 0;
     }
     int result = 0;
     {
-        ChooserWindows windows("接続方法を選択して下さい。",
+        ChooserWindows windows(plat::Tr("net", "接続方法を選択して下さい。"),
                                std::vector<std::string>(connectionNames.begin(),
                                                         connectionNames.begin() + connectionCount));
         for (;;) {
@@ -153,7 +154,7 @@ int NetSession::ChooseConnection() {
                 result = 1;
                 break;
             }
-            if (AskConfirm("接続に失敗しました。\n別の方法で接続しますか？") != kIdYes) break;
+            if (AskConfirm(plat::Tr("net", "接続に失敗しました。\n別の方法で接続しますか？")) != kIdYes) break;
         }
     }
     ClearConnections();
@@ -161,8 +162,8 @@ int NetSession::ChooseConnection() {
 }
 
 int NetSession::ChooseStartMode() {
-    ChooserWindows windows("セッションの開始方法を選択して下さい。",
-                           {"既存のセッションに参加する", "新規にセッションを作成する"});
+    ChooserWindows windows(plat::Tr("net", "セッションの開始方法を選択して下さい。"),
+                           {plat::Tr("net", "既存のセッションに参加する"), plat::Tr("net", "新規にセッションを作成する")});
     return windows.WaitForChoice();
 }
 
@@ -191,12 +192,12 @@ int NetSession::JoinSession() {
     });
     if (!enumerated) DebugLog("NetSession: the sessions could not be enumerated\n");
     if (sessionCount == 0) {
-        ShowError("セッションが見つかりません");
+        ShowError("%s", plat::Tr("error", "セッションが見つかりません"));
         return 0;
     }
     int result = 0;
     {
-        ChooserWindows windows("セッションを選択して下さい。",
+        ChooserWindows windows(plat::Tr("net", "セッションを選択して下さい。"),
                                std::vector<std::string>(sessionLabels.begin(),
                                                         sessionLabels.begin() + sessionCount));
         for (;;) {
@@ -207,7 +208,7 @@ int NetSession::JoinSession() {
                 result = 1;
                 break;
             }
-            if (AskConfirm("接続に失敗しました。\n別のセッションを選択しますか？") != kIdYes) break;
+            if (AskConfirm(plat::Tr("net", "接続に失敗しました。\n別のセッションを選択しますか？")) != kIdYes) break;
         }
     }
     ClearSessions();
@@ -228,7 +229,7 @@ int NetSession::CreateSession(const char* name, int maxPlayers) {
     const size_t cut = plat::Utf8SafeLength(text, std::min(std::strlen(text), sizeof desc.name - 1));
     std::memcpy(desc.name, text, cut);
     if (!dp || !dp->Open(desc, plat::net::OpenMode::Create)) {
-        ShowError("セッションの作成に失敗しました");
+        ShowError("%s", plat::Tr("error", "セッションの作成に失敗しました"));
         return 0;
     }
     sessionOpen = 1;
@@ -239,7 +240,7 @@ int NetSession::CreateSession(const char* name, int maxPlayers) {
 int NetSession::CreatePlayer(const char* name) {
     uint32_t id = 0;
     if (!dp || !dp->CreatePlayer(&id, name, name)) {
-        ShowError("プレイヤーの作成に失敗しました");
+        ShowError("%s", plat::Tr("error", "プレイヤーの作成に失敗しました"));
         return 0;
     }
     localPlayer = id;

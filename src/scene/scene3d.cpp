@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "display/text.h"
 #include "scene/scene_local.h"
+#include "platform/language.h"
 
 using namespace plat;
 using namespace plat::r3d;
@@ -48,11 +49,11 @@ int CreateDeviceLayerLocked() {
     auto& st = State();
     Surface* back = display->BackSurfaceForState();
     if (back == nullptr) {
-        ShowError("Ｚバッファのアタッチに失敗しました");
+        ShowError("%s", plat::Tr("error", "Ｚバッファのアタッチに失敗しました"));
         return 0;
     }
     if (st.deviceDescription[0] == '\0') {
-        ShowError("Direct3D IMデバイスの作成に失敗しました");
+        ShowError("%s", plat::Tr("error", "Direct3D IMデバイスの作成に失敗しました"));
         return 0;
     }
     // The Z-buffer lives in the rasterizer, sized to the target at each frame.
@@ -95,7 +96,7 @@ int Scene3D::CreateFrames() {
     if (st.scene == nullptr) {
         st.scene = Frame::Create(nullptr);
         if (st.scene == nullptr) {
-            ShowError("シーンの作成に失敗しました");
+            ShowError("%s", plat::Tr("error", "シーンの作成に失敗しました"));
             return 0;
         }
     }
@@ -103,7 +104,7 @@ int Scene3D::CreateFrames() {
     if (st.camera == nullptr) {
         st.camera = Frame::Create(st.scene);
         if (st.camera == nullptr) {
-            ShowError("カメラの作成に失敗しました");
+            ShowError("%s", plat::Tr("error", "カメラの作成に失敗しました"));
             return 0;
         }
     }

@@ -57,7 +57,7 @@ TEST_F(Programs, LauncherWithArgumentsBecomesTheGameWithThem) {
 
 TEST_F(Programs, GameHelpNamesTheOptionsAndWhereTheFilesLive) {
     const std::string env = "XDG_CONFIG_HOME='" + dir + "/config' XDG_STATE_HOME='" + dir + "/state' ";
-    ASSERT_EQ(Run("cd '" + dir + "' && " + env + "'" + kBuild + "/bin/korrin' --help > help.txt"), 0);
+    ASSERT_EQ(Run("cd '" + dir + "' && " + env + "'" + kBuild + "/bin/korrin' --language en --help > help.txt"), 0);
     std::ifstream in(dir + "/help.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::string& part : {std::string("--windowed"), std::string("--log"), std::string("KORRIN_WINDOWED"),
@@ -78,10 +78,14 @@ TEST_F(Programs, GameHelpSaysTheLanguageInForce) {
         const char* want;
     } cases[] = {
         {"LANG=en_US.UTF-8", "", "language in force: en (setting auto)\n"},
-        {"LANG=ja_JP.UTF-8", "", "language in force: ja (setting auto)\n"},
-        {"LANG=C", "", "language in force: ja (setting auto)\n"},
+        {"LANG=en_US.UTF-8", "", "usage: korrin [options]\n"},
+        {"LANG=en_US.UTF-8", "", "  player 2: steer 1 / W, menu up/down 2 / Q, throttle and confirm Z"},
+        {"LANG=ja_JP.UTF-8", "", "表示の言語: ja (設定 auto)\n"},
+        {"LANG=ja_JP.UTF-8", "", "使い方: korrin [オプション]\n"},
+        {"LANG=ja_JP.UTF-8", "", "  プレイヤー2: 左右 1 / W、メニューの上下 2 / Q、アクセルと決定 Z"},
+        {"LANG=C", "", "表示の言語: ja (設定 auto)\n"},
         {"LANG=ja_JP.UTF-8", "--language en", "language in force: en (setting en)\n"},
-        {"LANG=en_US.UTF-8 KORRIN_LANGUAGE=ja", "", "language in force: ja (setting ja)\n"},
+        {"LANG=en_US.UTF-8 KORRIN_LANGUAGE=ja", "", "表示の言語: ja (設定 ja)\n"},
         {"LANG=en_US.UTF-8 KORRIN_LANGUAGE=ja", "--language auto", "language in force: en (setting auto)\n"},
     };
     for (const Case& c : cases) {

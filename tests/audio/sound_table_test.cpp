@@ -10,6 +10,7 @@
 #include "audio/sound_table.h"
 #include "support/audio_fixtures.h"
 #include "platform/files.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ TEST_F(Slots, CreateNeedsTheMainWindow) {
     EXPECT_EQ(boxes[0].text, "DirectSoundの協調レベル設定が拒否されました。");
     EXPECT_FALSE(soundTable->IsCreated());
     EXPECT_EQ(LoadWave(0, File("x.wav", Tone(10)).c_str()), 0) << "no sound without the device";
+}
+
+TEST_F(Slots, InEnglishTheBoxSaysWhatFailedOnThisSystem) {
+    soundTable->Destroy();
+    plat::headless::ResetWindow();
+    plat::headless::ClearMessageBoxLog();
+    plat::UseLanguage("en");
+    EXPECT_EQ(soundTable->Create(), 0);
+    plat::UseLanguage("ja");
+    const auto boxes = plat::headless::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Message");
+    EXPECT_EQ(boxes[0].text, "The sound could not be given to the game window.");
 }
 
 TEST_F(Slots, LoadsAFileAndPlaysIt) {

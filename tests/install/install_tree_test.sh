@@ -38,13 +38,14 @@ fi
 export XDG_DATA_HOME="$t/data" XDG_CONFIG_HOME="$t/config" XDG_STATE_HOME="$t/state"
 cd "$t"
 
-"$p/bin/korrin" --help > help.txt || fail "korrin --help"
+KORRIN_LANGUAGE=en "$p/bin/korrin" --help > help.txt || fail "korrin --help"
 grep -q "game data *$p/share/korrin\$" help.txt || fail "--help: data folder"; 
 grep -q "recorded race *$t/data/korrin/zzz.txt\$" help.txt || fail "--help: recorded race"
 grep -q "settings *$t/config/korrin/korrin.conf\$" help.txt || fail "--help: settings file"
 # The installed game finds its catalogue in share/locale.
 LANGUAGE= LC_ALL= LANG=en_US.UTF-8 KORRIN_LANGUAGE=auto "$p/bin/korrin" --help > help-en.txt || fail "korrin --help in English"
 grep -q "^language in force: en " help-en.txt || { cat help-en.txt >&2; fail "--help: the installed game does not find its English catalogue"; }
+grep -q "^表示の言語: ja " <(KORRIN_LANGUAGE=ja "$p/bin/korrin" --help) || fail "--help in Japanese"
 if "$p/bin/korrin" --no-such-option 2> bad.txt; then fail "a bad option was accepted"; fi
 grep -q "unknown option" bad.txt || fail "no message for a bad option"
 

@@ -8,6 +8,7 @@
 
 #include "support/net_fixture.h"
 #include "net/net_session.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 
 using namespace nettest;
@@ -168,6 +169,27 @@ TEST_F(NetSessionTest, NoSessionShowsItsMessage) {
     EXPECT_EQ(boxes.back().title, "メッセージ");
     EXPECT_EQ(boxes.back().text, "セッションが見つかりません");
     EXPECT_TRUE(plat::headless::ListBoxLog().size() == 1u);  // only the connection list
+}
+
+TEST_F(NetSessionTest, InEnglishTheChoosersAndTheMessagesAreEnglish) {
+    plat::UseLanguage("en");
+    NetSession s;
+    Script({"This computer"});
+    const int chosen = s.ChooseConnection();
+    ::testing::internal::CaptureStderr();
+    const int joined = s.JoinSession();
+    ::testing::internal::GetCapturedStderr();
+    plat::UseLanguage("ja");
+    ASSERT_EQ(chosen, 1);
+    EXPECT_EQ(joined, 0);
+    const auto lists = plat::headless::ListBoxLog();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].caption, "Choose how to connect.");
+    EXPECT_EQ(lists[0].items, (std::vector<std::string>{"TCP/IP", "This computer only (loopback)", "Cancel"}));
+    const auto boxes = plat::headless::MessageBoxLog();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().title, "Message");
+    EXPECT_EQ(boxes.back().text, "No session was found");
 }
 
 TEST_F(NetSessionTest, SessionsOfAnotherApplicationAreNeverListed) {

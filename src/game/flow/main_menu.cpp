@@ -8,6 +8,7 @@
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/title_scene.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int RunMainMenu(MenuSounds&) {
         DrawTextF(0, 320, "%s", "1P Game");
         DrawTextF(0, 340, "%s", "1p_Rec");
         DrawTextF(0, 360, "%s", "RePlay");
-        DrawTextF(0, 380, "%s", "Sumple VS");
+        DrawTextF(0, 380, "%s", plat::Tr("menu", "Sumple VS"));
         DrawTextF(0, 300 + 20 * cursor, "%s", "■＿＿＿＿＿＿■");
         SetTextCentred(0);
         PresentFrame();

@@ -3,6 +3,7 @@
 // selections exchanged, the race.
 #include "game/flow/net_play.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "net/net_race.h"
 #include "net/net_session.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/net/session_transport.h"
 
 namespace {
@@ -64,13 +66,19 @@ void ShowMessage(const std::vector<std::string>& lines) {
     }
 }
 
+std::string CourseLine(int course) {
+    char text[64];
+    std::snprintf(text, sizeof text, plat::Tr("net", "コース %d"), course);
+    return text;
+}
+
 // The waits' give-up test: one frame of the waiting screen; B (or the program
 // closing) gives up.
 std::function<bool()> WaitingScreen(const std::vector<std::string>& lines) {
     return [lines] {
         if (quitRequested.load()) return true;
         std::vector<std::string> all = lines;
-        all.push_back("B: キャンセル");
+        all.push_back(plat::Tr("net", "B: キャンセル"));
         return ShowLines(all) == kMenuCancel;
     };
 }
@@ -103,7 +111,7 @@ void OpenNetPlaySession() {
     if (!netPlay.requestedAddress.empty()) {
         netSession.dp = plat::net::Transport::Create();
         if (!netSession.dp || !netSession.dp->OpenAt(WithPort(netPlay.requestedAddress), NetSession::kApplicationId)) {
-            ShowError("%s に接続できませんでした", netPlay.requestedAddress.c_str());
+            ShowError(plat::Tr("net", "%s に接続できませんでした"), netPlay.requestedAddress.c_str());
             netSession.dp.reset();
             return;
         }
@@ -134,7 +142,7 @@ bool RunNetReplay(const std::string& music) {
 void RunNetVersus() {
     // The host needs its guest in the session before anything can be said.
     if (netPlay.hosting) {
-        const auto giveUp = WaitingScreen({"対戦相手の参加を待っています"});
+        const auto giveUp = WaitingScreen({plat::Tr("net", "対戦相手の参加を待っています")});
         while (!(netSession.EnumPlayers() == 1 && netSession.playerCount >= 2)) {
             if (giveUp()) {
                 DebugLog("対戦: 相手を待たずに戻りました\n");
@@ -150,7 +158,7 @@ void RunNetVersus() {
     if (!netPlay.agreed && netPlay.refusal.empty()) {
         std::string message;
         const netrace::Outcome o = netPlay.session->Agree(netrace::kProgramVersion, RaceDataHashes(),
-                                                  WaitingScreen({"対戦相手と確認中です"}), message);
+                                                  WaitingScreen({plat::Tr("net", "対戦相手と確認中です")}), message);
         if (o == netrace::Outcome::Quit) {
             DebugLog("対戦: 確認を中断しました\n");
             return;
@@ -163,7 +171,7 @@ void RunNetVersus() {
         }
     }
     if (!netPlay.refusal.empty()) {
-        ShowMessage({"対戦できません", netPlay.refusal});
+        ShowMessage({plat::Tr("net", "対戦できません"), netPlay.refusal});
         return;
     }
 
@@ -196,14 +204,14 @@ void RunNetVersus() {
 
     int theirs = 0;
     const netrace::Outcome o =
-        netPlay.session->WaitReady(theirs, course, music, WaitingScreen({"対戦相手の選択を待っています"}));
+        netPlay.session->WaitReady(theirs, course, music, WaitingScreen({plat::Tr("net", "対戦相手の選択を待っています")}));
     if (o == netrace::Outcome::Quit) {
         DebugLog("対戦: 選択を待たずに戻りました\n");
         netPlay.session->SendCancel();
         return;
     }
     if (o != netrace::Outcome::Ok) {
-        ShowMessage({"対戦できません", "相手との通信が切れました"});
+        ShowMessage({plat::Tr("net", "対戦できません"), plat::Tr("net", "相手との通信が切れました")});
         return;
     }
     // What the other side chose is checked like every input from outside.
@@ -211,7 +219,7 @@ void RunNetVersus() {
     CourseCatalogue courseCheck;
     if (theirs < 1 || theirs > check.carCount || course < 1 || course > courseCheck.courseCount) {
         netPlay.session->SendCancel();
-        ShowMessage({"対戦できません", "相手の選択が正しくありません"});
+        ShowMessage({plat::Tr("net", "対戦できません"), plat::Tr("net", "相手の選択が正しくありません")});
         return;
     }
     car1 = netPlay.hosting ? mine : theirs;
@@ -224,8 +232,9 @@ void RunNetVersus() {
         c2.SelectCar(car2);
         const std::string shownMusic = music.size() > 5 ? music.substr(5) : music;
         for (int n = 0; n < 60 && !quitRequested.load(); ++n)
-            ShowLines({"Sumple VS", "コース " + std::to_string(course), "1Player  " + c1.displayName,
-                       "2Player  " + c2.displayName, "BGM  " + shownMusic});
+            ShowLines({plat::Tr("menu", "Sumple VS"), CourseLine(course),
+                       "1Player  " + std::string(plat::Tr("car", c1.displayName.c_str())),
+                       "2Player  " + std::string(plat::Tr("car", c2.displayName.c_str())), "BGM  " + shownMusic});
     }
     NoteFlow("race-two-player-net", "course " + std::to_string(course) + " car " + std::to_string(car1) + " car2 " +
                                         std::to_string(car2));

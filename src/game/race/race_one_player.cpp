@@ -21,6 +21,7 @@
 #include "game/race/race_phases.h"
 #include "game/race/record_list.h"
 #include "game/race/time_attack.h"
+#include "platform/language.h"
 #include "platform/settings.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
@@ -42,7 +43,8 @@ public:
 
     // 9 frames of "３", 10 of "２", 10 of "１".
     void CountdownFrame(FlyingCar& car, int n) override {
-        caption_.caption = n >= 21 ? "３" : (n >= 11 ? "２" : "１");
+        caption_.caption = n >= 21   ? plat::Tr("countdown", "３")
+                           : (n >= 11 ? plat::Tr("countdown", "２") : plat::Tr("countdown", "１"));
         car.ShowStartView();
         caption_.DrawCaptionCentred();
         PresentFrame();
@@ -78,7 +80,7 @@ public:
 
 private:
     int& frameRateMemo_;
-    TextLabel caption_{"３"};
+    TextLabel caption_{plat::Tr("countdown", "３")};
 };
 
 // The body of both race functions. frameRateMemo is the caller's own, kept

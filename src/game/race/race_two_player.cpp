@@ -30,19 +30,20 @@
 #include "net/net_race.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
+#include "platform/language.h"
 
 namespace {
 
 constexpr int kLaps = 2;
-constexpr const char* kWin = "Ｗｉｎ";
-constexpr const char* kLose = "Ｌｏｏｓ";
+constexpr const char* kWin = plat::TrNoop("result", "Ｗｉｎ");
+constexpr const char* kLose = plat::TrNoop("result", "Ｌｏｏｓ");
 
 // The countdown caption for counter n (29 down to 1): 9 frames of "３", 10 of
 // "２", 10 of "１", as in the one-player race.
 const char* CountdownCaption(int n) {
-    if (n >= 21) return "３";
-    if (n >= 11) return "２";
-    return "１";
+    if (n >= 21) return plat::Tr("countdown", "３");
+    if (n >= 11) return plat::Tr("countdown", "２");
+    return plat::Tr("countdown", "１");
 }
 
 enum class Drive { Local, Net, Replay };
@@ -74,11 +75,11 @@ void UnpackFlags(uint8_t flags, FlyingCar& car) {
 // The screen text for why a networked race ended early.
 std::string EndMessage(netrace::Outcome o) {
     switch (o) {
-    case netrace::Outcome::TimedOut: return "通信が途絶えました";
-    case netrace::Outcome::PeerLeft: return "相手がレースを抜けました";
-    case netrace::Outcome::Desync: return "desync: 同期がずれました";
-    case netrace::Outcome::BadData: return "相手から不正なデータが届きました";
-    case netrace::Outcome::Quit: return "レースを中断しました";
+    case netrace::Outcome::TimedOut: return plat::Tr("net race", "通信が途絶えました");
+    case netrace::Outcome::PeerLeft: return plat::Tr("net race", "相手がレースを抜けました");
+    case netrace::Outcome::Desync: return plat::Tr("net race", "desync: 同期がずれました");
+    case netrace::Outcome::BadData: return plat::Tr("net race", "相手から不正なデータが届きました");
+    case netrace::Outcome::Quit: return plat::Tr("net race", "レースを中断しました");
     default: return "";
     }
 }
@@ -245,7 +246,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
 
     // Countdown on both halves.
     {
-        TextLabel caption("３");
+        TextLabel caption(plat::Tr("countdown", "３"));
         for (int n = 30; !quitRequested.load();) {
             if (--n <= 0) break;
             caption.caption = CountdownCaption(n);
@@ -283,10 +284,10 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
                 nextCaption = waitedMs + 1000;
                 captionShown = true;
                 car1.ShowView();
-                DrawTextF(288, 200, "通信待ち");
+                DrawTextF(288, 200, "%s", plat::Tr("net race", "通信待ち"));
                 PresentLeftHalf();
                 car2.ShowView();
-                DrawTextF(288, 200, "通信待ち");
+                DrawTextF(288, 200, "%s", plat::Tr("net race", "通信待ち"));
                 PresentRightHalf();
                 ShowComposedFrame();
             };
@@ -380,11 +381,11 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
         }
     }
     if (winner == 1) {
-        text1 = kWin;
-        text2 = kLose;
+        text1 = plat::Tr("result", kWin);
+        text2 = plat::Tr("result", kLose);
     } else if (winner == 2) {
-        text1 = kLose;
-        text2 = kWin;
+        text1 = plat::Tr("result", kLose);
+        text2 = plat::Tr("result", kWin);
     }
     NoteFlow("race-two-player-result", std::to_string(winner));
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/language.h"
 #include "platform/net/session_engine.h"
 #include "platform/net/session_transport.h"
 #include "platform/net/wire.h"
@@ -22,7 +23,7 @@ struct Service {
 };
 constexpr Service kServices[] = {
     {ServiceKind::Lan, "TCP/IP"},
-    {ServiceKind::ThisComputer, "このコンピュータのみ (ループバック)"},
+    {ServiceKind::ThisComputer, TrNoop("net", "このコンピュータのみ (ループバック)")},
 };
 
 // At most this many different sessions are remembered from one enumeration; a
@@ -78,7 +79,7 @@ bool Transport::EnumConnections(
     for (const Service& s : kServices) {
         ConnectionData d;
         d.kind = s.kind;
-        if (!callback(d, s.name)) break;
+        if (!callback(d, Tr("net", s.name))) break;
     }
     return true;
 }

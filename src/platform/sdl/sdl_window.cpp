@@ -31,6 +31,7 @@
 
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
+#include "platform/language.h"
 #include "platform/sdl/present_path.h"
 #include "platform/sdl/sdl_local.h"
 #include "platform/messages.h"
@@ -706,8 +707,8 @@ bool SdlMessageBox(const char* title, const char* text, bool yesNo) {
         return true;
     }
     const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "いいえ"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "はい"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, Tr("message box", "いいえ")},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, Tr("message box", "はい")},
     };
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_INFORMATION;
