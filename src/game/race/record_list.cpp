@@ -93,17 +93,29 @@ bool RecordList::Load() {
 
 namespace {
 
-// The temporaries mkstemp makes for name: name + "." + six letters or digits.
+// A save writes "." + name + kTemporaryMarker + six letters or digits (mkstemp's
+// part): hidden, and with a marker no player would type, so that the cleaning
+// below can never take a file of the player's for one of ours.
+constexpr char kTemporaryMarker[] = ".korrin-saving-";
+constexpr size_t kMarkerLength = sizeof kTemporaryMarker - 1;
+
+std::string TemporaryPattern(const std::string& fileName) {
+    const size_t slash = fileName.rfind('/');
+    const size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return fileName.substr(0, at) + "." + fileName.substr(at) + kTemporaryMarker + "XXXXXX";
+}
+
 bool IsTemporaryOf(const std::string& entry, const std::string& base) {
-    if (entry.size() != base.size() + 7 || entry.compare(0, base.size(), base) != 0) return false;
-    if (entry[base.size()] != '.') return false;
-    for (size_t i = base.size() + 1; i < entry.size(); ++i)
+    const size_t head = 1 + base.size() + kMarkerLength;
+    if (entry.size() != head + 6 || entry[0] != '.' || entry.compare(1, base.size(), base) != 0) return false;
+    if (entry.compare(1 + base.size(), kMarkerLength, kTemporaryMarker) != 0) return false;
+    for (size_t i = head; i < entry.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
     return true;
 }
 
 // A save cut short (the program killed while it wrote) leaves its temporary
-// behind; the next save of the same file removes such leftovers.
+// behind; the next save of the same file removes such leftovers, and nothing else.
 void RemoveStaleTemporaries(const std::string& fileName) {
     const size_t slash = fileName.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
@@ -124,7 +136,7 @@ void RemoveStaleTemporaries(const std::string& fileName) {
 bool RecordList::Save() const {
     RemoveStaleTemporaries(fileName);
     // The temporary file lies beside the target, so the rename stays on one file system.
-    std::string tempName = fileName + ".XXXXXX";
+    const std::string tempName = TemporaryPattern(fileName);
     std::vector<char> pattern(tempName.begin(), tempName.end());
     pattern.push_back('\0');
     int fd = mkstemp(pattern.data());

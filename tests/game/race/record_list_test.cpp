@@ -185,11 +185,38 @@ TEST_F(RecordListFile, SaveReplacesTheOldFileWholeAndLeavesNothingElse) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"zzz.txt"});
 }
 
-TEST_F(RecordListFile, SaveRemovesTheTemporariesOfAnEarlierSaveCutShort) {
+TEST_F(RecordListFile, SaveRemovesOnlyItsOwnTemporariesOfAnEarlierSaveCutShort) {
     Write("1\n1\n  ");
-    // Left by saves that were killed; the look-alikes are other files.
-    for (const char* name : {"zzz.txt.a1B2c3", "zzz.txt.XXXXXX"}) std::ofstream(dir + "/" + name) << "1\n";
-    const std::vector<std::string> kept = {"zzz.txt.abc", "zzz.txt.a1B2c3d", "zzz.txt.a1-2c3", "other.txt.a1B2c3"};
+    // What a save that was killed leaves: the hidden name with the game's marker.
+    std::vector<std::string> stale;
+    {
+        RecordList probe;
+        probe.SetFileName(path);
+        probe.Append("1");
+        // A save in a child killed before its rename leaves exactly that temporary.
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_DFL);  // the first write kills it
+            struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            setrlimit(RLIMIT_FSIZE, &none);
+            probe.Save();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (const std::string& name : Entries())
+            if (name != "zzz.txt") stale.push_back(name);
+        ASSERT_EQ(stale.size(), 1u) << "the killed save leaves its temporary";
+        EXPECT_EQ(stale[0].rfind(".zzz.txt.", 0), 0u) << stale[0];
+    }
+    std::ofstream(dir + "/.zzz.txt.korrin-saving-a1B2c3") << "1\n";
+    // The player's own files beside the record, some shaped like the old temporaries.
+    const std::vector<std::string> kept = {
+        "zzz.txt.backup", "zzz.txt.myrace", "zzz.txt.bak", "zzz.txt.a1B2c3", "zzz.txt.XXXXXX",
+        ".zzz.txt.backup", ".zzz.txt.korrin-saving-a1B2c", ".zzz.txt.korrin-saving-a1-2c3",
+        ".other.txt.korrin-saving-a1B2c3", "zzz.txt.korrin-saving-a1B2c3"};
     for (const std::string& name : kept) std::ofstream(dir + "/" + name) << "x";
     RecordList list;
     list.SetFileName(path);
