@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/net_session.h"
+#include "platform/files.h"
 #include "platform/language.h"
 #include "platform/net/session_transport.h"
 #include "platform/net/wire.h"
@@ -228,7 +229,7 @@ uint64_t Hash64(const void* data, size_t size, uint64_t seed) {
 
 FileHash HashFile(const std::string& name) {
     FileHash f{name, 0};
-    std::FILE* in = std::fopen(name.c_str(), "rb");
+    std::FILE* in = plat::OpenDataFile(name);  // a FIFO among the data would hang the handshake
     if (!in) {
         f.hash = Hash64("missing", 7);
         return f;

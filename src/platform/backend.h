@@ -3,7 +3,10 @@
 // pictures kept in memory), made once, and the millisecond clock of either. The
 // same game code runs on both.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -28,6 +31,11 @@ void SetVirtualClock(uint32_t ms);
 // Debug output: one UTF-8 text to standard error, as given (no newline added),
 // and to the log file once one has been started.
 void DebugOut(const char* text);
+// Outside text (a file name, a line of a file, a name a peer sent) as a log line
+// may show it: control characters and DEL as \xNN, bytes that are not UTF-8 as
+// U+FFFD, and no more than maxBytes of it (then "..."), so that what a file holds
+// can neither cut, split nor colour the line it is quoted in.
+std::string LogText(std::string_view text, size_t maxBytes = 512);
 // From now on the debug output goes to this file as well (made anew, mode 0600).
 // False when it cannot be written; the output then stays on standard error only.
 bool StartLogFile(const char* path);

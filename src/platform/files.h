@@ -78,7 +78,17 @@ Resource FindResource(const char* name);
 // Opens a file the game reads as data (replay, mesh, texture, sound, music) for
 // reading in binary. Only a regular file (symbolic links followed) is opened;
 // anything else (a FIFO, a device, a folder) is refused at once, without waiting
-// for a writer, and logged. Null when it does not open or is refused.
+// for a writer, and logged, as is a file that exists but cannot be opened. Null
+// when it does not open or is refused.
 std::FILE* OpenDataFile(const std::string& nativePath);
+
+// A whole small file (settings, pad mappings) read through the same opener: one
+// larger than maxBytes is refused whole before any of it is used. Missing: no
+// such file; Refused: not a regular file, too large or unreadable, with the log
+// line that says so in refusal (for the caller to log; empty otherwise).
+enum class SmallFile { Read, Missing, Refused };
+SmallFile ReadSmallFile(const std::string& nativePath, size_t maxBytes, std::string& text, std::string& refusal);
+// What the game reads at most of a settings or mappings file.
+constexpr size_t kMaxSettingsFileBytes = size_t(1) << 20;
 
 }  // namespace plat

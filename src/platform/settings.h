@@ -34,7 +34,9 @@ Settings DefaultSettings();
 // comment at a line's start or after a blank, a value in double quotes taken as it
 // stands, "[section]" lines and a leading UTF-8 BOM ignored) on top of `settings`. A line that cannot be used
 // leaves the settings as they were and adds one message to `problems`
-// ("line 3: ..."); nothing is ever fatal.
+// ("line 3: ..."); nothing is ever fatal. Past kMaxSettingsProblems such
+// messages, one last one counts the rest ("N more lines ignored").
+constexpr size_t kMaxSettingsProblems = 50;
 void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems);
 
 // Applies the environment (KORRIN_WINDOWED, KORRIN_SCALE, KORRIN_LANGUAGE) on top of `settings`.
@@ -44,7 +46,8 @@ void ApplySettingsEnvironment(Settings& settings);
 // LoadSettingsFile has run.
 const Settings& CurrentSettings();
 Settings& MutableSettings();  // start-up and tests only
-// Reads the settings file, when there is one, over the defaults, and applies the
+// Reads the settings file, when there is one (a regular file of at most
+// kMaxSettingsFileBytes; anything else is refused and logged), over the defaults, and applies the
 // environment on top. Returns the file's problems as lines for the debug output
 // ("PATH: line 3: ..."), for the caller to log once the log file is open.
 std::vector<std::string> LoadSettingsFile();

@@ -100,6 +100,22 @@ TEST_F(Programs, GameHelpSaysTheLanguageInForce) {
     EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --help --language 2>/dev/null"), 2);
 }
 
+TEST_F(Programs, GameStartsPastASettingsFileThatIsAFifoAndSaysWhy) {
+    // Nobody writes to the FIFO: reading it as the settings would wait for ever.
+    mkdir((dir + "/config").c_str(), 0700);
+    mkdir((dir + "/config/korrin").c_str(), 0700);
+    ASSERT_EQ(mkfifo((dir + "/config/korrin/korrin.conf").c_str(), 0600), 0);
+    const std::string env = "XDG_CONFIG_HOME='" + dir + "/config' XDG_STATE_HOME='" + dir + "/state' KORRIN_HEADLESS=1 ";
+    ASSERT_EQ(Run("cd '" + std::string(KORRIN_BIN_DIR) + "' && " + env + "timeout 60 ./korrin --frames 5 2> '" + dir +
+                  "/err.txt'"),
+              0);
+    std::ifstream err(dir + "/err.txt");
+    std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[" + dir + "/config/korrin/korrin.conf]は通常のファイルではないため読みません\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("開始"), std::string::npos) << text;
+}
+
 TEST_F(Programs, PlaytestRunsTheProgramAndWritesItsShots) {
     WriteFile("script.txt", "# skip the logo, then hold Left\n3 +SPACE\n4 -SPACE\n5 +LEFT\n8 -LEFT\n9 +JOY0_BUTTON3\n");
     std::string cmd = "'" + kPlaytest + "' --data '" + dir + "' --frames 40 --script '" + dir +

@@ -3,6 +3,7 @@
 // notification looping or closing a piece, and the CD, movie and MOD failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -167,6 +168,41 @@ TEST_F(Music, FilesThatDoNotOpenAreLogged) {
                   std::string("MIDI[") + folder + name + "]のオープンに失敗しました\n");
         EXPECT_EQ(IsMidiPlaying(), 0);
     }
+}
+
+TEST_F(Music, NoNameOpensNothingAndLogsNothing) {
+    ASSERT_EQ(PlayMidi("midi\\half.mid", 1), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PlayMidi("", 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(IsMidiPlaying(), 0) << "the piece before stops all the same";
+    EXPECT_EQ(Status("mode"), "(error)");
+}
+
+TEST_F(Music, ANameThatIsNoTextIsLoggedEscaped) {
+    char folder[256];
+    GetDataDirectory(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PlayMidi("midi\\\x1b[2Jgone\n.mid", 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("MIDI[") + folder + "midi\\\\x1B[2Jgone\\x0A.mid]のオープンに失敗しました\n");
+}
+
+TEST_F(Music, ASoundFontThatIsAFifoIsRefusedAtOnceAndThePieceKeepsItsTime) {
+    // FluidSynth would wait for ever for someone to write to the FIFO.
+    const std::string fifo = (dir / "font.sf2").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pa::CloseOutput();
+    pa::SetSoundFontPath(fifo);
+    pa::OpenOutput();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PlayMidi("midi\\half.mid", 0), 1);
+    MixMs(600);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[" + fifo + "]は通常のファイルではないため読みません\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("SoundFont[" + fifo + "]を読み込めません"), std::string::npos) << log;
+    EXPECT_FALSE(pa::MusicHasSoundFont());
+    EXPECT_EQ(DeliverNotifications(), std::vector<uintptr_t>{msg::McINotifySuccessful});
 }
 
 TEST_F(Music, PathIsOnlyAFileName) {

@@ -119,7 +119,11 @@ fluid_synth_t* LoadSynth(const std::string& font) {
         fluid_settings_setnum(settings, "synth.gain", kSynthGain);
         fluid_settings_setint(settings, "synth.cpu-cores", 1);
     }
-    fluid_synth_t* s = new_fluid_synth(settings);
+    // FluidSynth opens the file itself and would wait for ever on a FIFO: the
+    // game's opener looks at it first and refuses anything but a regular file.
+    FILE* probe = plat::OpenDataFile(font);
+    fluid_synth_t* s = probe != nullptr ? new_fluid_synth(settings) : nullptr;
+    if (probe != nullptr) std::fclose(probe);
     if (s != nullptr) {
         detail::AddSampleTrackingLoader(s, settings);
         OneLoaderThread();
@@ -129,9 +133,7 @@ fluid_synth_t* LoadSynth(const std::string& font) {
         }
     }
     if (s != nullptr) delete_fluid_synth(s);
-    char line[512];
-    std::snprintf(line, sizeof line, "SoundFont[%s]を読み込めません。音楽は鳴りません。\n", font.c_str());
-    plat::DebugOut(line);
+    plat::DebugOut(("SoundFont[" + plat::LogText(font) + "]を読み込めません。音楽は鳴りません。\n").c_str());
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/audio/audio_local.h"
 #include "platform/backend.h"
 #include "platform/core/seam.h"
+#include "platform/files.h"
 
 namespace plat::audio {
 
@@ -24,7 +25,9 @@ std::string soundFontPath;
 
 std::string DefaultSoundFont() {
     for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
-        if (FILE* f = std::fopen(p, "rb")) {
+        // Through the game's opener: a FIFO or a device in a SoundFont's place is
+        // passed over at once (FluidSynth would wait on it for ever).
+        if (FILE* f = OpenDataFile(p)) {
             std::fclose(f);
             return p;
         }

@@ -263,22 +263,4 @@ Resource FindResource(const char* name) {
     return it == Resources().entries.end() ? Resource{} : it->second;
 }
 
-std::FILE* OpenDataFile(const std::string& nativePath) {
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for
-    // a writer; the check on what was opened then refuses it.
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        const std::string line = "[" + nativePath + "]は通常のファイルではないため読みません\n";
-        DebugOut(line.c_str());
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb");
-    if (f == nullptr) ::close(fd);
-    return f;
-}
-
 }  // namespace plat

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/backend.h"
@@ -82,7 +81,9 @@ int* KeySlot(Settings& s, const std::string& key) {
     return nullptr;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// A value or key quoted in a problem: escaped and short, so that a file of any
+// content makes a readable line of bounded length.
+std::string Quoted(const std::string& s) { return "\"" + LogText(s, 64) + "\""; }
 
 // The line without its comment: a '#' at the start or after a blank begins one,
 // unless it is inside a double-quoted value.
@@ -127,10 +128,14 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
     std::istringstream in(bom ? text.substr(3) : text);
     std::string raw;
     int number = 0;
+    size_t unlisted = 0;
     while (std::getline(in, raw)) {
         ++number;
         auto problem = [&](const std::string& why) {
-            problems.push_back("line " + std::to_string(number) + ": " + why + ", ignored");
+            if (problems.size() < kMaxSettingsProblems)
+                problems.push_back("line " + std::to_string(number) + ": " + why + ", ignored");
+            else
+                ++unlisted;
         };
         const std::string whole = Trim(raw);
         if (!whole.empty() && whole[0] == ';') continue;
@@ -146,12 +151,17 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
         std::string value = Trim(line.substr(eq + 1));
         if (!value.empty() && value.front() == '"') {
             if (value.size() < 2 || value.back() != '"' || value.find('"', 1) != value.size() - 1) {
-                problem("unclosed or stray quote in the value of " + key);
+                problem("unclosed or stray quote in the value of " + LogText(key, 64));
                 continue;
             }
             value = value.substr(1, value.size() - 2);
         }
-        const std::string bad = "bad value " + Quoted(value) + " for " + key;
+        const std::string bad = "bad value " + Quoted(value) + " for " + LogText(key, 64);
+        // The value readers look at C strings: a NUL would hide what follows it.
+        if (line.find('\0') != std::string::npos) {
+            problem(bad + " (a NUL byte in the line)");
+            continue;
+        }
         if (key == "fullscreen") {
             if (!ParseBool(value, settings.fullscreen)) problem(bad + " (true or false)");
         } else if (key == "scale") {
@@ -174,6 +184,7 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
             problem("unknown setting " + Quoted(key));
         }
     }
+    if (unlisted > 0) problems.push_back(std::to_string(unlisted) + " more lines ignored");
 }
 
 void ApplySettingsEnvironment(Settings& settings) {
@@ -207,13 +218,13 @@ std::vector<std::string> LoadSettingsFile() {
     const std::string folder = UserFolderPath(UserFolder::Config);
     if (!folder.empty()) {
         const std::string path = folder + "/korrin.conf";
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
+        std::string text, refusal;
+        const SmallFile read = ReadSmallFile(path, kMaxSettingsFileBytes, text, refusal);
+        if (read == SmallFile::Refused) report.push_back(refusal);
+        if (read == SmallFile::Read) {
             std::vector<std::string> problems;
-            ReadSettingsText(text.str(), s, problems);
-            for (const std::string& p : problems) report.push_back(path + ": " + p + "\n");
+            ReadSettingsText(text, s, problems);
+            for (const std::string& p : problems) report.push_back(LogText(path) + ": " + p + "\n");
         }
     }
     ApplySettingsEnvironment(s);

@@ -138,14 +138,32 @@ void ReadRaw(SDL_Joystick* joystick, JoystickReading& r, bool& up, bool& down, b
 
 }  // namespace
 
+namespace {
+// Several times the mappings of every pad SDL's community list knows for Linux.
+constexpr size_t kMaxPlayerMappings = 10000;
+}  // namespace
+
 int SdlLoadPlayerMappings() {
     const std::string folder = UserFolderPath(UserFolder::Config);
     if (folder.empty()) return 0;
     const std::string path = folder + "/gamecontrollerdb.txt";
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    const int added = SDL_GameControllerAddMappingsFromFile(path.c_str());
-    if (added < 0) DebugOut((path + ": " + SDL_GetError() + "\n").c_str());
+    // Read and capped here: SDL's own loader reads any size, and its time grows
+    // with the square of the lines, long before the window opens.
+    std::string text, refusal;
+    const SmallFile read = ReadSmallFile(path, kMaxSettingsFileBytes, text, refusal);
+    if (read == SmallFile::Refused) DebugOut(refusal.c_str());
+    if (read != SmallFile::Read || text.empty()) return 0;
+    // SDL adds only this system's lines, each one after a search of those before it.
+    size_t lines = 0;
+    for (size_t at = text.find("platform:Linux"); at != std::string::npos; at = text.find("platform:Linux", at + 1))
+        ++lines;
+    if (lines > kMaxPlayerMappings) {
+        DebugOut(("[" + LogText(path) + "]は Linux の対応付けが多すぎるため読みません (上限 " +
+                  std::to_string(kMaxPlayerMappings) + " 行)\n").c_str());
+        return 0;
+    }
+    const int added = SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(text.data(), static_cast<int>(text.size())), 1);
+    if (added < 0) DebugOut((LogText(path) + ": " + LogText(SDL_GetError()) + "\n").c_str());
     return added < 0 ? 0 : added;
 }
 

@@ -144,6 +144,50 @@ TEST(SettingsReader, LaterLinesWinAndABadLineStopsNothing) {
     EXPECT_EQ(problems[0].rfind("line 3: ", 0), 0u) << problems[0];
 }
 
+TEST(SettingsReader, OutsideTextInAProblemIsEscapedAndShort) {
+    struct Case {
+        std::string line;
+        std::string shown;  // what the problem quotes of the line
+    };
+    const Case cases[] = {
+        {std::string("scale = smooth\0junk", 19), "\"smooth\\x00junk\""},  // a NUL hid the rest from the value readers
+        {std::string("p1_brake = Space\0Z", 18), "\"Space\\x00Z\""},
+        {"scale = \x1b[31mred", "\"\\x1B[31mred\""},
+        {"scale = caf\xe9", "\"caf\xef\xbf\xbd\""},
+        {"scale = " + std::string(100000, 'x'), "\"" + std::string(64, 'x') + "...\""},
+    };
+    for (const Case& c : cases) {
+        plat::Settings s = plat::DefaultSettings();
+        std::vector<std::string> problems;
+        plat::ReadSettingsText(c.line, s, problems);
+        ASSERT_EQ(problems.size(), 1u) << c.shown;
+        EXPECT_NE(problems[0].find(c.shown), std::string::npos) << problems[0];
+        EXPECT_LT(problems[0].size(), 200u);
+        EXPECT_TRUE(s == plat::DefaultSettings()) << c.shown;
+    }
+    // A key is outside text as well.
+    std::vector<std::string> problems;
+    plat::Settings s = plat::DefaultSettings();
+    plat::ReadSettingsText("bad\x07key = 1", s, problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("bad\\x07key"), std::string::npos) << problems[0];
+}
+
+TEST(SettingsReader, ProblemsBeyondTheCapAreCountedInOneLine) {
+    for (int bad : {50, 51, 1000000}) {
+        std::string text;
+        for (int i = 0; i < bad; ++i) text += "bogus\n";
+        plat::Settings s = plat::DefaultSettings();
+        std::vector<std::string> problems;
+        plat::ReadSettingsText(text + "music_volume = 30\n", s, problems);
+        EXPECT_EQ(s.musicVolume, 30) << "the lines after the bad ones still count";
+        const size_t listed = std::min<size_t>(bad, plat::kMaxSettingsProblems);
+        ASSERT_EQ(problems.size(), listed + (bad > 50 ? 1 : 0)) << bad;
+        EXPECT_EQ(problems[listed - 1].rfind("line " + std::to_string(listed) + ": ", 0), 0u);
+        if (bad > 50) EXPECT_EQ(problems.back(), std::to_string(bad - 50) + " more lines ignored");
+    }
+}
+
 TEST(SettingsEnvironment, OverridesTheFile) {
     plat::Settings s = plat::DefaultSettings();
     std::vector<std::string> problems;
@@ -182,6 +226,44 @@ TEST_F(SettingsFile, IsReadFromTheConfigFolderAndAMissingOneMeansTheDefaults) {
     EXPECT_FALSE(plat::CurrentSettings().fullscreen);
     EXPECT_EQ(plat::CurrentSettings().musicVolume, 40);
     EXPECT_EQ(plat::CurrentSettings().keys[0].brake, 'N');
+}
+
+TEST_F(SettingsFile, AnythingButASmallRegularFileIsRefusedAtOnceAndSaidSo) {
+    ScopedEnv config("XDG_CONFIG_HOME", dir.c_str());
+    ScopedEnv windowed("KORRIN_WINDOWED", nullptr);
+    mkdir((dir + "/korrin").c_str(), 0700);
+    const std::string path = dir + "/korrin/korrin.conf";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;  // in the one line reported; empty: read as settings
+    };
+    const Case cases[] = {
+        // A FIFO nobody writes to would wait for ever.
+        {"fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "通常のファイルではない"},
+        {"device", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }, "通常のファイルではない"},
+        {"folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, "通常のファイルではない"},
+        {"too large", [&] { WriteFile("korrin/korrin.conf", "fullscreen = false\n" + std::string(plat::kMaxSettingsFileBytes, '#')); },
+         "大きすぎる"},
+        {"at the cap", [&] {
+             std::string text = "fullscreen = false\n";
+             WriteFile("korrin/korrin.conf", text + "#" + std::string(plat::kMaxSettingsFileBytes - text.size() - 1, 'x'));
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        std::system(("rm -rf '" + path + "'").c_str());
+        c.make();
+        const std::vector<std::string> report = plat::LoadSettingsFile();
+        if (c.said[0] == '\0') {
+            EXPECT_TRUE(report.empty()) << c.what;
+            EXPECT_FALSE(plat::CurrentSettings().fullscreen) << c.what;
+            continue;
+        }
+        ASSERT_EQ(report.size(), 1u) << c.what;
+        EXPECT_NE(report[0].find(path), std::string::npos) << report[0];
+        EXPECT_NE(report[0].find(c.said), std::string::npos) << report[0];
+        EXPECT_TRUE(plat::CurrentSettings() == plat::DefaultSettings()) << c.what;
+    }
 }
 
 TEST(KeyNames, NameAndCodeGoBothWays) {

@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -169,6 +173,37 @@ TEST_F(SdlPads, TheMappingsInThePlayersConfigFolderMakeAJoystickAController) {
     SDL_JoystickSetVirtualButton(joy, 0, SDL_PRESSED);  // raw 0 is west now: neither pedal
     EXPECT_EQ(Read(0).buttons, kButton2);
     SDL_JoystickSetVirtualButton(joy, 0, SDL_RELEASED);
+}
+
+TEST_F(SdlPads, AMappingsFileBeyondItsLimitsIsRefusedBeforeSdlReadsIt) {
+    // SDL's own loader takes time with the square of the lines (a million: more
+    // than an hour before the window opens); such files are refused whole.
+    mkdir((dir + "/korrin").c_str(), 0700);
+    auto lines = [](int n, const char* name) {
+        std::string text;
+        char guid[40];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(guid, sizeof guid, "03000000%024x", i);
+            text += std::string(guid) + "," + name + ",a:b0,platform:Linux,\n";
+        }
+        return text;
+    };
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    for (int n : {1000000, 10001}) {
+        WriteFile("korrin/gamecontrollerdb.txt", lines(n, "P"));
+        EXPECT_EQ(core::SdlLoadPlayerMappings(), 0) << n;
+    }
+    const std::string fifo = dir + "/korrin/gamecontrollerdb.txt";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(core::SdlLoadPlayerMappings(), 0);
+    unlink(fifo.c_str());
+    WriteFile("korrin/gamecontrollerdb.txt", lines(3, "Q"));
+    EXPECT_EQ(core::SdlLoadPlayerMappings(), 3);
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SdlPads, DevicesPluggedInLaterTakeTheLowestFreeNumberAndKeepTheirs) {
