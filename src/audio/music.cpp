@@ -11,6 +11,7 @@
 #include "base/diagnostics.h"
 #include "display/present.h"
 #include "platform/audio/mci.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/language.h"
 
@@ -87,12 +88,15 @@ void ResumeMod() {}
 
 int PlayMidi(const char* name, int loop) {
     if (music.midiPlaying) StopMidi();
+    // No piece named (the music screen closed with the game): nothing to open,
+    // and nothing failed that the log should tell.
+    if (name == nullptr || name[0] == '\0') return 0;
     char folder[256];
     GetDataDirectory(folder);
     char command[kCommandSize];
     std::snprintf(command, sizeof command, "open \"%s\\%s\" type sequencer alias MIDI", folder, name);
     if (Send(command) != 0) {
-        DebugLog("MIDI[%s%s]のオープンに失敗しました\n", folder, name);
+        DebugLog("MIDI[%s%s]のオープンに失敗しました\n", plat::LogText(folder).c_str(), plat::LogText(name).c_str());
         return 0;
     }
     Send("play MIDI from 0 notify");
