@@ -184,7 +184,9 @@ TEST(SettingsReader, ProblemsBeyondTheCapAreCountedInOneLine) {
         const size_t listed = std::min<size_t>(bad, plat::kMaxSettingsProblems);
         ASSERT_EQ(problems.size(), listed + (bad > 50 ? 1 : 0)) << bad;
         EXPECT_EQ(problems[listed - 1].rfind("line " + std::to_string(listed) + ": ", 0), 0u);
-        if (bad > 50) EXPECT_EQ(problems.back(), std::to_string(bad - 50) + " more lines ignored");
+        if (bad > 50) {
+            EXPECT_EQ(problems.back(), std::to_string(bad - 50) + " more lines ignored");
+        }
     }
 }
 
