@@ -74,6 +74,9 @@ std::string HelpText() {
                                 "オプション:\n"
                                 "  --windowed     640 x 480 のウィンドウで遊ぶ\n"
                                 "  --fullscreen   全画面で遊ぶ (既定)\n"
+                                "  --video classic|modern  classic: 640 x 480 の絵を画面に拡大 (既定);\n"
+                                "                 modern: 3D を画面そのままの大きさと形で、くっきりした文字、\n"
+                                "                 ディスプレイのリフレッシュに合わせた滑らかな動き\n"
                                 "  --log          デバッグ出力をログファイル (下記) にも書く\n"
                                 "  --frames N     N フレームでゲームを閉じる (インストールの簡単な確認)\n"
                                 "  --net          まずネットワークのセッションを選ぶ (作るか、LAN のものに参加する);\n"
@@ -88,6 +91,7 @@ std::string HelpText() {
                                 "  KORRIN_WINDOWED=1   全画面でなくウィンドウで遊ぶ\n"
                                 "  KORRIN_SCALE=sharp|smooth|nearest   画面への拡大の仕方\n"
                                 "  KORRIN_LANGUAGE=auto|ja|en   表示の言語\n"
+                                "  KORRIN_VIDEO=classic|modern   --video と同じ\n"
                                 "  KORRIN_HEADLESS=1   ウィンドウも音のデバイスもなし、仮想の時計 (テスト用)\n"
                                 "  SDL_GAMECONTROLLERCONFIG   ゲームコントローラーの割り当ての追加\n"
                                 "\n"
@@ -132,6 +136,10 @@ int ReadCommandLine(int argc, char** argv) {
             settings.fullscreen = false;
         } else if (arg == "--fullscreen") {
             settings.fullscreen = true;
+        } else if (arg == "--video") {
+            const std::string v = i + 1 < argc ? argv[++i] : "";
+            if (!plat::ParseVideoMode(v, settings.video))
+                return Usage("--video: expected classic or modern, not \"" + v + "\"");
         } else if (arg == "--log") {
             settings.log = true;
         } else if (arg == "--language") {

@@ -3,6 +3,7 @@
 // line. Every layer may leave any setting alone. Read once at start-up, before
 // any thread but the main one runs, and only read afterwards.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,15 @@ struct PlayerKeys {
     bool operator==(const PlayerKeys&) const = default;
 };
 
+// classic: the 640 x 480 picture of old, scaled to the screen; modern: the 3D at
+// the window's own size and shape, text drawn at that scale, motion interpolated
+// between the game's 20 steps a second.
+enum class VideoMode : uint8_t { Classic, Modern };
+
 struct Settings {
     bool fullscreen = true;
+    VideoMode video = VideoMode::Classic;
+    int maxFps = 0;          // modern: pictures a second at most; 0: the display's refresh
     std::string scale;       // "sharp", "smooth" or "nearest"; empty: the display's default
     int musicVolume = 100;   // 0..100, over the music's own volume
     int effectsVolume = 100; // 0..100, over every sound effect's own volume
@@ -39,7 +47,13 @@ Settings DefaultSettings();
 constexpr size_t kMaxSettingsProblems = 50;
 void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems);
 
-// Applies the environment (KORRIN_WINDOWED, KORRIN_SCALE, KORRIN_LANGUAGE) on top of `settings`.
+// "classic" or "modern" (any case); false for anything else.
+bool ParseVideoMode(const std::string& name, VideoMode& mode);
+// The picture cap of max_fps: 0 (none beyond the display's refresh) or 20 to 1000.
+bool ParseMaxFps(const std::string& value, int& fps);
+
+// Applies the environment (KORRIN_WINDOWED, KORRIN_SCALE, KORRIN_LANGUAGE,
+// KORRIN_VIDEO) on top of `settings`.
 void ApplySettingsEnvironment(Settings& settings);
 
 // The settings in force: the defaults with the environment until

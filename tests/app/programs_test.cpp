@@ -61,6 +61,7 @@ TEST_F(Programs, GameHelpNamesTheOptionsAndWhereTheFilesLive) {
     std::ifstream in(dir + "/help.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::string& part : {std::string("--windowed"), std::string("--log"), std::string("KORRIN_WINDOWED"),
+                                    std::string("--video classic|modern"), std::string("KORRIN_VIDEO=classic|modern"),
                                     "game data       " + dir + "\n",
                                     "settings        " + dir + "/config/korrin/korrin.conf\n",
                                     "recorded race   " + dir + "/zzz.txt\n",
@@ -69,6 +70,8 @@ TEST_F(Programs, GameHelpNamesTheOptionsAndWhereTheFilesLive) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --bogus 2>/dev/null"), 2);
     EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --frames 0 2>/dev/null"), 2);
+    EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --video 2>/dev/null"), 2);
+    EXPECT_EQ(Run("'" + kBuild + "/bin/korrin' --video wide 2>/dev/null"), 2);
 }
 
 TEST_F(Programs, GameHelpSaysTheLanguageInForce) {

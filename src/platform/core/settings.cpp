@@ -59,6 +59,27 @@ bool ParseScale(const std::string& v, std::string& out) {
     return true;
 }
 
+}  // namespace
+
+bool ParseVideoMode(const std::string& name, VideoMode& mode) {
+    const std::string l = Lower(Trim(name));
+    if (l == "classic") mode = VideoMode::Classic;
+    else if (l == "modern") mode = VideoMode::Modern;
+    else return false;
+    return true;
+}
+
+bool ParseMaxFps(const std::string& value, int& fps) {
+    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int n = std::atoi(value.c_str());
+    // Below the game's own 20 steps a second a cap would drop steps' pictures.
+    if (n != 0 && (n < 20 || n > 1000)) return false;
+    fps = n;
+    return true;
+}
+
+namespace {
+
 // The key settings: "p1_" or "p2_" and one of these.
 struct KeyField {
     const char* name;
@@ -166,6 +187,10 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
             if (!ParseBool(value, settings.fullscreen)) problem(bad + " (true or false)");
         } else if (key == "scale") {
             if (!ParseScale(value, settings.scale)) problem(bad + " (sharp, smooth or nearest)");
+        } else if (key == "video") {
+            if (!ParseVideoMode(value, settings.video)) problem(bad + " (classic or modern)");
+        } else if (key == "max_fps") {
+            if (!ParseMaxFps(value, settings.maxFps)) problem(bad + " (0 for the display's refresh, or 20 to 1000)");
         } else if (key == "music_volume") {
             if (!ParseVolume(value, settings.musicVolume)) problem(bad + " (0 to 100)");
         } else if (key == "effects_volume") {
@@ -198,6 +223,9 @@ void ApplySettingsEnvironment(Settings& settings) {
     if (const char* l = std::getenv("KORRIN_LANGUAGE")) {
         if (IsLanguageSetting(Lower(l))) settings.language = Lower(l);
         else DebugOut(("KORRIN_LANGUAGE: expected " + LanguageSettingValues() + "; ignored\n").c_str());
+    }
+    if (const char* v = std::getenv("KORRIN_VIDEO")) {
+        if (!ParseVideoMode(v, settings.video)) DebugOut("KORRIN_VIDEO: expected classic or modern; ignored\n");
     }
 }
 

@@ -68,6 +68,11 @@ TEST(SettingsReader, GoodLinesSetWhatTheySay) {
         {"music_volume = 0", [](plat::Settings& s) { s.musicVolume = 0; }},
         {"effects_volume = 35\r", [](plat::Settings& s) { s.effectsVolume = 35; }},
         {"log = on", [](plat::Settings& s) { s.log = true; }},
+        {"video = Modern", [](plat::Settings& s) { s.video = plat::VideoMode::Modern; }},
+        {"video=classic", [](plat::Settings&) {}},
+        {"max_fps = 144", [](plat::Settings& s) { s.maxFps = 144; }},
+        {"max_fps = 20", [](plat::Settings& s) { s.maxFps = 20; }},
+        {"max_fps = 0", [](plat::Settings&) {}},
         {"p1_throttle = Left Ctrl", [](plat::Settings& s) { s.keys[0].throttle = 0x11; }},
         {"p1_left = a", [](plat::Settings& s) { s.keys[0].left = 'A'; }},
         {"p2_brake = Keypad 5", [](plat::Settings& s) { s.keys[1].brake = 0x65; }},
@@ -101,6 +106,8 @@ TEST(SettingsReader, BadLinesAreReportedAndChangeNothing) {
         "p1_throttle = NoSuchKey", "p1_brake = Caps Lock Lock", "p3_throttle = Space", "p1_view5 = F1",
         "volume = 50",            "= Space",              "p1_brake = # hash",   "p1_brake = \"B",
         "p1_brake = \"B\" C",    "p1_brake = \"B # C\"",     "music_volume = 5#0",   "scale = \"sharp",
+                                                         "video = widescreen",  "video =",
+        "max_fps = 19",           "max_fps = 1001",      "max_fps = -60",       "max_fps = 60hz",
     };
     for (const char* line : lines) {
         plat::Settings s = plat::DefaultSettings();
@@ -197,10 +204,17 @@ TEST(SettingsEnvironment, OverridesTheFile) {
     {
         ScopedEnv windowed("KORRIN_WINDOWED", "1");
         ScopedEnv scale("KORRIN_SCALE", "nearest");
+        ScopedEnv video("KORRIN_VIDEO", "modern");
         plat::ApplySettingsEnvironment(s);
     }
     EXPECT_FALSE(s.fullscreen);
     EXPECT_EQ(s.scale, "nearest");
+    EXPECT_EQ(s.video, plat::VideoMode::Modern);
+    {
+        ScopedEnv badVideo("KORRIN_VIDEO", "fancy");  // ignored too
+        plat::ApplySettingsEnvironment(s);
+    }
+    EXPECT_EQ(s.video, plat::VideoMode::Modern);
     ScopedEnv badScale("KORRIN_SCALE", "fuzzy");  // ignored, as a bad line would be
     plat::ApplySettingsEnvironment(s);
     EXPECT_EQ(s.scale, "nearest");
