@@ -4,6 +4,7 @@
 // full-screen / window toggle. Builds on plat::Surface and the window calls.
 #include "display/display.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "base/diagnostics.h"
 #include "platform/language.h"
+#include "platform/settings.h"
 #include "platform/window.h"
 
 Display* display = nullptr;
@@ -177,6 +179,9 @@ int Display::Setup() {
         width = 640;
         height = 480;
         bitsPerPixel = 16;
+        modern = plat::CurrentSettings().video == plat::VideoMode::Modern;
+        // The modern picture follows the window's size, so the player may choose it.
+        if (modern) plat::SetWindowResizable(true);
         bufferCount = 2;
         cooperativeFlags = AppConfig::startFullScreen ? fullScreenFlags : windowFlags;
         int depth = plat::DesktopBitsPerPixel();
@@ -208,7 +213,16 @@ int Display::SetupSurfaces() {
     if (plat::MainWindowExists()) plat::SetWindowFullScreen(IsFullScreen() != 0);
 
     const plat::PixelFormat format = FormatForDepth(*this);
-    std::unique_ptr<plat::Surface> front = plat::NewPictureSurface(width, height, format);
+    int frontW = width, frontH = height, backW = width, backH = height;
+    if (modern) {
+        plat::GetOutputSize(outputWidth, outputHeight);
+        outputWidth = std::clamp(outputWidth, 1, kMaxOutputSide);
+        outputHeight = std::clamp(outputHeight, 1, kMaxOutputSide);
+        frontW = outputWidth;
+        frontH = outputHeight;
+        ViewSize(&backW, &backH);
+    }
+    std::unique_ptr<plat::Surface> front = plat::NewPictureSurface(frontW, frontH, format);
     if (!front) {
         ShowError("%s", IsFullScreen() ? plat::Tr("error", "複合サーフェイスの作成に失敗しました")
                                         : plat::Tr("error", "フロントバッファの作成に失敗しました"));
@@ -216,7 +230,7 @@ int Display::SetupSurfaces() {
     }
     // The back buffer's pixels go to the front surface when a whole picture is
     // presented: they are made where a picture's are.
-    std::unique_ptr<plat::Surface> back = plat::NewPictureSurface(width, height, format);
+    std::unique_ptr<plat::Surface> back = plat::NewPictureSurface(backW, backH, format);
     if (!back) {
         ShowError("%s", IsFullScreen() ? plat::Tr("error", "バックバッファを取得できません")
                                         : plat::Tr("error", "オフスクリーンバッファの作成に失敗しました"));
@@ -233,6 +247,7 @@ int Display::SetupSurfaces() {
         frontSurface = std::move(shared);
     }
     backSurface = std::move(back);
+    LayOut2D();
     ready = 1;
     return 1;
 }
@@ -365,7 +380,8 @@ plat::Surface* Display::GetBackBufferDC(plat::Rect* clip) {
     plat::Surface* s = BackSurface();
     if (s == nullptr || s->IsLost()) return nullptr;
     if (clip) {
-        *clip = hasClipRegion ? plat::Rect{clipLeft, clipTop, clipRight, clipBottom}
+        *clip = hasClipRegion ? plat::Rect{area2D.X(clipLeft), area2D.Y(clipTop), area2D.X(clipRight),
+                                           area2D.Y(clipBottom)}
                               : plat::Rect{0, 0, s->Width(), s->Height()};
     }
     return s;

@@ -127,11 +127,43 @@ public:
     plat::PixelFormat sixteenBitFormat = plat::PixelFormat::Rgb565;
     std::unique_ptr<plat::Surface> workSurface;  // start-up; released by the main thread at the window's end
 
+    // ---- the modern display (video = modern) ----
+    // Classic: the back buffer and the front surface are width x height (640 x 480)
+    // and the window scales the picture. Modern: the front surface is the window's
+    // own pixel size and the back buffer the view drawn into it (the whole window,
+    // or one half of the split screen); the 2D calls keep their width x height
+    // coordinates, laid out in the view's centred 4:3 area at its scale.
+    bool modern = false;  // start-up, before the game thread starts
+    struct Area2D {
+        int left = 0, top = 0;
+        float scale = 1.0f;
+        int X(int x) const;
+        int Y(int y) const;
+        int Length(int n) const;  // a size, at least 1 for a size of at least 1
+    };
+    // Where the 2D coordinates lie on the back buffer (identity in classic).
+    const Area2D& Layout2D() const { return area2D; }
+    // Modern: each half of the screen drawn as a view of its own shape (the
+    // two-player race), or the whole window again. Game thread.
+    void SetSplitView(bool on);
+    bool SplitView() const { return splitView; }
+    // Modern, game thread, between frames: the surfaces follow the window's size.
+    void FollowOutputSize();
+    // The window's pixel size the surfaces were made for (modern).
+    int outputWidth = 0, outputHeight = 0;
+    // The largest window the modern surfaces are made for, each way.
+    static constexpr int kMaxOutputSide = 8192;
+
     // Pictures no longer shown, kept for reuse: each frame's picture is a buffer
     // of 1.2 MB, which a fresh allocation would fault in page by page.
     class PicturePool;
 
 private:
+    void ViewSize(int* w, int* h) const;
+    void LayOut2D();
+    bool RebuildModernSurfaces();
+    Area2D area2D;
+    bool splitView = false;
     std::shared_ptr<plat::Surface> Adopt(std::unique_ptr<plat::Surface> s);
     std::shared_ptr<plat::Surface> RecycledPicture(int w, int h, plat::PixelFormat f);
     std::mutex frontLock;

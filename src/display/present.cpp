@@ -58,7 +58,48 @@ int PresentFrame() {
     return 1;
 }
 
+namespace {
+
+// Modern: a half drawn as a view of its own goes beside the other as it is.
+int PutHalfToFront(bool right) {
+    std::lock_guard<std::mutex> lock(display->FrontLock());
+    plat::Surface* back = display->BackSurface();
+    if (!Usable(display->FrontSurfaceToRead()) || !Usable(back)) return 0;
+    plat::Surface* front = display->FrontSurface();
+    if (!front || !front->Blit(right ? front->Width() - back->Width() : 0, 0, *back)) return 0;
+    display->NotePresented();
+    return 1;
+}
+
+}  // namespace
+
+SplitScreenView::SplitScreenView() { display->SetSplitView(true); }
+SplitScreenView::~SplitScreenView() { display->SetSplitView(false); }
+
+namespace {
+
+// The halves squeezed from whole pictures (classic), or a modern whole-window
+// picture squeezed likewise when no split view was asked for.
+int SqueezeHalf(bool right) {
+    const plat::Rect src = display->modern ? plat::Rect{0, 0, display->BackSurfaceForState()->Width(),
+                                                        display->BackSurfaceForState()->Height()}
+                                           : kPresentSource;
+    plat::Rect dst;
+    {
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        const plat::Surface* front = display->FrontSurfaceToRead();
+        if (!front) return 0;
+        dst = right ? plat::Rect{HalfWidth(front), 0, front->Width(), front->Height()}
+                    : plat::Rect{0, 0, HalfWidth(front), front->Height()};
+    }
+    return StretchToFront(dst, src);
+}
+
+}  // namespace
+
 int PresentLeftHalf() {
+    if (display->modern && display->SplitView()) return PutHalfToFront(false);
+    if (display->modern && display->BackSurfaceForState()) return SqueezeHalf(false);
     plat::Rect dst;
     {
         std::lock_guard<std::mutex> lock(display->FrontLock());
@@ -70,6 +111,8 @@ int PresentLeftHalf() {
 }
 
 int PresentRightHalf() {
+    if (display->modern && display->SplitView()) return PutHalfToFront(true);
+    if (display->modern && display->BackSurfaceForState()) return SqueezeHalf(true);
     plat::Rect dst;
     {
         std::lock_guard<std::mutex> lock(display->FrontLock());
@@ -90,7 +133,11 @@ int PresentRectToRect(int dstLeft, int dstTop, int dstRight, int dstBottom, int 
                           plat::Rect{srcLeft, srcTop, srcRight, srcBottom});
 }
 
-void ShowComposedFrame() { display->ShowComposedFrame(); }
+void ShowComposedFrame() {
+    display->ShowComposedFrame();
+    // Between frames: a resized window's next frame is drawn at its new size.
+    display->FollowOutputSize();
+}
 
 void EndOfFrameDisplayStep() {
     if (!display->presentationSuspended && !movieOnScreen.load() && AppConfig::autoPresent) PresentFrame();

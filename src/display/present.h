@@ -9,6 +9,16 @@
 // music), read by the main thread's frame loop.
 extern std::atomic<int> movieOnScreen;
 
+// While one lives (the two-player race), the modern display draws each half of
+// the screen as a view of its own shape, presented beside the other unsqueezed;
+// the classic display squeezes whole pictures as ever.
+struct SplitScreenView {
+    SplitScreenView();
+    ~SplitScreenView();
+    SplitScreenView(const SplitScreenView&) = delete;
+    SplitScreenView& operator=(const SplitScreenView&) = delete;
+};
+
 int PresentFrame();
 int PresentLeftHalf();
 int PresentRightHalf();

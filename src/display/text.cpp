@@ -54,6 +54,31 @@ void PutPixel(plat::Surface& s, const plat::Rect& clip, int x, int y, uint32_t p
 
 uint32_t AllOnes(const plat::Surface& s) { return s.BitsPerPixel() == 32 ? 0xFFFFFFu : 0xFFFFu; }
 
+// The style at the modern display's 2D scale: the cells as the font state gives
+// them (0 and negative heights, widths of 0 read as the renderer reads them),
+// scaled, so that FreeType rasterizes the glyphs at the size they are seen.
+plat::TextStyle ScaledStyle(plat::TextStyle style, const Display::Area2D& area) {
+    const int h = style.cellHeight == 0 ? 16 : std::abs(style.cellHeight);
+    const int w = style.cellWidth <= 0 ? h / 2 : style.cellWidth;
+    style.cellHeight = area.Length(h);
+    style.cellWidth = area.Length(w);
+    return style;
+}
+
+// Modern: a text over the picture gets a dark edge all round, a pixel per 640 x
+// 480 pixel, so that white on a white kerb stays legible.
+void DrawOutlinedText(plat::Surface& surface, int x, int y, const char* text, const plat::TextStyle& style,
+                      const plat::Rect& clip, const Display::Area2D& area) {
+    if (!style.opaque) {
+        plat::TextStyle edge = style;
+        edge.colour = 0x000000;
+        const int d = area.Length(1);
+        static const int kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+        for (const auto& o : kAround) plat::DrawText(surface, x + o[0] * d, y + o[1] * d, text, edge, clip);
+    }
+    plat::DrawText(surface, x, y, text, style, clip);
+}
+
 }  // namespace
 
 void SetTextFont(int cellWidth, int cellHeight, COLORREF textColour, const char* faceName) {
@@ -91,6 +116,16 @@ void DrawTextF(int x, int y, const char* format, ...) {
     text[plat::Utf8SafeLength(text, length)] = '\0';
 
     const plat::TextStyle style = CurrentStyle();
+    if (display->modern) {
+        const Display::Area2D& area = display->Layout2D();
+        const plat::TextStyle scaled = ScaledStyle(style, area);
+        const int sx = textState.centred
+                           ? area.left + (area.Length(display->width) - plat::TextWidth(text, scaled)) / 2
+                           : area.X(x);
+        DrawOutlinedText(*surface, sx, area.Y(y), text, scaled, clip, area);
+        display->ReleaseBackBufferDC(surface);
+        return;
+    }
     if (textState.centred) x = (display->width - plat::TextWidth(text, style)) / 2;
     plat::DrawText(*surface, x, y, text, style, clip);
     display->ReleaseBackBufferDC(surface);
@@ -117,6 +152,13 @@ int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour) {
     if (s == nullptr) return 0;
     clip = plat::Rect{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, s->Width()),
                       std::min(clip.bottom, s->Height())};
+    if (display->modern) {
+        const Display::Area2D& area = display->Layout2D();
+        x1 = area.X(x1);
+        y1 = area.Y(y1);
+        x2 = area.X(x2);
+        y2 = area.Y(y2);
+    }
     const uint32_t pen = s->ColourToPixel(colour), ones = AllOnes(*s);
     // Steps along the major axis from the first point up to, not including, the
     // end point; the minor coordinate is the nearest pixel to the ideal line.
@@ -159,6 +201,13 @@ int FillRectangle(int left, int top, int right, int bottom, COLORREF colour) {
     plat::Rect clip;
     plat::Surface* s = display->GetBackBufferDC(&clip);
     if (s == nullptr) return 0;
+    if (display->modern) {
+        const Display::Area2D& area = display->Layout2D();
+        left = area.X(left);
+        top = area.Y(top);
+        right = area.X(right);
+        bottom = area.Y(bottom);
+    }
     const plat::Rect r{std::max(left, clip.left), std::max(top, clip.top), std::min(right, clip.right),
                        std::min(bottom, clip.bottom)};
     const uint32_t pen = s->ColourToPixel(colour);

@@ -98,6 +98,13 @@ std::unique_ptr<Surface> NewPictureSurface(int width, int height, PixelFormat fo
 void SetWindowFullScreen(bool fullScreen);
 bool IsWindowFullScreen();
 
+// The window's drawable size in pixels (the desktop's, full screen) as the display
+// server last told it; headless, the size a test or tool set, else the client
+// size. Any thread.
+void GetOutputSize(int& width, int& height);
+// Whether the player may resize the window (a display that follows its size).
+void SetWindowResizable(bool resizable);
+
 // The client area in the coordinates of the picture: our front surface is what
 // the window shows, so the "screen" of the game is the picture itself and this is
 // always (0, 0, width, height) of the client size.
@@ -131,6 +138,8 @@ void AnswerNextYesNoBoxes(const std::vector<bool>& answers);
 // Pretends that another copy of the program runs (for the second-instance path).
 void SetAnotherInstanceRunning(bool running);
 void SetDesktopBitsPerPixel(int bits);
+// The window's drawable size GetOutputSize answers; 0 x 0: the client size again.
+void SetOutputSize(int width, int height);
 // Makes the next CreateMainWindow fail (for the failure message of the shell).
 void FailNextWindowCreation();
 uint64_t PicturesShown();

@@ -178,6 +178,10 @@ void RenderScene() {
     st.scene->Move(1.0f);  // one tick of the frames' velocities
     st.viewport.width = back->Width();
     st.viewport.height = back->Height();
+    // Modern: the view at the back buffer's own shape keeps the vertical field of
+    // the 4:3 view and widens (or narrows) the horizontal one with it.
+    if (display->modern && back->Height() > 0)
+        st.viewport.field = 0.5f * static_cast<float>(double(back->Width()) * 3.0 / (double(back->Height()) * 4.0));
     RenderFrames(*st.rasterizer, *back, st.scene, st.camera, st.viewport);
 }
 

@@ -237,6 +237,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     FlyingCar& mine = how.net != nullptr && !how.net->IsHost() ? car2 : car1;
     if (how.net != nullptr) how.net->BeginRace();
 
+    const SplitScreenView split;  // a modern display draws each half at its own shape
     // Settling: both cars drop onto the track; nothing is shown.
     for (int n = 20; !quitRequested.load();) {
         if (--n <= 0) break;

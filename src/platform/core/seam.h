@@ -57,6 +57,8 @@ public:
     virtual std::unique_ptr<Surface> NewPicture(int width, int height, PixelFormat format) = 0;
 
     virtual void SetFullScreen(bool on) = 0;
+    virtual void OutputSize(int& width, int& height) = 0;  // any thread
+    virtual void SetResizable(bool on) = 0;
     virtual bool IsFullScreen() = 0;
     virtual void ShowCursor(bool show) = 0;
     virtual void GetMouse(int& x, int& y) = 0;

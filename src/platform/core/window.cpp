@@ -292,6 +292,9 @@ void SetWindowFullScreen(bool fullScreen) {
 
 bool IsWindowFullScreen() { return core::Active().IsFullScreen(); }
 
+void GetOutputSize(int& width, int& height) { core::Active().OutputSize(width, height); }
+void SetWindowResizable(bool resizable) { core::Active().SetResizable(resizable); }
+
 void GetClientRectOnScreen(int& left, int& top, int& right, int& bottom) {
     std::lock_guard<std::mutex> g(W().lock);
     left = 0;

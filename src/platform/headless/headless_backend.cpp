@@ -32,6 +32,7 @@ struct HeadlessWindow {
     uint64_t picturesShown = 0;
     bool failNextCreation = false;
     int desktopBits = 32;
+    int outputW = 0, outputH = 0;  // 0: the client size
     std::vector<headless::LoggedBox> boxes;
     std::deque<bool> boxAnswers;  // scripted answers of Yes/No boxes, in order
 };
@@ -132,6 +133,17 @@ void HeadlessBackend::SetMouse(int x, int y) {
     W().mouseY = y;
 }
 
+void HeadlessBackend::OutputSize(int& width, int& height) {
+    {
+        std::lock_guard<std::mutex> g(W().lock);
+        width = W().outputW;
+        height = W().outputH;
+    }
+    if (width > 0 && height > 0) return;
+    int left = 0, top = 0;
+    GetClientRectOnScreen(left, top, width, height);
+}
+
 int HeadlessBackend::DesktopBitsPerPixel() {
     std::lock_guard<std::mutex> g(W().lock);
     return W().desktopBits;
@@ -196,6 +208,11 @@ void SetDesktopBitsPerPixel(int bits) {
     std::lock_guard<std::mutex> g(core::W().lock);
     core::W().desktopBits = bits;
 }
+void SetOutputSize(int width, int height) {
+    std::lock_guard<std::mutex> g(core::W().lock);
+    core::W().outputW = width > 0 && height > 0 ? width : 0;
+    core::W().outputH = width > 0 && height > 0 ? height : 0;
+}
 void FailNextWindowCreation() {
     std::lock_guard<std::mutex> g(core::W().lock);
     core::W().failNextCreation = true;
@@ -224,6 +241,7 @@ void ResetWindow() {
     w.picturesShown = 0;
     w.failNextCreation = false;
     w.desktopBits = 32;
+    w.outputW = w.outputH = 0;
     w.boxes.clear();
     w.boxAnswers.clear();
 }

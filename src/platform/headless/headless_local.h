@@ -27,6 +27,8 @@ public:
     void ShowPictureCopy(const Surface& picture) override;
     std::unique_ptr<Surface> NewPicture(int, int, PixelFormat) override { return nullptr; }
     void SetFullScreen(bool on) override;
+    void OutputSize(int& width, int& height) override;
+    void SetResizable(bool) override {}
     bool IsFullScreen() override;
     void ShowCursor(bool show) override;
     void GetMouse(int& x, int& y) override;

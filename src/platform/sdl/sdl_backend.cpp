@@ -53,6 +53,10 @@ std::unique_ptr<Surface> SdlBackend::NewPicture(int width, int height, PixelForm
 }
 void SdlBackend::SetFullScreen(bool on) { SdlSetFullScreen(on); }
 bool SdlBackend::IsFullScreen() { return SdlIsFullScreen(); }
+void SdlBackend::OutputSize(int& width, int& height) { SdlOutputSize(width, height); }
+void SdlBackend::SetResizable(bool on) {
+    if (!DisplayIsLost()) SdlSetResizable(on);
+}
 
 // Once the display is gone nothing may reach it any more.
 void SdlBackend::ShowCursor(bool show) {

@@ -32,6 +32,8 @@ public:
     void ShowPictureCopy(const Surface& picture) override;
     std::unique_ptr<Surface> NewPicture(int width, int height, PixelFormat format) override;
     void SetFullScreen(bool on) override;
+    void OutputSize(int& width, int& height) override;
+    void SetResizable(bool on) override;
     bool IsFullScreen() override;
     void ShowCursor(bool show) override;
     void GetMouse(int& x, int& y) override;
@@ -73,6 +75,8 @@ void SdlWaitEvent(int timeoutMs);    // blocks until an SDL event waits (or time
 void SdlWake();                      // makes a waiting SdlWaitEvent return; any thread
 void SdlShowPicture(std::shared_ptr<const Surface> picture);  // kept for redraws
 void SdlSetFullScreen(bool on);
+void SdlOutputSize(int& width, int& height);
+void SdlSetResizable(bool on);
 bool SdlIsFullScreen();
 void SdlShowCursor(bool show);
 void SdlGetMouse(int& x, int& y);

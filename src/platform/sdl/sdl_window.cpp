@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,9 @@ std::vector<uint32_t> scaled;
 // events; and where the picture went in it (for mouse positions).
 int realW = 640, realH = 480;
 bool realSizeStale = true;
+// The same size for other threads (the game thread's display follows it).
+std::atomic<int> outputW{640}, outputH{480};
+bool resizable = false;
 Rect shownRect{0, 0, 640, 480};
 int pictureW = 640, pictureH = 480;
 
@@ -120,6 +124,8 @@ void RefreshRealSize() {
     if (w > 0 && h > 0) {
         realW = w;
         realH = h;
+        outputW.store(w);
+        outputH.store(h);
     }
     realSizeStale = false;
 }
@@ -464,6 +470,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     // that did not take comes as a resize SDL made up).
     realSizeStale = true;
     switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshRealSize(); break;  // the game's view follows at once
     case SDL_WINDOWEVENT_CLOSE: PostFromEvents(msg::Close, 0, 0); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: PostFromEvents(msg::Activate, msg::WaActive, 0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -499,7 +506,7 @@ bool SdlCreateWindow(const char* title, int width, int height) {
     clientH = height;
     PreferTrueColourVisual();
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_SHOWN);
+                              SDL_WINDOW_SHOWN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
     if (!window) {
         std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
         return false;
@@ -657,6 +664,16 @@ void SdlSetFullScreen(bool on) {
     }
     realSizeStale = true;
     Redraw();
+}
+
+void SdlOutputSize(int& width, int& height) {
+    width = outputW.load();
+    height = outputH.load();
+}
+
+void SdlSetResizable(bool on) {
+    resizable = on;
+    if (window) SDL_SetWindowResizable(window, on ? SDL_TRUE : SDL_FALSE);
 }
 
 bool SdlIsFullScreen() {
