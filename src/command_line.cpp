@@ -107,7 +107,10 @@ std::string HelpText() {
            "\n" +
            plat::Tr("help", "使用中のキー (Escape でゲーム終了、A でレース終了、リプレイではプレイヤー1の"
                             "アクセルかブレーキで終了):\n") +
-           PlayerLine(0) + PlayerLine(1);
+           PlayerLine(0) + PlayerLine(1) + "\n" +
+           plat::Tr("help", "終了コード: 0 ゲームを終えたとき (Escape、ウィンドウを閉じたとき、--frames);\n"
+                            "  1 起動できないとき (ディスプレイがない、ウィンドウが作れない、デバイスの失敗)\n"
+                            "  またはディスプレイとの接続が失われたとき; 2 オプションの誤り\n");
 }
 
 int ReadCommandLine(int argc, char** argv) {

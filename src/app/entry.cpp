@@ -186,9 +186,11 @@ int KorrinMain(const GameCalls& game) {
     if (!settings.scale.empty()) plat::SetScaleSetting(settings.scale.c_str());
 
     // 1. Application state and the sine table. 2-5. Window (a second copy ends
-    // here quietly), display, 3D scene, sound. A failing step has shown its
-    // message; the program ends with 0.
-    if (!StartWindowAndDevices()) return 0;
+    // here quietly, with 0), display, 3D scene, sound. A failing step has shown
+    // its message; the exit status then tells a script that the game never ran.
+    const StartUp started = StartWindowAndDevices();
+    if (started == StartUp::SecondCopy) return 0;
+    if (started == StartUp::Failed) return kExitCannotStart;
     plat::SetDisplayLostHandler(EndOnDisplayLoss);
     // 6. The rest of the shell.
     if (!display->CreateWorkSurface()) DebugLog("作業用バッファの構築に失敗しました。\n");

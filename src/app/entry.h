@@ -1,5 +1,5 @@
 // entry.h - the library's program entry: start-up in its fixed order, the frame
-// loop until the window is destroyed, then shutdown. Returns the exit code (0).
+// loop until the window is destroyed, then shutdown. Returns the exit code (below).
 #pragma once
 #include <cstdint>
 
@@ -15,8 +15,11 @@ struct GameCalls {
 
 int KorrinMain(const GameCalls& game);
 
-// The exit status of a run that ended because the display connection was lost
-// (the program then ends itself, after the shutdown of a close).
+// The exit status of a run that could not start (no display, no window, a device
+// that failed), and of one that ended because the display connection was lost (the
+// program then ends itself, after the shutdown of a close). Every end a player
+// chooses is 0; a usage error on the command line is 2.
+constexpr int kExitCannotStart = 1;
 constexpr int kExitDisplayLost = 1;
 
 // What the last KorrinMain did, for the tools that run the whole program.

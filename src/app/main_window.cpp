@@ -63,7 +63,7 @@ int CreateMainWindow() {
     if (!plat::CreateMainWindow(kClassName, "Untitled", AppConfig::windowWidth,
                                 AppConfig::windowHeight, MainWindowProc)) {
         ShowError("%s", plat::Tr("error", "ウインドウの作成に失敗しました"));
-        return 0;
+        return -1;
     }
     // The system tells a new window where it stands, as it does on every move.
     MainWindowProc(msg::Move, 0, 0);

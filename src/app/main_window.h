@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// 1 when the window exists and start-up may go on; 0 when the program must end
-// (another copy runs: quietly; the window cannot be made: after a message box).
+// 1 when the window exists and start-up may go on; 0 when another copy runs (the
+// program ends quietly); -1 when the window cannot be made (after a message box).
 int CreateMainWindow();
 intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);

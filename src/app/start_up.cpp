@@ -18,7 +18,7 @@
 #include "platform/vkeys.h"
 #include "scene/scene3d.h"
 
-bool StartWindowAndDevices() {
+StartUp StartWindowAndDevices() {
     // The texts of every screen and message from here on.
     plat::UseLanguage(plat::CurrentSettings().language);
     BuildEngine();
@@ -36,11 +36,13 @@ bool StartWindowAndDevices() {
     display->createDeviceLayer = [] {
         if (sceneEnabled) scene3D->CreateDeviceLayer();
     };
-    if (!CreateMainWindow()) return false;
-    if (!display->Setup()) return false;
-    if (sceneEnabled && !scene3D->Create()) return false;
-    if (!soundTable->Create()) return false;
-    return true;
+    const int window = CreateMainWindow();
+    if (window == 0) return StartUp::SecondCopy;
+    if (window < 0) return StartUp::Failed;
+    if (!display->Setup()) return StartUp::Failed;
+    if (sceneEnabled && !scene3D->Create()) return StartUp::Failed;
+    if (!soundTable->Create()) return StartUp::Failed;
+    return StartUp::Ready;
 }
 
 void SetShellDefaults() {

@@ -4,8 +4,9 @@
 
 // Steps 1 to 5 in their order: a fresh engine (app/engine.h) and the application
 // state, the main window (a second copy ends here quietly), the display, the 3D
-// scene when it is enabled, and sound. False when a step failed; it has shown its message.
-bool StartWindowAndDevices();
+// scene when it is enabled, and sound. Failed: a step failed and has shown its message.
+enum class StartUp { Ready, SecondCopy, Failed };
+StartUp StartWindowAndDevices();
 // Step 6 after the work surface: the joysticks found, 20 frames a second, Escape
 // to quit, a black back buffer and the default text font.
 void SetShellDefaults();

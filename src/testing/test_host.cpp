@@ -17,7 +17,7 @@ int StartLibraryForTests() {
     plat::UseHeadlessBackend();
     StopLibraryForTests();
     plat::headless::SetVirtualClock(1000);
-    if (!StartWindowAndDevices()) return 0;
+    if (StartWindowAndDevices() != StartUp::Ready) return 0;
     display->CreateWorkSurface();
     SetShellDefaults();
     appState.active.store(1);

@@ -60,7 +60,7 @@ TEST_F(Program, ASecondCopyEndsQuietly) {
 
 TEST_F(Program, AWindowThatCannotBeMadeIsReported) {
     plat::headless::FailNextWindowCreation();
-    EXPECT_EQ(KorrinMain(KorrinGameWithBody()), 0);
+    EXPECT_EQ(KorrinMain(KorrinGameWithBody()), kExitCannotStart);
     EXPECT_FALSE(LastRunReport().reachedLoop);
     auto boxes = plat::headless::MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);

@@ -119,6 +119,32 @@ TEST_F(Programs, GameStartsPastASettingsFileThatIsAFifoAndSaysWhy) {
     EXPECT_NE(text.find("開始"), std::string::npos) << text;
 }
 
+TEST_F(Programs, GameExitStatusTellsAFailedStartFromAChosenEnd) {
+    // Nothing of the caller's desktop: no display, no session, folders of the test's own;
+    // and a network namespace of its own, since the one-copy check is an abstract
+    // socket there and any other game running on this machine would end ours at once.
+    if (Run("unshare -rn true 2>/dev/null") != 0) GTEST_SKIP() << "unshare -rn is not allowed here";
+    const std::string env = "cd '" + kBuild + "/bin' && unshare -rn env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                            "-u KORRIN_HEADLESS -u KORRIN_LANGUAGE -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C "
+                            "XDG_RUNTIME_DIR='" + dir + "' XDG_CONFIG_HOME='" + dir +
+                            "/config' XDG_STATE_HOME='" + dir + "/state' XDG_DATA_HOME='" + dir + "/data' ";
+    const struct {
+        std::string command;
+        int status;
+        std::string says;
+    } cases[] = {
+        {env + "KORRIN_HEADLESS=1 ./korrin --frames 3", 0, "メインスレッド終了関数終端"},  // closed as a player closes it
+        {env + "./korrin --frames 3", 1, "ウインドウの作成に失敗しました"},                 // no display: it never ran
+        {env + "./korrin --frames", 2, "--frames needs a number"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.command + " > '" + dir + "/out.txt' 2>&1"), c.status) << c.command;
+        std::ifstream in(dir + "/out.txt");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.command << "\n" << text;
+    }
+}
+
 TEST_F(Programs, PlaytestRunsTheProgramAndWritesItsShots) {
     WriteFile("script.txt", "# skip the logo, then hold Left\n3 +SPACE\n4 -SPACE\n5 +LEFT\n8 -LEFT\n9 +JOY0_BUTTON3\n");
     std::string cmd = "'" + kPlaytest + "' --data '" + dir + "' --frames 40 --script '" + dir +
