@@ -13,20 +13,42 @@
 #include "testing/test_host.h"
 #include "autopilot.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: autopilot --data DIR [--course N] [--car N|all] [--laps N] [--record FILE] [--trace contacts|steps]\n"
+    "  drives cars round the courses headless and prints their lap times (course 0: every\n"
+    "  course; car 0: cars 1, 5 and 9; all: every car); --record writes the drive of one course and car\n"
+    "  as a replay file; --trace writes a developer trace to standard error\n"
+    "exit status: 0 every car finished, 1 some did not (or no data), 2 a bad command line\n";
+
+int BadUsage(const char* problem, const char* arg) {
+    std::fprintf(stderr, "autopilot: %s \"%s\"\n%s", problem, arg, kUsage);
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::string data = ".", record;
     int course = 0, car = 0, laps = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--data")) data = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--course")) course = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--car")) car = std::strcmp(argv[i + 1], "all") ? std::atoi(argv[i + 1]) : -1;
-        else if (!std::strcmp(argv[i], "--laps")) laps = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--record")) record = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--trace")) autopilot::SetTrace(stderr, !std::strcmp(argv[i + 1], "steps"));
-        else {
-            std::fprintf(stderr, "usage: autopilot --data DIR [--course N] [--car N|all] [--laps N] [--record FILE] [--trace contacts|steps]\n");
-            return 2;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
         }
+        const char* option = argv[i];
+        if (std::strcmp(option, "--data") && std::strcmp(option, "--course") && std::strcmp(option, "--car") &&
+            std::strcmp(option, "--laps") && std::strcmp(option, "--record") && std::strcmp(option, "--trace"))
+            return BadUsage("unknown option", option);
+        if (i + 1 >= argc) return BadUsage("a value is missing after", option);
+        const char* value = argv[++i];
+        if (!std::strcmp(option, "--data")) data = value;
+        else if (!std::strcmp(option, "--course")) course = std::atoi(value);
+        else if (!std::strcmp(option, "--car")) car = std::strcmp(value, "all") ? std::atoi(value) : -1;
+        else if (!std::strcmp(option, "--laps")) laps = std::atoi(value);
+        else if (!std::strcmp(option, "--record")) record = value;
+        else autopilot::SetTrace(stderr, !std::strcmp(value, "steps"));
     }
     char dataAbs[4096];
     if (!realpath(data.c_str(), dataAbs)) {

@@ -1,6 +1,7 @@
 // korrin-replay - reads races from their replay files by driving them.
 //   korrin-replay verify [--laps N] [--json] [--trace FILE] [--data DIR] [--log FILE] FILE...
 //   korrin-replay records [--json] [--data DIR] [--log FILE] [DIR]
+//   korrin-replay --version | --help
 // verify plays each file back headless exactly as the replay race plays it, and
 // prints its course, car, steps, laps, lap times, best lap, end and durability
 // (with --json, one JSON object per file and line); a time-attack record file is
@@ -22,6 +23,10 @@
 
 #include "replay_verify.h"
 
+#ifndef KORRIN_VERSION
+#define KORRIN_VERSION "development"
+#endif
+
 namespace {
 
 constexpr int kExitNotFinished = 1;
@@ -36,6 +41,7 @@ int Usage(const std::string& problem) {
     std::fprintf(problem.empty() ? stdout : messages,
                  "usage: korrin-replay verify [options] FILE...\n"
                  "       korrin-replay records [--json] [--data DIR] [--log FILE] [FOLDER]\n"
+                 "       korrin-replay --version | --help\n"
                  "  verify drives each replay (or time-attack record) file as the replay race plays it\n"
                  "  and prints its race; records lists the time-attack records of FOLDER (default\n"
                  "  $XDG_DATA_HOME/korrin/records) and whether each is proven by its replay\n"
@@ -77,6 +83,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage("no command (verify)");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") return Usage("");
+    if (command == "--version") {
+        std::printf("korrin-replay %s\n", KORRIN_VERSION);
+        return 0;
+    }
     if (command != "verify" && command != "records") return Usage("unknown command \"" + command + "\"");
     const bool listRecords = command == "records";
 
