@@ -1,19 +1,25 @@
 // race2_net_options.cpp - playtest's networked two-player race: with --race2
-// COURSE,CAR1,CAR2, --net-host PORT hosts a session on loopback at PORT (the
-// host takes the course and player 1) and --net-join HOST:PORT joins one (the
-// guest plays player 2); each process runs its side of the race in lockstep with
-// player 1's keys (its --script). --net-delay MS and --net-loss PERCENT send the
+// COURSE,CAR1,CAR2, --net-host [ADDR:]PORT hosts a session at PORT on every
+// address (or on ADDR only; the host takes the course and player 1) and
+// --net-join HOST:PORT joins one (the guest plays player 2); each process runs
+// its side of the race in lockstep with player 1's keys (its --script).
+// --races N has the host race N times, each with the next guest to join.
+// --net-delay MS, --net-loss PERCENT and --net-partition STEP:MS send the
 // joining side's traffic through a relay that delays (plus or minus half the
-// delay), reorders and drops datagrams. --net-input-delay STEPS and
-// --net-timeout MS change the lockstep's settings, --net-record FILE keeps both
-// players' inputs, --replay2 FILE plays such a record back. A race that ended
-// early (peer lost, desync, refused data) is told on standard error and ends
-// playtest with exit code 4.
+// delay), reorders and drops datagrams, or cuts the link for a while.
+// --net-input-delay STEPS and --net-timeout MS change the lockstep's settings,
+// --net-record FILE keeps both players' inputs, --replay2 FILE plays such a
+// record back. A race that ended early (the link lost, the peer gone, a desync,
+// refused data) is told on standard error and ends playtest with exit code 4
+// (after the host's N races, when one of them did).
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/flow/game_thread.h"
 #include "testing/game_thread_testing.h"
@@ -35,6 +41,9 @@ constexpr int kExitNetRaceEnded = 4;
 
 struct NetSettings {
     int hostPort = 0;         // --net-host
+    std::string hostAddress;  // --net-host ADDR:PORT; empty: every address
+    int races = 1;            // --races
+    int partitionStep = -1, partitionMs = 0;  // --net-partition
     std::string joinAddress;  // --net-join
     int delayMs = -1, lossPercent = -1;
     int inputDelay = 0;  // 0: the host picks it from the round trip
@@ -55,33 +64,53 @@ bool Networked() { return Hosting() || !net.joinAddress.empty(); }
 
 bool GiveUp() { return quitRequested.load(); }
 
-// Opens the session: host on loopback and wait for the guest, or join.
+// Host: waits (a minute at most) for a guest other than the one before.
+bool WaitForGuest(uint32_t previous, std::string& why) {
+    for (int n = 0; n < 6000 && !GiveUp(); ++n) {
+        const uint32_t member = netSession.dp->Member();
+        if (member != 0 && member != previous && netSession.EnumPlayers() == 1 && netSession.playerCount >= 2)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return why = "no guest came", false;
+}
+
+// Opens the session: host (every address, or the one given) or join.
 bool OpenSession(std::string& why) {
     plat::net::TransportSettings settings = plat::net::GetTransportSettings();
+    // ENet holds on to a silent peer a little longer than the race waits for it.
+    settings.peerTimeoutMs = static_cast<uint32_t>(net.timeoutMs) + plat::net::kPeerTimeoutGraceMs;
     if (Hosting()) {
         // The test's own port for the session and for enumerations, so that
         // parallel runs never meet.
         settings.sessionPort = static_cast<uint16_t>(net.hostPort);
         settings.discoveryPort = static_cast<uint16_t>(net.hostPort);
+        // Beside a session socket on every address the port is taken: guests
+        // join by address, so enumerations go to a port of the system's choice.
+        if (net.hostAddress != "127.0.0.1") settings.discoveryPort = 0;
     }
     plat::net::SetTransportSettings(settings);
     netSession.dp = plat::net::Transport::Create();
     if (!netSession.dp) return why = "the network layer cannot start", false;
     if (Hosting()) {
-        plat::net::ConnectionData local;
-        local.kind = plat::net::ServiceKind::ThisComputer;
-        if (!netSession.dp->InitializeConnection(local)) return why = "no loopback service", false;
+        // Loopback is this computer's service; any other address one of the LAN's.
+        plat::net::ConnectionData service;
+        service.kind = net.hostAddress == "127.0.0.1" ? plat::net::ServiceKind::ThisComputer
+                                                      : plat::net::ServiceKind::Lan;
+        if (service.kind == plat::net::ServiceKind::Lan) {
+            settings.lanAddress = net.hostAddress;
+            plat::net::SetTransportSettings(settings);
+            netSession.dp = plat::net::Transport::Create();
+            if (!netSession.dp) return why = "the network layer cannot start", false;
+        }
+        if (!netSession.dp->InitializeConnection(service))
+            return why = "no interface has the address " + net.hostAddress, false;
         if (netSession.CreateSession("playtest", 2) != 1) return why = "cannot host at the port", false;
         if (netSession.CreatePlayer("Player 1") != 1) return why = "cannot create the player", false;
-        // The guest has a minute to come.
-        for (int n = 0; n < 6000 && !GiveUp(); ++n) {
-            if (netSession.EnumPlayers() == 1 && netSession.playerCount >= 2) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return why = "no guest came", false;
+        return true;
     }
     std::string address = net.joinAddress;
-    if (net.delayMs >= 0 || net.lossPercent >= 0) {
+    if (net.delayMs >= 0 || net.lossPercent >= 0 || net.partitionStep >= 0) {
         plat::net::RelayImpairment how;
         how.delayMs = net.delayMs < 0 ? 0 : net.delayMs;
         how.jitterMs = how.delayMs / 2;
@@ -96,44 +125,81 @@ bool OpenSession(std::string& why) {
     return true;
 }
 
-void RunNetRace(int course, int car1, int car2) {
-    std::string why;
-    if (!OpenSession(why)) {
-        failure = why;
-        return;
-    }
+// One race with the guest now in the session; empty when it ran to its end,
+// else why it did not.
+std::string RaceOnce(int course, int car1, int car2) {
     netrace::SessionOptions options;
     options.inputDelay = net.inputDelay;
     options.timeoutMs = static_cast<uint32_t>(net.timeoutMs);
     netrace::Session session(netrace::SessionLink(), Hosting(), options);
     std::string message;
     netrace::Outcome o = session.Agree(netrace::kProgramVersion, RaceDataHashes(), GiveUp, message);
-    if (o != netrace::Outcome::Ok) {
-        failure = message;
-        return;
-    }
+    if (o != netrace::Outcome::Ok) return message.empty() ? session.Why() : message;
+    std::fprintf(stderr, "playtest: input delay %d steps, round trip %u ms (jitter %u ms)\n", session.InputDelay(),
+                 session.RoundTripMs(), session.JitterMs());
     // The host's choice of course and its car, the guest's car.
     session.SendReady(Hosting() ? car1 : car2, course, "");
     int peerCar = 0, peerCourse = course;
     std::string music;
     o = session.WaitReady(peerCar, peerCourse, music, GiveUp);
-    if (o != netrace::Outcome::Ok) {
-        failure = session.Why();
-        return;
-    }
+    if (o != netrace::Outcome::Ok) return session.Why();
     if (Hosting()) car2 = peerCar;
     else car1 = peerCar, course = peerCourse;
-    NetStepHook nudge;
+    std::vector<NetStepHook> hooks;
     if (net.desyncStep >= 0) {
         const uint32_t at = static_cast<uint32_t>(net.desyncStep);
-        nudge = [at](FlyingCar& one, FlyingCar&, uint32_t step) {
+        hooks.push_back([at](FlyingCar& one, FlyingCar&, uint32_t step) {
             if (step != at) return;
             const Vec3 p = one.body.GetPosition();
             one.body.SetPosition(p.x + 0.01f, p.y, p.z);
-        };
+        });
     }
-    o = RunNetTwoPlayerRace(session, music, course, car1, car2, net.recordFile, message, nudge);
-    if (o != netrace::Outcome::Ok && !quitRequested.load()) failure = message + " (" + session.Why() + ")";
+    if (net.partitionStep >= 0 && relay) {
+        const uint32_t at = static_cast<uint32_t>(net.partitionStep);
+        const int ms = net.partitionMs;
+        hooks.push_back([at, ms](FlyingCar&, FlyingCar&, uint32_t step) {
+            if (step != at) return;
+            std::fprintf(stderr, "playtest: the link is cut for %d ms after race step %u\n", ms, step);
+            relay->Partition(ms);
+        });
+    }
+    const NetStepHook hook = [hooks](FlyingCar& one, FlyingCar& two, uint32_t step) {
+        for (const NetStepHook& h : hooks) h(one, two, step);
+    };
+    o = RunNetTwoPlayerRace(session, music, course, car1, car2, net.recordFile, message, hook);
+    if (o != netrace::Outcome::Ok && !quitRequested.load()) return message + " (" + session.Why() + ")";
+    return {};
+}
+
+void RunNetRace(int course, int car1, int car2) {
+    std::string why;
+    if (!OpenSession(why)) {
+        failure = why;
+        return;
+    }
+    if (!Hosting()) {
+        failure = RaceOnce(course, car1, car2);
+        return;
+    }
+    // The host: each race with the next guest; one that did not run to its end
+    // is told, and the next guest still gets its race.
+    uint32_t previous = 0;
+    int completed = 0;
+    for (int race = 1; race <= net.races && !GiveUp(); ++race) {
+        if (!WaitForGuest(previous, why)) {
+            failure = why;
+            return;
+        }
+        previous = netSession.dp->Member();
+        const std::string ended = RaceOnce(course, car1, car2);
+        if (ended.empty()) ++completed;
+        else failure = ended;
+        if (net.races > 1)
+            std::fprintf(stderr, "playtest: race %d of %d: %s\n", race, net.races,
+                         ended.empty() ? "completed" : ("ended early: " + ended).c_str());
+    }
+    if (net.races > 1 && completed < net.races)
+        failure = std::to_string(completed) + " of " + std::to_string(net.races) + " races completed; the last to end early: " + failure;
 }
 
 int StartNet() {
@@ -149,8 +215,10 @@ int StartNet() {
         return 0;
     }
     if (!Networked() && net.replay2File.empty()) {
-        if (net.delayMs >= 0 || net.lossPercent >= 0 || !net.recordFile.empty()) {
-            std::fprintf(stderr, "playtest: --net-delay, --net-loss and --net-record need --net-host or --net-join\n");
+        if (net.delayMs >= 0 || net.lossPercent >= 0 || net.partitionStep >= 0 || net.races > 1 ||
+            !net.recordFile.empty()) {
+            std::fprintf(stderr,
+                         "playtest: --net-delay, --net-loss, --net-partition, --races and --net-record need --net-host or --net-join\n");
             return 2;
         }
         return 0;
@@ -163,8 +231,12 @@ int StartNet() {
         std::fprintf(stderr, "playtest: --net-host and --net-join cannot be combined\n");
         return 2;
     }
-    if (Hosting() && (net.delayMs >= 0 || net.lossPercent >= 0)) {
-        std::fprintf(stderr, "playtest: --net-delay and --net-loss apply to the joining side (--net-join)\n");
+    if (Hosting() && (net.delayMs >= 0 || net.lossPercent >= 0 || net.partitionStep >= 0)) {
+        std::fprintf(stderr, "playtest: --net-delay, --net-loss and --net-partition apply to the joining side (--net-join)\n");
+        return 2;
+    }
+    if (net.races > 1 && !Hosting()) {
+        std::fprintf(stderr, "playtest: --races applies to the hosting side (--net-host)\n");
         return 2;
     }
     if (!net.replay2File.empty()) {
@@ -217,9 +289,38 @@ bool IsHostPort(const std::string& text) {
 }
 
 PlaytestOptionRegistrar hostOption({
-    "--net-host", true, "PORT  with --race2: host the networked race on loopback at PORT (player 1)",
+    "--net-host", true,
+    "[ADDR:]PORT  with --race2: host the networked race at PORT on every address, or on ADDR only (player 1)",
     [](const std::string& value, std::string& error) {
-        if (!ParsePort(value, net.hostPort)) return error = "expected a port from 1 to 65535", false;
+        const size_t colon = value.rfind(':');
+        const std::string port = colon == std::string::npos ? value : value.substr(colon + 1);
+        if (!ParsePort(port, net.hostPort)) return error = "expected [ADDR:]PORT, a port from 1 to 65535", false;
+        net.hostAddress = colon == std::string::npos ? "" : value.substr(0, colon);
+        in_addr a{};
+        if (colon != std::string::npos && inet_pton(AF_INET, net.hostAddress.c_str(), &a) != 1)
+            return error = "expected an IPv4 address before the port, e.g. 192.168.1.5:40000", false;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar racesOption({
+    "--races", true, "N  with --net-host: race N times, each with the next guest to join (exit 0 when all N ran to the end)",
+    [](const std::string& value, std::string& error) {
+        if (!ParseOptionInt(value, net.races) || net.races < 1 || net.races > 1000)
+            return error = "expected a number of races from 1 to 1000", false;
+        AddHooksOnce();
+        return true;
+    }});
+
+PlaytestOptionRegistrar partitionOption({
+    "--net-partition", true,
+    "STEP:MS  with --net-join: the relay drops everything both ways for MS milliseconds from race step STEP",
+    [](const std::string& value, std::string& error) {
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos || !ParseOptionInt(value.substr(0, colon), net.partitionStep) ||
+            !ParseOptionInt(value.substr(colon + 1), net.partitionMs) || net.partitionStep < 0 ||
+            net.partitionMs < 1 || net.partitionMs > 600000)
+            return error = "expected STEP:MS, a step from 0 and milliseconds from 1 to 600000", false;
         AddHooksOnce();
         return true;
     }});

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -34,10 +35,18 @@ struct NetPlayState {
     std::string requestedAddress;
     int requestedDelay = 0;
 
+    bool active = false;  // a session was opened at start: mode 4 races over it
     bool hosting = false;
-    std::unique_ptr<netrace::Session> session;
-    bool agreed = false;
-    std::string refusal;  // the agreement's message once it failed
+    std::string hostAddress;  // guest: where to join again after the link failed
+    // What was agreed with one guest lives as long as that guest's connection:
+    // a new guest, or the same one joined again, starts afresh.
+    struct Partner {
+        uint32_t member = 0;  // the transport's number of the guest (a guest: 1)
+        std::unique_ptr<netrace::Session> session;
+        bool agreed = false;
+        std::string refusal;  // the agreement's message once it failed
+    };
+    std::optional<Partner> partner;
 } netPlay;
 
 // One frame of a plain screen: black, the lines centred from y 200, presented.
@@ -100,7 +109,7 @@ void RequestNetPlay(const std::string& address, int inputDelay) {
 void SetNetPlayInputDelay(int steps) { netPlay.requestedDelay = steps; }
 int NetPlayInputDelay() { return netPlay.requestedDelay; }
 
-bool NetPlayActive() { return netSession.dp && netSession.dp->IsOpen(); }
+bool NetPlayActive() { return netPlay.active; }
 
 void OpenNetPlaySession() {
     if (!netPlay.requested) return;
@@ -117,6 +126,8 @@ void OpenNetPlaySession() {
         }
         netSession.sessionOpen = 1;
         netPlay.hosting = false;
+        netPlay.active = true;
+        netPlay.hostAddress = WithPort(netPlay.requestedAddress);
         netSession.CreatePlayer("Player 2");
         DebugLog("Session[%s]\n", netPlay.requestedAddress.c_str());
         return;
@@ -126,10 +137,13 @@ void OpenNetPlaySession() {
     if (mode == 0) {
         if (netSession.JoinSession() != 1) return;
         netPlay.hosting = false;
+        netPlay.active = true;
+        netPlay.hostAddress = netSession.dp->HostAddress();
         netSession.CreatePlayer("Player 2");
     } else if (mode == 1) {
         if (netSession.CreateSession("korrin VS", 2) != 1) return;
         netPlay.hosting = true;
+        netPlay.active = true;
         netSession.CreatePlayer("Player 1");
     }
 }
@@ -139,41 +153,89 @@ bool RunNetReplay(const std::string& music) {
     return RunTwoPlayerReplay(music, plat::WritableFilePath(kNetRaceRecord));
 }
 
+// Guest: the host's link failed or the host went; join it again, a few tries,
+// each told on the screen. False when it does not answer.
+bool RejoinHost() {
+    netSession.dp.reset();
+    netSession.sessionOpen = 0;
+    netPlay.partner.reset();
+    if (netPlay.hostAddress.empty()) return false;
+    netSession.dp = plat::net::Transport::Create();
+    const auto status = [](int attempt, int attempts) {
+        char line[96];
+        std::snprintf(line, sizeof line, plat::Tr("net", "接続しています (%d/%d)"), attempt, attempts);
+        ShowLines({plat::Tr("net", "対戦相手に接続し直しています"), netPlay.hostAddress, line});
+    };
+    if (!netSession.dp || !netSession.dp->OpenAt(netPlay.hostAddress, NetSession::kApplicationId, status)) {
+        netSession.dp.reset();
+        DebugLog("対戦: %s に接続し直せませんでした\n", netPlay.hostAddress.c_str());
+        return false;
+    }
+    netSession.sessionOpen = 1;
+    netSession.CreatePlayer("Player 2");
+    DebugLog("対戦: %s に接続し直しました\n", netPlay.hostAddress.c_str());
+    return true;
+}
+
 void RunNetVersus() {
+    if (!netPlay.hosting && (!netSession.dp || netSession.dp->PeerGone())) {
+        if (!RejoinHost()) {
+            ShowMessage({plat::Tr("net", "対戦できません"), plat::Tr("net", "相手に接続できませんでした")});
+            return;
+        }
+    }
     // The host needs its guest in the session before anything can be said.
     if (netPlay.hosting) {
         const auto giveUp = WaitingScreen({plat::Tr("net", "対戦相手の参加を待っています")});
-        while (!(netSession.EnumPlayers() == 1 && netSession.playerCount >= 2)) {
+        while (!(netSession.EnumPlayers() == 1 && netSession.playerCount >= 2 && netSession.dp->Member() != 0)) {
             if (giveUp()) {
                 DebugLog("対戦: 相手を待たずに戻りました\n");
                 return;
             }
         }
     }
-    if (!netPlay.session) {
+    // A guest other than the one agreed with (or the same one joined again) is a new partner.
+    const uint32_t member = netSession.dp->Member();
+    if (netPlay.partner && (netPlay.partner->member != member || netSession.dp->PeerGone(member)))
+        netPlay.partner.reset();
+    if (!netPlay.partner) {
+        netPlay.partner.emplace();
+        netPlay.partner->member = member;
         netrace::SessionOptions options;
         if (netPlay.requestedDelay > 0) options.inputDelay = netPlay.requestedDelay;
-        netPlay.session = std::make_unique<netrace::Session>(netrace::SessionLink(), netPlay.hosting, options);
+        netPlay.partner->session =
+            std::make_unique<netrace::Session>(netrace::SessionLink(), netPlay.hosting, options);
     }
-    if (!netPlay.agreed && netPlay.refusal.empty()) {
+    NetPlayState::Partner& partner = *netPlay.partner;
+    if (!partner.agreed && partner.refusal.empty()) {
         std::string message;
-        const netrace::Outcome o = netPlay.session->Agree(netrace::kProgramVersion, RaceDataHashes(),
-                                                  WaitingScreen({plat::Tr("net", "対戦相手と確認中です")}), message);
+        const netrace::Outcome o = partner.session->Agree(netrace::kProgramVersion, RaceDataHashes(),
+                                                          WaitingScreen({plat::Tr("net", "対戦相手と確認中です")}),
+                                                          message);
         if (o == netrace::Outcome::Quit) {
             DebugLog("対戦: 確認を中断しました\n");
             return;
         }
-        if (o != netrace::Outcome::Ok) {
-            netPlay.refusal = message;
+        if (o == netrace::Outcome::Refused) {
+            partner.refusal = message;
             DebugLog("対戦できません: %s\n", message.c_str());
+        } else if (o != netrace::Outcome::Ok) {
+            // The link failed before we agreed: the next try starts afresh.
+            DebugLog("対戦できません: %s\n", message.c_str());
+            netPlay.partner.reset();
+            ShowMessage({plat::Tr("net", "対戦できません"), plat::Tr("net", "相手との通信が切れました")});
+            return;
         } else {
-            netPlay.agreed = true;
+            partner.agreed = true;
+            DebugLog("対戦: 入力の遅れ %dステップ (往復 %u ms, ゆらぎ %u ms)\n", partner.session->InputDelay(),
+                     partner.session->RoundTripMs(), partner.session->JitterMs());
         }
     }
-    if (!netPlay.refusal.empty()) {
-        ShowMessage({plat::Tr("net", "対戦できません"), netPlay.refusal});
+    if (!partner.refusal.empty()) {
+        ShowMessage({plat::Tr("net", "対戦できません"), partner.refusal});
         return;
     }
+    netrace::Session& session = *partner.session;
 
     // Our own choices: the host course, its car and music; the guest its car.
     int course = 0, car1 = 0, car2 = 0;
@@ -200,17 +262,21 @@ void RunNetVersus() {
         CourseCatalogue courses;
         courses.SelectCourse(course);
     }
-    netPlay.session->SendReady(mine, course, music);
+    session.SendReady(mine, course, music);
 
     int theirs = 0;
+    char link[128];
+    std::snprintf(link, sizeof link, plat::Tr("net", "入力の遅れ %dステップ  往復 %u ms"), session.InputDelay(),
+                  session.RoundTripMs());
     const netrace::Outcome o =
-        netPlay.session->WaitReady(theirs, course, music, WaitingScreen({plat::Tr("net", "対戦相手の選択を待っています")}));
+        session.WaitReady(theirs, course, music, WaitingScreen({plat::Tr("net", "対戦相手の選択を待っています"), link}));
     if (o == netrace::Outcome::Quit) {
         DebugLog("対戦: 選択を待たずに戻りました\n");
-        netPlay.session->SendCancel();
+        session.SendCancel();
         return;
     }
     if (o != netrace::Outcome::Ok) {
+        netPlay.partner.reset();
         ShowMessage({plat::Tr("net", "対戦できません"), plat::Tr("net", "相手との通信が切れました")});
         return;
     }
@@ -218,7 +284,7 @@ void RunNetVersus() {
     CarCatalogue check;
     CourseCatalogue courseCheck;
     if (theirs < 1 || theirs > check.carCount || course < 1 || course > courseCheck.courseCount) {
-        netPlay.session->SendCancel();
+        session.SendCancel();
         ShowMessage({plat::Tr("net", "対戦できません"), plat::Tr("net", "相手の選択が正しくありません")});
         return;
     }
@@ -239,8 +305,19 @@ void RunNetVersus() {
     NoteFlow("race-two-player-net", "course " + std::to_string(course) + " car " + std::to_string(car1) + " car2 " +
                                         std::to_string(car2));
     std::string message;
-    const netrace::Outcome raced = RunNetTwoPlayerRace(*netPlay.session, music, course, car1, car2,
+    const netrace::Outcome raced = RunNetTwoPlayerRace(session, music, course, car1, car2,
                                                    plat::WritableFilePath(kNetRaceRecord), message);
     if (raced != netrace::Outcome::Ok && raced != netrace::Outcome::Quit)
         NoteFlow("race-two-player-net-ended", message);
+    // A partner whose link failed or who left is gone; the next race waits for
+    // a guest again (the host) or joins again (a guest).
+    if (netSession.dp && netSession.dp->PeerGone(netPlay.partner ? netPlay.partner->member : 0))
+        netPlay.partner.reset();
+    // A guest whose link failed lets go of it too and joins afresh next time
+    // (the host has let go of this guest already).
+    if (raced == netrace::Outcome::TimedOut && !netPlay.hosting) {
+        netPlay.partner.reset();
+        netSession.dp.reset();
+        netSession.sessionOpen = 0;
+    }
 }

@@ -28,9 +28,9 @@
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
 #include "net/net_race.h"
+#include "platform/language.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
-#include "platform/language.h"
 
 namespace {
 
@@ -71,6 +71,10 @@ void UnpackFlags(uint8_t flags, FlyingCar& car) {
     car.steerLeft = (flags & netrace::kLeft) != 0;
     car.steerRight = (flags & netrace::kRight) != 0;
 }
+
+// The band across the screen that "通信待ち" is shown in while a step is late:
+// the caption's 64-pixel glyphs about the middle, with a margin.
+constexpr int kWaitBandTop = 196, kWaitBandBottom = 284;
 
 // The screen text for why a networked race ended early.
 std::string EndMessage(netrace::Outcome o) {
@@ -277,19 +281,19 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
             // step runs with both players' flags once they are here.
             mine.ReadControlsOf(1);
             how.net->SendLocal(PackFlags(mine));
-            bool captionShown = false;
             uint32_t nextCaption = netrace::kWaitCaptionMs;
             auto whileWaiting = [&](uint32_t waitedMs) {
                 if (waitedMs < nextCaption) return;
-                // The picture holds; a small caption says why.
+                // The picture holds; a caption across the whole screen, at its
+                // own width (not squeezed into a half), says why.
                 nextCaption = waitedMs + 1000;
-                captionShown = true;
                 car1.ShowView();
-                DrawTextF(288, 200, "%s", plat::Tr("net race", "通信待ち"));
                 PresentLeftHalf();
                 car2.ShowView();
-                DrawTextF(288, 200, "%s", plat::Tr("net race", "通信待ち"));
                 PresentRightHalf();
+                FillRectangle(0, kWaitBandTop, 640, kWaitBandBottom, 0);
+                TextLabel(plat::Tr("net race", "通信待ち")).DrawCaptionCentred();
+                PresentRectToRect(0, kWaitBandTop, 640, kWaitBandBottom, 0, kWaitBandTop, 640, kWaitBandBottom);
                 ShowComposedFrame();
             };
             how.outcome = how.net->NextStep(flags1, flags2, whileWaiting, [] { return quitRequested.load(); });
@@ -297,7 +301,6 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
                 leftByNet = true;
                 break;
             }
-            (void)captionShown;
         }
 
         car1.ShowView();

@@ -50,6 +50,12 @@ struct UdpRelay::State {
     uint16_t port = 0;
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> passed{0}, dropped{0};
+    std::atomic<int64_t> partitionedUntil{0};  // steady-clock ms; 0: no partition
+
+    static int64_t NowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    }
+    bool Partitioned() const { return NowMs() < partitionedUntil.load(); }
     std::thread thread;
 
     struct Datagram {
@@ -71,8 +77,10 @@ struct UdpRelay::State {
                 client = from;
                 haveClient = true;
             }
+            // The drop choice is made for every datagram, partitioned or not, so
+            // that a partition leaves the same choices for what follows it.
             const bool lose = how.lossPercent > 0 && static_cast<int>(random() % 100) < how.lossPercent;
-            if (lose || inFlight.size() >= kMaxInFlight) {
+            if (lose || Partitioned() || inFlight.size() >= kMaxInFlight) {
                 ++dropped;
                 continue;
             }
@@ -91,14 +99,18 @@ struct UdpRelay::State {
             const auto now = Clock::now();
             while (!inFlight.empty() && inFlight.begin()->first <= now) {
                 const Datagram& d = inFlight.begin()->second;
-                if (d.toTarget) {
-                    sendto(targetSide, d.bytes.data(), d.bytes.size(), 0,
-                           reinterpret_cast<const sockaddr*>(&target), sizeof target);
-                } else if (haveClient) {
-                    sendto(clientSide, d.bytes.data(), d.bytes.size(), 0,
-                           reinterpret_cast<const sockaddr*>(&client), sizeof client);
+                if (Partitioned()) {
+                    ++dropped;
+                } else {
+                    if (d.toTarget) {
+                        sendto(targetSide, d.bytes.data(), d.bytes.size(), 0,
+                               reinterpret_cast<const sockaddr*>(&target), sizeof target);
+                    } else if (haveClient) {
+                        sendto(clientSide, d.bytes.data(), d.bytes.size(), 0,
+                               reinterpret_cast<const sockaddr*>(&client), sizeof client);
+                    }
+                    ++passed;
                 }
-                ++passed;
                 inFlight.erase(inFlight.begin());
             }
             int timeout = 10;
@@ -164,6 +176,7 @@ UdpRelay::~UdpRelay() {
 }
 
 std::string UdpRelay::Address() const { return "127.0.0.1:" + std::to_string(state->port); }
+void UdpRelay::Partition(int ms) { state->partitionedUntil.store(State::NowMs() + ms); }
 uint64_t UdpRelay::Passed() const { return state->passed.load(); }
 uint64_t UdpRelay::Dropped() const { return state->dropped.load(); }
 

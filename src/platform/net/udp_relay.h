@@ -27,6 +27,9 @@ public:
 
     // Where the client sends: "127.0.0.1:PORT".
     std::string Address() const;
+    // From now on, for ms milliseconds, every datagram is dropped both ways (also
+    // those already on their way): a partition of the link. Any thread.
+    void Partition(int ms);
     // Datagrams passed on and dropped so far, both directions.
     uint64_t Passed() const;
     uint64_t Dropped() const;

@@ -13,6 +13,7 @@
 #include "support/net_fixture.h"
 #include "playtest_fixture.h"
 #include "support/time_scale.h"
+#include "net/net_race.h"
 
 namespace {
 
@@ -287,6 +288,133 @@ TEST_F(NetRace, TheGameJoinedByAddressRacesThroughItsMenus) {
               (std::vector<std::string>{"1", "11", "1"}));
 }
 
+TEST_F(NetRace, AnOutageWithinTheLimitIsWaitedOutAndTheRaceGoesOnAlikeOnBothSides) {
+    // The guest's relay cuts the link for 8 s from race step 50: both hold,
+    // then carry on where they stood.
+    const auto [host, guest] = Race("", "--net-partition 50:8000");
+    ASSERT_EQ(host, 0) << Said("host");
+    ASSERT_EQ(guest, 0) << Said("guest");
+    const std::vector<std::string> h = Lines("host-trace.txt");
+    ExpectWholeRace(h);
+    EXPECT_EQ(h, Lines("guest-trace.txt"));
+    EXPECT_NE(Said("guest").find("the link is cut for 8000 ms after race step 50"), std::string::npos) << Said("guest");
+}
+
+TEST_F(NetRace, AnOutageBeyondTheLimitEndsBothWithTheConnectionLost) {
+    const auto [host, guest] = Race("", "--net-partition 50:12000");
+    EXPECT_EQ(host, 4) << Said("host");
+    EXPECT_EQ(guest, 4) << Said("guest");
+    for (const char* side : {"host", "guest"}) {
+        const std::string said = Said(side);
+        EXPECT_NE(said.find("playtest: network race: 通信が途絶えました"), std::string::npos) << side << ": " << said;
+        EXPECT_EQ(said.find("相手がレースを抜けました"), std::string::npos) << side << ": " << said;
+    }
+    // The same steps on both sides up to the cut; one side may have run a few
+    // steps further, as far as the input delay lets it.
+    const std::vector<std::string> h = Lines("host-trace.txt"), g = Lines("guest-trace.txt");
+    ASSERT_GE(h.size(), 2u * (19 + 29 + 50));
+    ASSERT_GE(g.size(), 2u * (19 + 29 + 50));
+    const size_t common = std::min(h.size(), g.size());
+    EXPECT_LE(std::max(h.size(), g.size()) - common, 2u * (netrace::kMaxAgreedDelay + 1));
+    EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + static_cast<long>(common)),
+              std::vector<std::string>(g.begin(), g.begin() + static_cast<long>(common)));
+}
+
+TEST_F(NetRace, TheHostRacesThreeGuestsOneAfterAnother) {
+    const pid_t host = Start("host", KORRIN_BIN_DIR, HostArguments("--races 3"));
+    std::vector<std::string> guests;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name = "guest" + std::to_string(n);
+        const std::string trace = dir + "/" + name + "-trace.txt";
+        const pid_t guest = Start(name, KORRIN_BIN_DIR,
+                                  std::string(kRace) + " --net-join 127.0.0.1:" + port + " --script '" + dir +
+                                      "/guest.txt' --trace '" + trace + "'");
+        ASSERT_EQ(Wait(guest), 0) << Said(name) << Said("host");
+        const std::vector<std::string> g = Lines(name + "-trace.txt");
+        ExpectWholeRace(g);
+        guests.insert(guests.end(), g.begin(), g.end());
+    }
+    EXPECT_EQ(Wait(host), 0) << Said("host");
+    // The host's trace holds the three races in turn, each one as its guest ran it.
+    EXPECT_EQ(Lines("host-trace.txt"), guests);
+    EXPECT_NE(Said("host").find("race 3 of 3: completed"), std::string::npos) << Said("host");
+}
+
+TEST_F(NetRace, AGuestKilledMidRaceJoinsAgainAndRaces) {
+    // A short silence limit, so that the host soon tells of the kill.
+    const std::string silence = "--net-timeout " + std::to_string(3000 * TestTimeScale());
+    std::ofstream(dir + "/idle.txt") << "";
+    const pid_t host = Start("host", KORRIN_BIN_DIR, HostArguments("--races 2 " + silence));
+    const pid_t first = Start("first", KORRIN_BIN_DIR,
+                              std::string(kRace) + " --net-join 127.0.0.1:" + port + " --script '" + dir +
+                                  "/idle.txt' --trace '" + dir + "/first-trace.txt' " + silence);
+    bool racing = false;
+    for (int n = 0; n < 10000 * TestTimeScale() && !racing; ++n) {
+        racing = Lines("first-trace.txt").size() > 2u * (19 + 29 + 30);
+        if (!racing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(racing) << Said("first");
+    kill(first, SIGKILL);
+    Wait(first);
+    // Once the host has given the first race up, the guest starts again and joins.
+    bool givenUp = false;
+    for (int n = 0; n < 2000 * TestTimeScale() && !givenUp; ++n) {
+        givenUp = Said("host").find("race 1 of 2: ended early") != std::string::npos;
+        if (!givenUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(givenUp) << Said("host");
+    EXPECT_NE(Said("host").find("通信が途絶えました"), std::string::npos) << Said("host");
+    const pid_t again = Start("again", KORRIN_BIN_DIR,
+                              std::string(kRace) + " --net-join 127.0.0.1:" + port + " --script '" + dir +
+                                  "/guest.txt' --trace '" + dir + "/again-trace.txt'");
+    EXPECT_EQ(Wait(again), 0) << Said("again");
+    // One of the two races ran to its end: the host says so with exit 4.
+    EXPECT_EQ(Wait(host), 4) << Said("host");
+    EXPECT_NE(Said("host").find("race 2 of 2: completed"), std::string::npos) << Said("host");
+    const std::vector<std::string> g = Lines("again-trace.txt"), h = Lines("host-trace.txt");
+    ExpectWholeRace(g);
+    ASSERT_GT(h.size(), g.size());
+    EXPECT_EQ(std::vector<std::string>(h.end() - static_cast<long>(g.size()), h.end()), g);
+}
+
+// The delay each side says it races with.
+int SaidDelay(const std::string& said, unsigned& roundTrip, unsigned& jitter) {
+    const size_t at = said.find("playtest: input delay ");
+    int delay = -1;
+    if (at == std::string::npos ||
+        std::sscanf(said.c_str() + at, "playtest: input delay %d steps, round trip %u ms (jitter %u ms)", &delay,
+                    &roundTrip, &jitter) != 3)
+        return -1;
+    return delay;
+}
+
+TEST_F(NetRace, DifferentInputDelaysRaceWithTheHosts) {
+    const auto [host, guest] = Race("--net-input-delay 5", "--net-input-delay 3");
+    ASSERT_EQ(host, 0) << Said("host");
+    ASSERT_EQ(guest, 0) << Said("guest");
+    unsigned rtt = 0, jitter = 0;
+    EXPECT_EQ(SaidDelay(Said("host"), rtt, jitter), 5) << Said("host");
+    EXPECT_EQ(SaidDelay(Said("guest"), rtt, jitter), 5) << Said("guest");
+    EXPECT_EQ(Lines("host-trace.txt"), Lines("guest-trace.txt"));
+    // Had the guest raced with its own 3, the steps would not have matched.
+}
+
+TEST_F(NetRace, ASlowLinkGetsTheDelayThatCoversItsRoundTrip) {
+    // About 250 ms there and back (125 ms each way, plus or minus 62).
+    const auto [host, guest] = Race("", "--net-delay 125");
+    ASSERT_EQ(host, 0) << Said("host");
+    ASSERT_EQ(guest, 0) << Said("guest");
+    unsigned rtt = 0, jitter = 0, guestRtt = 0, guestJitter = 0;
+    const int delay = SaidDelay(Said("host"), rtt, jitter);
+    EXPECT_EQ(SaidDelay(Said("guest"), guestRtt, guestJitter), delay) << Said("guest");
+    EXPECT_EQ(guestRtt, rtt);
+    EXPECT_GE(rtt, 150u);
+    EXPECT_LE(rtt, 400u);
+    EXPECT_EQ(delay, netrace::PickInputDelay(rtt, jitter)) << rtt << " " << jitter;
+    EXPECT_GE(delay, 5);  // at least the round trip itself
+    EXPECT_EQ(Lines("host-trace.txt"), Lines("guest-trace.txt"));
+}
+
 TEST_F(NetRace, BadValuesAndCombinationsAreRefused) {
     const char* refused[] = {
         "--race2 1,1,1 --net-host 0",
@@ -301,6 +429,12 @@ TEST_F(NetRace, BadValuesAndCombinationsAreRefused) {
         "--net-host 5000",
         "--race2 1,1,1 --net-delay 100",
         "--race2 1,1,1 --net-host 5000 --replay2 x.txt",
+        "--race2 1,1,1 --net-host 1.2.3:5000",
+        "--race2 1,1,1 --net-host 5000 --races 0",
+        "--race2 1,1,1 --net-join 127.0.0.1:5000 --races 2",
+        "--race2 1,1,1 --net-host 5000 --net-partition 50:8000",
+        "--race2 1,1,1 --net-join 127.0.0.1:5000 --net-partition 50",
+        "--race2 1,1,1 --net-join 127.0.0.1:5000 --net-partition 50:0",
     };
     for (const char* arguments : refused) {
         EXPECT_EQ(Run(KORRIN_BIN_DIR, std::string("--frames 10 ") + arguments), 2) << arguments;
