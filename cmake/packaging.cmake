@@ -39,9 +39,9 @@ foreach(tool korrin-replay)
 endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/data/korrin.installed.desktop.in
-               ${CMAKE_BINARY_DIR}/installed/${KORRIN_APP_ID}.desktop @ONLY)
+               ${CMAKE_BINARY_DIR}/installed/${KORRIN_APP_ID}.desktop.in @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/data/korrin.metainfo.xml.in
-               ${CMAKE_BINARY_DIR}/installed/${KORRIN_APP_ID}.metainfo.xml @ONLY)
+               ${CMAKE_BINARY_DIR}/installed/${KORRIN_APP_ID}.metainfo.xml.in @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/installed/${KORRIN_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/data/korrin.svg DESTINATION share/icons/hicolor/scalable/apps
         RENAME ${KORRIN_APP_ID}.svg)

@@ -21,6 +21,9 @@ done
 [ ! -e "$p/share/korrin/korrin" ] || fail "the game program is in the data folder"
 [ ! -e "$p/share/korrin/locale" ] || fail "the catalogues are in the data folder"
 ls "$p/share/korrin" | grep -q '\.stamp$' && fail "build stamps in the data folder"
+# The desktop entry and the metainfo carry their Japanese from the desktop catalogue.
+grep -q '^Comment\[ja\]=空飛ぶ車' "$p/share/applications/$id.desktop" || fail "no Comment[ja] in the desktop entry"
+grep -q '<summary xml:lang="ja">' "$p/share/metainfo/$id.metainfo.xml" || fail "no Japanese summary in the metainfo"
 
 if command -v desktop-file-validate > /dev/null; then
   desktop-file-validate "$p/share/applications/$id.desktop" || fail "desktop-file-validate"
