@@ -4,11 +4,13 @@
 #include "platform/gfx2d/text_renderer.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/backend.h"
+#include "platform/files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -124,6 +129,8 @@ struct Metrics {
 constexpr int kMaxCell = 2047;  // keeps a wild size from rasterising huge bitmaps; 11 bits of the glyph key
 constexpr size_t kMaxCachedGlyphs = 20000;
 constexpr size_t kMaxCachedBytes = size_t(32) << 20;
+constexpr size_t kMaxFallbacks = 64;
+constexpr const char* kGameFace = "標準ゴシック";  // fonts tried when the chosen one is unusable
 
 class FontCache {
 public:
@@ -142,9 +149,20 @@ public:
         if (it != byName_.end()) return it->second;
         Font* font = nullptr;
         const std::string& file = FileFor(key);
-        if (!file.empty()) font = Open(file);
+        std::string why;
+        // The game's own face is its Japanese text; a face it names otherwise need only be itself.
+        const bool japanese = key.empty() || key == kGameFace;
+        if (!file.empty()) font = Open(file, japanese, why);
+        if (font == nullptr) font = Fallback(key, file, why);
         byName_[key] = font;
         return font;
+    }
+
+    // The file of the font that draws the face, once FontFor has found it;
+    // until then (or when none does) the first one tried.
+    std::string FileInUse(const char* faceName) {
+        const Font* font = FontFor(faceName);
+        return font != nullptr ? paths_[font->id] : FileFor(faceName ? faceName : "");
     }
 
     const std::string& FileFor(const std::string& name) {
@@ -195,6 +213,42 @@ public:
     }
 
 private:
+    static unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+        auto* f = static_cast<std::FILE*>(stream->descriptor.pointer);
+        // A count of 0 is a seek alone: 0 for success.
+        if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return count == 0 ? 1 : 0;
+        return count == 0 ? 0 : static_cast<unsigned long>(std::fread(buffer, 1, count, f));
+    }
+    static void CloseStream(FT_Stream stream) {
+        std::fclose(static_cast<std::FILE*>(stream->descriptor.pointer));
+        delete stream;
+    }
+
+    static bool HasKana(FT_Face face) {
+        const FT_UInt index = FT_Get_Char_Index(face, 0x3042);  // "あ"
+        return index != 0 && FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) == 0;
+    }
+
+    // Every font file fontconfig offers, those for Japanese text first.
+    static std::vector<std::string> OfferedFiles() {
+        std::vector<std::string> files;
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result;
+        // Untrimmed: a font that covers no more than those before it is still another file to try.
+        if (FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result)) {
+            for (int i = 0; i < set->nfont && files.size() < kMaxFallbacks; ++i) {
+                const std::string file = FileOf(set->fonts[i]);
+                if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+            }
+            FcFontSetDestroy(set);
+        }
+        FcPatternDestroy(pat);
+        return files;
+    }
+
     bool Init() {
         if (library_) return true;
         if (FT_Init_FreeType(&library_) != 0) {
@@ -216,12 +270,62 @@ private:
         font->sizeH = h;
     }
 
-    Font* Open(const std::string& file) {
+    // The font that the first choice could not be: logged with the path tried,
+    // then any font fontconfig offers, one that has Japanese before one that
+    // does not, so that menus are legible rather than blank.
+    Font* Fallback(const std::string& name, const std::string& first, const std::string& why) {
+        if (!first.empty()) Log("フォント[" + LogText(first) + "]を使えません (" + why + ")");
+        Font* latin = nullptr;
+        std::string latinFile;
+        for (const std::string& file : OfferedFiles()) {
+            if (file == first) continue;
+            std::string reason;
+            if (Font* f = Open(file, true, reason)) {
+                Log("代わりにフォント[" + LogText(file) + "]を使います");
+                return f;
+            }
+            if (latin == nullptr && (latin = Open(file, false, reason)) != nullptr) latinFile = file;
+        }
+        if (latin != nullptr) {
+            Log("日本語のフォントがありません。代わりにフォント[" + LogText(latinFile) + "]を使います");
+            return latin;
+        }
+        Log("文字を描けるフォントがありません (" + LogText(name) + ")。文字は表示されません");
+        return nullptr;
+    }
+
+    static void Log(const std::string& line) { DebugOut((line + "\n").c_str()); }
+
+    // Opens the font file through the game's opener (a FIFO or a device is
+    // refused at once) and keeps it only when it draws a digit and, if asked, a
+    // kana: a truncated or corrupt file can pass FreeType's first look.
+    Font* Open(const std::string& file, bool japanese, std::string& why) {
         for (auto& f : fonts_)
-            if (f->face && paths_[f->id] == file) return f.get();
-        if (!Init()) return nullptr;
+            if (f->face && paths_[f->id] == file) return !japanese || HasKana(f->face) ? f.get() : nullptr;
+        if (!Init()) return why = "FreeType を初期化できません", nullptr;
+        std::FILE* in = OpenDataFile(file);
+        if (in == nullptr) return why = "開けません", nullptr;
+        struct stat st;
+        if (fstat(fileno(in), &st) != 0) {
+            std::fclose(in);
+            return why = "開けません", nullptr;
+        }
+        auto* stream = new FT_StreamRec{};
+        stream->descriptor.pointer = in;
+        stream->size = static_cast<unsigned long>(st.st_size);
+        stream->read = ReadStream;
+        stream->close = CloseStream;
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = stream;
         FT_Face face = nullptr;
-        if (FT_New_Face(library_, file.c_str(), 0, &face) != 0) return nullptr;
+        // On failure FreeType closes the stream itself.
+        if (const FT_Error e = FT_Open_Face(library_, &args, 0, &face); e != 0)
+            return why = "FreeType が読めません: エラー " + std::to_string(e), nullptr;
+        if (FT_Load_Char(face, '0', FT_LOAD_NO_SCALE) != 0 || (japanese && !HasKana(face))) {
+            FT_Done_Face(face);
+            return why = japanese ? "数字か仮名の字形を読めません" : "数字の字形を読めません", nullptr;
+        }
         auto font = std::make_unique<Font>();
         font->face = face;
         font->id = static_cast<int>(fonts_.size());
@@ -252,7 +356,7 @@ private:
     static std::string Resolve(const std::string& name) {
         if (!FcInit()) return {};
         std::string file;
-        if (!name.empty() && name != "標準ゴシック") file = MatchFamily(name.c_str());
+        if (!name.empty() && name != kGameFace) file = MatchFamily(name.c_str());
         if (file.empty()) file = MatchFamily("IPAGothic");
         if (file.empty()) file = MatchLanguage("ja");
         if (file.empty()) file = MatchLanguage(nullptr);
@@ -407,7 +511,9 @@ void BlendRowXrgb(uint32_t* row, const uint8_t* cov, int64_t n, uint32_t solid, 
 const char* ResolvedFontFile(const char* faceName) {
     FontCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    return cache.FileFor(faceName ? faceName : "").c_str();
+    static thread_local std::string file;
+    file = cache.FileInUse(faceName);
+    return file.c_str();
 }
 
 int TextWidth(const char* text, const TextStyle& style) {

@@ -4,12 +4,19 @@
 // clipping, the three pixel formats, and the UTF-8 helpers.
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/gfx2d/text_renderer.h"
 #include "platform/surface.h"
 #include "support/surface_ink.h"
+#include "support/temp_folder.h"
 
 using plat::PixelFormat;
 using plat::Rect;
@@ -178,6 +185,69 @@ TEST(Gfx2dText, DrawsInEveryPixelFormat) {
         // The middle of the square is solid red in the surface's own format.
         EXPECT_EQ(s.GetPixel(4 + 8, 4 + 8), s.ColourToPixel(RGBColour(255, 0, 0))) << int(f);
         EXPECT_EQ(s.GetPixel(1, 1), 0u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A font fontconfig knows of that turns out unusable when the text is drawn.
+class BrokenFont : public TempFolderTest {
+protected:
+    BrokenFont() : TempFolderTest("korrin-fonts-") {}
+};
+
+enum class Breakage { Truncated, Fifo, Missing };
+
+// In a process of its own (fontconfig's state is the process's): fontconfig
+// sees the fonts whole, then IPAGothic breaks, then the game's face draws.
+// Exits 0 when the text left ink on the surface.
+[[noreturn]] void DrawAfterTheFontBroke(const std::string& dir, Breakage breakage, bool withProportional) {
+    mkdir((dir + "/fonts").c_str(), 0700);
+    std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                          "<fontconfig><dir>" << dir << "/fonts</dir><cachedir>" << dir
+                                       << "/cache</cachedir></fontconfig>\n";
+    auto copy = [&](const char* from, const char* to) {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream(dir + "/fonts/" + to, std::ios::binary) << in.rdbuf();
+    };
+    copy("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "ipag.ttf");
+    copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans.ttf");
+    if (withProportional) copy("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", "ipagp.ttf");
+    setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
+    if (!FcInit()) std::exit(3);
+    const std::string font = dir + "/fonts/ipag.ttf";
+    switch (breakage) {
+    case Breakage::Truncated: truncate(font.c_str(), 200000); break;  // the glyphs' table cut off
+    case Breakage::Fifo:
+        unlink(font.c_str());
+        mkfifo(font.c_str(), 0600);
+        break;
+    case Breakage::Missing: unlink(font.c_str()); break;
+    }
+    Surface s(64, 32, PixelFormat::Xrgb8888);
+    s.Fill(0);
+    plat::DrawText(s, 0, 0, withProportional ? "あ" : "A", Style(16, 16), Whole(s));
+    std::exit(InkCount(s, 0) > 20 ? 0 : 1);
+}
+
+TEST_F(BrokenFont, IsLoggedWithItsPathAndAnotherFontDrawsTheText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        Breakage breakage;
+        bool withProportional;
+        const char* said;  // after what the first font's trouble is logged
+    };
+    const Case cases[] = {
+        {Breakage::Truncated, true, "代わりにフォント\\[.*ipagp.ttf\\]を使います"},
+        {Breakage::Fifo, true, "代わりにフォント\\[.*ipagp.ttf\\]を使います"},
+        {Breakage::Missing, false, "日本語のフォントがありません。代わりにフォント\\[.*DejaVuSans.ttf\\]を使います"},
+        {Breakage::Truncated, false, "DejaVuSans.ttf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(DrawAfterTheFontBroke(dir, c.breakage, c.withProportional), testing::ExitedWithCode(0),
+                    std::string("フォント\\[.*/fonts/ipag.ttf\\]を使えません.*") + c.said);
     }
 }
 
