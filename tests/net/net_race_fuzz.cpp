@@ -32,9 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         netrace::Message back;
         if (!netrace::Decode(again, back, why) || netrace::Encode(back) != again) __builtin_trap();
 
-        // Our own side reads its flags once a frame, as the race does.
-        queue.PushLocal(static_cast<uint8_t>(m.step));
-        if (m.kind == netrace::Kind::Step) queue.PushRemote(m.step, m.flags, why);
+        // Our own side reads its flags once a frame, as the race does; a Step or
+        // a Bye carries the peer's flags of several steps from m.step on.
+        queue.PushLocal(static_cast<uint8_t>(m.ack));
+        if (m.kind == netrace::Kind::Step || m.kind == netrace::Kind::Bye) {
+            for (size_t i = 0; i < m.flags.size(); ++i) {
+                const uint32_t known = queue.RemoteKnown();
+                if (!queue.PushRemote(m.step + static_cast<uint32_t>(i), m.flags[i], why)) break;
+                // Only the next step due is taken; one known or beyond it changes nothing.
+                if (queue.RemoteKnown() != known + (m.step + i == known ? 1 : 0)) __builtin_trap();
+            }
+        }
         while (queue.Ready()) {
             uint8_t local = 0, remote = 0;
             if (queue.Pop(local, remote) != expected++) __builtin_trap();

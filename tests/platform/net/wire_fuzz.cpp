@@ -28,6 +28,8 @@ std::vector<uint8_t> Reencode(const wire::Message& m) {
     case wire::Type::PlayerListRequest: return wire::EncodePlayerListRequest(m.requestId);
     case wire::Type::PlayerListReply: return wire::EncodePlayerListReply(m.requestId, m.players);
     case wire::Type::GameData: return wire::EncodeGameData(m.payload);
+    case wire::Type::Ping: return wire::EncodePing(m.requestId);
+    case wire::Type::Pong: return wire::EncodePong(m.requestId);
     }
     return {};
 }
