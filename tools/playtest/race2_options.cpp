@@ -1,7 +1,8 @@
 // race2_options.cpp - playtest's --race2 COURSE,CAR1,CAR2: one two-player race on
 // the split screen instead of the mode loop; the program ends after the race.
 // Combined with --trace (race_options.cpp) the steps of both cars are written,
-// player 1's and player 2's in turn.
+// player 1's and player 2's in turn; with --record FILE both players' inputs
+// are kept there as a two-player record (--replay2 plays it back).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "testing/game_thread_testing.h"
 #include "game/race/race_two_player.h"
 #include "playtest_options.h"
+#include "race_trace.h"
 
 // race2_net_options.cpp
 bool Race2IsNetworked();
@@ -33,12 +35,17 @@ int StartRace2() {
     }
     const Race2 r = race2;
     if (Race2IsNetworked()) {
+        if (!RecordFileOption().empty()) {
+            std::fprintf(stderr, "playtest: --race2 records a networked race with --net-record, not --record\n");
+            return 2;
+        }
         gameThreadBody = [r] { RunNetworkedRace2(r.course, r.car1, r.car2); };
         return 0;
     }
-    gameThreadBody = [r] {
+    const std::string record = RecordFileOption();
+    gameThreadBody = [r, record] {
         int course = r.course, car1 = r.car1, car2 = r.car2;
-        RunTwoPlayerRace("", course, car1, car2);
+        RunTwoPlayerRace("", course, car1, car2, record);
     };
     return 0;
 }

@@ -52,8 +52,8 @@ int StartRace() {
         std::fprintf(stderr, "playtest: --race and --replay cannot be combined\n");
         return 2;
     }
-    if (!settings.recordFile.empty() && !settings.race) {
-        std::fprintf(stderr, "playtest: --record needs --race COURSE,CAR\n");
+    if (!settings.recordFile.empty() && !settings.race && !Race2Given()) {
+        std::fprintf(stderr, "playtest: --record needs --race COURSE,CAR or --race2 COURSE,CAR1,CAR2\n");
         return 2;
     }
     if (settings.lapsGiven && settings.replayFile.empty()) {
@@ -159,7 +159,7 @@ PlaytestOptionRegistrar lapsOption({
     }});
 
 PlaytestOptionRegistrar recordOption({
-    "--record", true, "FILE  record the --race drive into a replay file",
+    "--record", true, "FILE  record the --race (or --race2) drive into a replay file",
     [](const std::string& value, std::string& error) {
         if (value.empty()) {
             error = "expected a file name";
@@ -185,3 +185,4 @@ PlaytestOptionRegistrar traceOption({
 }  // namespace
 
 void SetTraceCarColumn(bool on) { traceCarColumn = on; }
+const std::string& RecordFileOption() { return settings.recordFile; }

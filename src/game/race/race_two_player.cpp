@@ -106,8 +106,10 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
 
 }  // namespace
 
-void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2) {
+void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2,
+                      const std::string& recordFile) {
     TwoPlayerDrive local;
+    local.recordFile = recordFile;
     RunRace(musicPath, courseNumber, carNumber1, carNumber2, local);
 }
 
@@ -225,7 +227,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     car2.lapLimit = kLaps;
 
     // The networked race records both players; a replay plays both back.
-    if (how.drive == Drive::Net) {
+    if (how.drive == Drive::Net || (how.drive == Drive::Local && !how.recordFile.empty())) {
         car1.records.Append(std::to_string(courseNumber));
         car1.records.Append(std::to_string(carNumber1));
         car2.records.Append(std::to_string(courseNumber));
@@ -370,6 +372,8 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
                 DebugLog("対戦: desync の記録を %s に書きました\n", how.recordFile.c_str());
         }
     }
+    if (how.drive == Drive::Local && !how.recordFile.empty())
+        SaveTwoPlayerRecord(how.recordFile, courseNumber, car1, car2);
     if (leftByNet) {
         // The race ended early: its reason on both halves for three seconds.
         for (int n = 0; n < 60 && !quitRequested.load(); ++n) {

@@ -12,7 +12,10 @@
 // The outcome is noted for watching tools (flow_trace.h) as the event
 // "race-two-player-result" with the value "1" or "2" (the winning player) or "0"
 // (the race was left with "A" or by closing the program: no winner).
-void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2);
+// With recordFile, both players' inputs are kept there as the networked race keeps
+// them (developer tools; the game's own one-keyboard race records nothing).
+void RunTwoPlayerRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2,
+                      const std::string& recordFile = "");
 
 namespace netrace {
 struct FileHash;

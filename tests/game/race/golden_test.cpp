@@ -1,6 +1,7 @@
 // golden_test.cpp - the golden replays of tests/data/replays: each committed
 // race is played back through the replay race on the generated game data, and
-// the SHA-256 of its step trace must be the one its manifest keeps. The files are
+// the SHA-256 of its step trace must be the one its manifest keeps (a two-car
+// record through the two-player replay, both cars' steps in turn). The files are
 // never recorded again, so any change to the driving model, the frame maths or
 // the course meshes that moves a car by one bit shows here.
 #include <dirent.h>
@@ -11,6 +12,7 @@
 
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
+#include "game/race/race_two_player.h"
 #include "game/race/step_trace.h"
 #include "support/golden_replays.h"
 #include "support/race_fixture.h"
@@ -45,7 +47,13 @@ TEST_P(GoldenReplay, PlaysBackToItsTrace) {
     const Golden g = GetParam();
     const std::string path = kReplayDir + "/" + g.file;
     const int laps = g.laps;
-    RunOnGameThread([&] { RunReplayRace("", 0, 0, laps, kReplayPlayBack, path); });
+    if (golden::IsTwoCarRecord(path)) {
+        bool played = false;
+        RunOnGameThread([&] { played = RunTwoPlayerReplay("", path); });
+        ASSERT_TRUE(played) << g.file;
+    } else {
+        RunOnGameThread([&] { RunReplayRace("", 0, 0, laps, kReplayPlayBack, path); });
+    }
     const size_t steps = static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n'));
     const size_t lastStart = trace.rfind('\n', trace.size() >= 2 ? trace.size() - 2 : 0);
     EXPECT_EQ(testsha::Sha256Hex(trace), g.sha256)

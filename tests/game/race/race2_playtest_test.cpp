@@ -62,6 +62,33 @@ TEST_F(Race2Playtest, Race2RunsOneRaceAndTheProgramEndsAfterIt) {
     EXPECT_LT(field(two, 1), 0.9);
 }
 
+// The one-keyboard race recorded with --record plays back with --replay2 as the
+// very same race, step for step, and the record holds both cars' inputs.
+TEST_F(Race2Playtest, RecordOfTheOneKeyboardRacePlaysBackAsTheSameRace) {
+    race2fix::WriteColouredMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
+    racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
+    racefix::WriteXMesh(kCarModels[0], racefix::CarBox());
+    racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
+    // Player 2 swerves left into player 1's car, then both drive on; "A" ends it.
+    std::ofstream("script.txt") << "28 +SPACE\n28 +Z\n28 +1\n34 -1\n40 +RIGHT\n44 -RIGHT\n48 +X\n90 +A\n";
+    ASSERT_EQ(Run(dir, "--frames 400 --race2 2,1,2 --script script.txt --trace raced.txt --record two.txt"), 0)
+        << ReadFile("err.txt") << ReadFile("log.txt");
+    const std::vector<std::string> record = Lines("two.txt");
+    ASSERT_GT(record.size(), 3u + 19 + 29 + 40);
+    EXPECT_EQ(std::vector<std::string>(record.begin(), record.begin() + 3), (std::vector<std::string>{"2", "1", "2"}));
+    // Race step k reads the keys of pass 28 + k: car 1's two characters, then car 2's.
+    const size_t race = 3 + 19 + 29;
+    EXPECT_EQ(record[race - 1], "    ");
+    EXPECT_EQ(record[race + 0], "u ul");   // both on the throttle, player 2 steering left
+    EXPECT_EQ(record[race + 12], "uru ");  // player 1 steering right
+    EXPECT_EQ(record[race + 20], "u * ");  // player 2 brakes too
+    // "A" is no input of a car; the played-back race ends when the records do.
+    ASSERT_EQ(Run(dir, "--frames 600 --replay2 two.txt --trace played.txt"), 0) << ReadFile("err.txt");
+    const std::vector<std::string> raced = Lines("raced.txt"), played = Lines("played.txt");
+    ASSERT_GE(played.size(), raced.size() - 2 * 59);
+    for (size_t i = 0; i + 2 * 59 < raced.size(); ++i) ASSERT_EQ(raced[i], played[i]) << i;
+}
+
 TEST_F(Race2Playtest, BadValuesAndCombinationsAreRefused) {
     const char* refused[] = {
         "--race2 1,2",
@@ -71,6 +98,7 @@ TEST_F(Race2Playtest, BadValuesAndCombinationsAreRefused) {
         "--race2 1,2,3 --race 1,1",
         "--race 1,1 --race2 1,2,3",
         "--race2 1,2,3 --replay x.txt",
+        "--race2 1,2,3 --net-host 42000 --record x.txt",
     };
     for (const char* arguments : refused) {
         EXPECT_EQ(Run(dir, std::string("--frames 10 ") + arguments), 2) << arguments;
