@@ -12,9 +12,12 @@ inline constexpr const char* kCourseTrackModels[5] = {"Case-04-1.x", "Case-07-1.
                                                       "case-15b-1.x"};
 inline constexpr const char* kCourseSceneryModels[5] = {"Case-04-2.x", "Case-07-2.x", "Case-08-2.x", "case-14-2.x",
                                                         "case-15b-2.x"};
+// Each course's own road surface and ground, in the order of the course table.
+inline constexpr const char* kCourseTextureRoads[5] = {"crs_road1.bmp", "crs_road2.bmp", "crs_road3.bmp",
+                                                       "crs_road4.bmp", "crs_road5.bmp"};
+inline constexpr const char* kCourseTextureGrounds[5] = {"crs_ground1.bmp", "crs_ground2.bmp", "crs_ground3.bmp",
+                                                         "crs_ground4.bmp", "crs_ground5.bmp"};
 // The textures the course meshes name, shared by all five courses.
-inline constexpr const char* kCourseTextureAsphalt = "crs_asphalt.bmp";
-inline constexpr const char* kCourseTextureGrass = "crs_grass.bmp";
 inline constexpr const char* kCourseTextureRock = "crs_rock.bmp";
 inline constexpr const char* kCourseTextureChecker = "crs_checker.bmp";
 inline constexpr const char* kCourseTextureWindows = "crs_windows.bmp";

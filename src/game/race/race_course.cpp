@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
+#include "game/course_skies.h"
 #include "game/mesh_slots.h"
 #include "scene/scene3d.h"
 
 namespace {
 
-constexpr uint32_t kSkyArgb = 0xFFB2B2FF;
 constexpr float kCourseScale = 40.0f;
 
 }  // namespace
@@ -18,6 +18,8 @@ int LoadCourseMesh(int slot, const std::string& file) {
 }
 
 void RaceCourse::LoadMeshes(const CourseCatalogue& courses) {
+    // Each course has a sky of its own; the generator's horizon band meets it.
+    if (courses.courseNumber >= 1 && courses.courseNumber <= 5) skyArgb = kCourseSkyArgb[courses.courseNumber - 1];
     LoadCourseMesh(kTrackSlot, courses.trackModelFile);
     LoadCourseMesh(kScenerySlot, courses.sceneryModelFile);
 }
@@ -26,7 +28,7 @@ void RaceCourse::Show() {
     track.Create(kTrackSlot, 0.0f, 0.0f, 0.0f, nullptr);
     scenery.Create(kScenerySlot, 0.0f, 0.0f, 0.0f, nullptr);
     SetCameraPosition(0.0f, 1.0f, 0.0f);
-    SetBackgroundColor(kSkyArgb);
+    SetBackgroundColor(skyArgb);
     RenderScene();
 }
 

@@ -4,6 +4,7 @@
 // Each race calls these steps in its own order round its music and its cars.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "game/mesh_slots.h"
@@ -17,6 +18,7 @@ int LoadCourseMesh(int slot, const std::string& file);
 struct RaceCourse {
     Object3D track;
     Object3D scenery;
+    uint32_t skyArgb = 0xFFB2B2FF;  // the scene's background, the sky of the loaded course
 
     // The course's track and scenery meshes into their slots, at the race's scale.
     void LoadMeshes(const CourseCatalogue& courses);

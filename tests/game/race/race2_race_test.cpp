@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/input.h"
+#include "game/course_skies.h"
 #include "game/data_files.h"
 #include "platform/vkeys.h"
 #include "race2_fixture.h"
@@ -70,10 +71,10 @@ TEST_F(Race2Run, CarsStartApartAndEveryPhaseRunsForBoth) {
     // After "A" the result frames have no caption at all.
     EXPECT_EQ(race2fix::CaptionInk(pictures.at(RaceFrame(6) + 10), 0, 640).count, 0);
 
-    // Torn down: a render afterwards shows the sky alone.
+    // Torn down: a render afterwards shows course 1's sky alone.
     RenderScene();
     const plat::Surface& back = *display->BackSurface();
-    const uint32_t sky = back.ArgbToPixel(0xFFB2B2FF);
+    const uint32_t sky = back.ArgbToPixel(kCourseSkyArgb[0]);
     int notSky = 0;
     for (int y = 0; y < back.Height(); ++y)
         for (int x = 0; x < back.Width(); ++x) notSky += back.GetPixel(x, y) != sky;
@@ -99,7 +100,7 @@ TEST_F(Race2Run, QuitEndsEveryLoopAndTheRaceIsStillTornDown) {
     EXPECT_EQ(steps[2].size(), size_t(RaceStep(4)));
     RenderScene();
     const plat::Surface& back = *display->BackSurface();
-    EXPECT_EQ(back.GetPixel(320, 400), back.ArgbToPixel(0xFFB2B2FF));
+    EXPECT_EQ(back.GetPixel(320, 400), back.ArgbToPixel(kCourseSkyArgb[0]));
 }
 
 // Five times a rate, as the contact gives it: saturated rather than overflowed

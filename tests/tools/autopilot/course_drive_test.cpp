@@ -4,6 +4,7 @@
 // replay race on exactly the same line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,10 +15,13 @@
 #include "course_mesh.h"
 #include "game/data_files.h"
 #include "game/race/catalogue.h"
+#include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
+#include "game/race/race_course.h"
 #include "game/race/race_one_player.h"
 #include "support/race_fixture.h"
 #include "scene/object3d.h"
+#include "display/display.h"
 #include "scene/scene3d.h"
 
 namespace {
@@ -109,6 +113,45 @@ TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
         track.Hide();
         track.Release();
         LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+    }
+}
+
+// View 4 sits at the car's origin, in the plane of the road it rests on: the road
+// ahead must still fill the lower half of the picture (grey asphalt, white lines),
+// not the grass under it, on every course.
+TEST_F(CourseDrive, DriversViewShowsTheRoadInItsLowerHalf) {
+    CourseCatalogue courses;
+    for (int courseNumber = 1; courseNumber <= 5; ++courseNumber) {
+        SCOPED_TRACE("course " + std::to_string(courseNumber));
+        int n = courseNumber;
+        courses.SelectCourse(n);
+        RaceCourse course;
+        course.LoadMeshes(courses);
+        course.Show();
+        {
+            FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, kCarModels[0], 0);
+            CarCatalogue cars;
+            int one = 1;
+            cars.SelectCar(one);
+            cars.CopyParametersTo(car);
+            for (int i = 0; i < 19 + 29; ++i) car.CoastStep(course.track);
+            car.viewMode = 4;
+            for (int i = 0; i < 3; ++i) ChaseCamera(car);
+            car.RemoveFromScene();
+        }
+        const plat::Surface& back = *display->BackSurface();
+        int road = 0, all = 0;
+        for (int y = 250; y < 480; y += 2)
+            for (int x = 0; x < 640; x += 2) {
+                const COLORREF c = back.PixelToColour(back.GetPixel(x, y));
+                const int r = c & 0xff, g = (c >> 8) & 0xff, b = (c >> 16) & 0xff;
+                // Asphalt and lines are near grey in every course's light; grass is not.
+                road += std::max({r, g, b}) - std::min({r, g, b}) < 40;
+                ++all;
+            }
+        EXPECT_GT(road * 10, all * 8) << road << " of " << all << " pixels";
+        course.Unload();
+        course.Release();
     }
 }
 

@@ -19,8 +19,9 @@ using Names = std::set<std::string>;
 
 Names CourseFiles() {
     Names n;
-    for (int i = 0; i < 5; ++i) n.insert({kCourseTrackModels[i], kCourseSceneryModels[i]});
-    n.insert({kCourseTextureAsphalt, kCourseTextureGrass, kCourseTextureRock, kCourseTextureChecker,
+    for (int i = 0; i < 5; ++i)
+        n.insert({kCourseTrackModels[i], kCourseSceneryModels[i], kCourseTextureRoads[i], kCourseTextureGrounds[i]});
+    n.insert({kCourseTextureRock, kCourseTextureChecker,
               kCourseTextureWindows, kCourseTextureCrowd, kCourseTextureTunnel, kCourseTextureBarrier,
               kCourseTextureBoards});
     return n;

@@ -5,11 +5,21 @@
 
 namespace gen {
 
+namespace {
+const Sun kDefaultSun{};
+const Sun* gCurrentSun = &kDefaultSun;
+}  // namespace
+
+const Sun& CurrentSun() { return *gCurrentSun; }
+SunScope::SunScope(const Sun& sun) : previous_(gCurrentSun) { gCurrentSun = &sun; }
+SunScope::~SunScope() { gCurrentSun = previous_; }
+
 Rgb ShadeFace(Rgb base, V3 normal, const Sun& sun) {
     double lambert = std::max(0.0, Dot(Normalize(normal), sun.toSun));
     double up = std::max(0.0, normal.y);
     double light = sun.ambient + sun.sky * up;
     Rgb lit = base * light + (base * sun.tint) * (sun.direct * lambert);
+    lit = lit * sun.grade;  // exact for the default grade of 1
     return {std::min(1.0, lit.r), std::min(1.0, lit.g), std::min(1.0, lit.b)};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geom.h"
+#include "shading.h"
 
 namespace course {
 
@@ -43,6 +44,9 @@ struct Segment {
     uint32_t flags = 0;
 };
 
+// One thing per course that a driver knows it by.
+enum class Landmark : uint8_t { None, Windmill, ClockTower, Floodlights, Wheel, Mast };
+
 struct Theme {
     Rgb grass, grassFar, rock, dirt;
     Rgb railA, railB;          // alternating barrier panels
@@ -52,6 +56,16 @@ struct Theme {
     double hillHeight;         // relief of the surrounding land
     double mountainHeight;     // the ring of mountains that closes the horizon
     uint32_t seed;
+    // The time of day: the sun the faces are baked under, the road's colour in
+    // that light, and the sky's band from the horizon up to the colour overhead
+    // (which the race clears to, game/course_skies.h); far land fades to the horizon.
+    gen::Sun light = {};
+    Rgb asphalt = gen::Hex(0x7a7a7e);
+    Rgb skyHorizon = gen::Hex(0xa8acd0);
+    Rgb skyMid = gen::Hex(0xa8acd0);
+    Landmark landmark = Landmark::None;
+    double landmarkAt = 0;      // where along the lap it stands ...
+    double landmarkSide = 0;    // ... and how far to the right of the centre line (- left)
 };
 
 // A pond set into the land away from the road; its level is found from the

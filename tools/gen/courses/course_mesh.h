@@ -16,8 +16,9 @@ struct CourseStats {
 };
 
 // Texture file names the course meshes use (those of data_files.h).
-extern const char* const kTexAsphalt;
-extern const char* const kTexGrass;
+// Each course's own road and ground textures.
+const char* RoadTexture(const CourseDef& def);
+const char* GroundTexture(const CourseDef& def);
 extern const char* const kTexRock;
 extern const char* const kTexChecker;
 extern const char* const kTexWindows;
@@ -27,6 +28,11 @@ extern const char* const kTexBarrier;
 extern const char* const kTexBoards;  // four advertising boards, one above the other
 
 bool WriteCourseTextures(const std::string& dir);
+
+// The road's strips (kerbs, lines, lanes) along the whole lap, sunk by `drop`
+// and with its two edges reaching out by `widen`: the driving surface itself,
+// or the copy of it that the scenery lays under it.
+void AddRoad(gen::MeshBuilder& mb, const CourseDef& def, const CenterLine& line, double drop, double widen);
 
 // The meshes in race units (the writer scales them by 1/kFileScale).
 gen::MeshBuilder BuildTrack(const CourseDef& def, const CenterLine& line);

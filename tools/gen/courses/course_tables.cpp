@@ -10,32 +10,73 @@ namespace course {
 namespace {
 
 using gen::Hex;
+using gen::V3;
 using P = Profile;
 
 Theme Meadow() {
-    return {Hex(0x5f9a3a), Hex(0x6f9c48), Hex(0x8a8276), Hex(0x8c6f4a),
+    Theme t{Hex(0x5f9a3a), Hex(0x6f9c48), Hex(0x8a8276), Hex(0x8c6f4a),
             Hex(0xd8d8d8), Hex(0x2a62c8), Hex(0xd02020), Hex(0xf0f0f0),
             Hex(0x2f7a2a), Hex(0x6a4a2a), 1.6, 14, 150, 11};
+    // Morning: a clear sun from the east, fresh dark tarmac, a windmill on the hill.
+    t.light.toSun = gen::Normalize(V3{0.6, 0.65, -0.3});
+    t.light.ambient = 0.55, t.light.direct = 0.5, t.light.tint = {1.0, 0.97, 0.9};
+    t.asphalt = Hex(0x66686e);
+    t.skyHorizon = Hex(0xd2e6f4), t.skyMid = Hex(0x9cc6f0);
+    t.landmark = Landmark::Windmill, t.landmarkAt = 140, t.landmarkSide = -40;
+    return t;
 }
 Theme Town() {
-    return {Hex(0x6a9a44), Hex(0x7aa056), Hex(0x9a9288), Hex(0x9a8060),
+    Theme t{Hex(0x8a9650), Hex(0x9a9a62), Hex(0x9a9288), Hex(0x9a8060),
             Hex(0xf0c020), Hex(0x303030), Hex(0x2050d0), Hex(0xf0f0f0),
             Hex(0x3a8a34), Hex(0x5a402a), 0.9, 8, 120, 23};
+    // A hazy noon: the sun high, the light a little dusty, worn pale tarmac.
+    t.light.toSun = gen::Normalize(V3{-0.2, 0.95, -0.25});
+    t.light.ambient = 0.6, t.light.direct = 0.42, t.light.tint = {1.0, 0.96, 0.88};
+    t.light.grade = {1.03, 0.99, 0.93};
+    t.asphalt = Hex(0x8c8a86);
+    t.skyHorizon = Hex(0xe8dcc8), t.skyMid = Hex(0xc2c8d0);
+    t.landmark = Landmark::ClockTower, t.landmarkAt = 20, t.landmarkSide = 24;
+    return t;
 }
 Theme Speedway() {
-    return {Hex(0x8aa04a), Hex(0x9aa85a), Hex(0xa89a80), Hex(0xb08a5a),
+    Theme t{Hex(0xa89c4c), Hex(0xb4a45a), Hex(0xa89a80), Hex(0xb08a5a),
             Hex(0xe8e8e8), Hex(0xd03030), Hex(0xd02020), Hex(0xf0f0f0),
             Hex(0x4a7a30), Hex(0x6a4a2a), 0.7, 10, 130, 37};
+    // Dusk: the sun low in the west, orange on every face that looks at it,
+    // the rest in blue shade; pale concrete, floodlights lit.
+    t.light.toSun = gen::Normalize(V3{-0.85, 0.22, 0.3});
+    t.light.ambient = 0.36, t.light.direct = 0.85, t.light.sky = 0.06, t.light.tint = {1.0, 0.62, 0.36};
+    t.light.grade = {0.86, 0.8, 0.98};
+    t.asphalt = Hex(0xb4aea2);
+    t.skyHorizon = Hex(0xf49046), t.skyMid = Hex(0x9a4e7a);
+    t.landmark = Landmark::Floodlights, t.landmarkAt = 0, t.landmarkSide = 0;
+    return t;
 }
 Theme Park() {
-    return {Hex(0x4f8f3a), Hex(0x639a48), Hex(0x8a8a80), Hex(0x8c6f4a),
+    Theme t{Hex(0x3f9a3a), Hex(0x52a848), Hex(0x8a8a80), Hex(0x8c6f4a),
             Hex(0xf0f0f0), Hex(0x20a040), Hex(0xf0c020), Hex(0x202020),
             Hex(0x2a6a2a), Hex(0x6a4a2a), 1.2, 12, 140, 41};
+    // Afternoon in the park: the sun in the south-west, red-brown park tarmac, a big wheel.
+    t.light.toSun = gen::Normalize(V3{-0.5, 0.6, 0.5});
+    t.light.ambient = 0.52, t.light.direct = 0.58, t.light.tint = {1.0, 0.95, 0.85};
+    t.asphalt = Hex(0x84706a);
+    t.skyHorizon = Hex(0xd6eaf8), t.skyMid = Hex(0x88b6ec);
+    t.landmark = Landmark::Wheel, t.landmarkAt = 200, t.landmarkSide = -30;
+    return t;
 }
 Theme Mountain() {
-    return {Hex(0x5a8040), Hex(0x6a8a50), Hex(0x8a847a), Hex(0x7a6a50),
+    Theme t{Hex(0x5a8040), Hex(0x6a8a50), Hex(0x8a847a), Hex(0x7a6a50),
             Hex(0xd0d0d0), Hex(0xd07010), Hex(0xd02020), Hex(0xf0f0f0),
             Hex(0x1f5a30), Hex(0x5a3a20), 2.2, 30, 260, 59};
+    // Thin, cold mountain air: a bright sun, blue shade, dark coarse tarmac,
+    // a radio mast on the ridge.
+    t.light.toSun = gen::Normalize(V3{0.3, 0.55, 0.7});
+    t.light.ambient = 0.48, t.light.direct = 0.62, t.light.sky = 0.14, t.light.tint = {0.96, 0.97, 1.0};
+    t.light.grade = {0.93, 0.97, 1.05};
+    t.asphalt = Hex(0x5c5c60);
+    t.skyHorizon = Hex(0xe6eef8), t.skyMid = Hex(0x709cdc);
+    t.landmark = Landmark::Mast, t.landmarkAt = 250, t.landmarkSide = 30;
+    return t;
 }
 
 std::vector<CourseDef> Build() {

@@ -159,7 +159,8 @@ double Ground::Shaped(double x, double z) const {
         }
     }
     double t = SmoothStep(reach, reach + 32, dmin);
-    return (ymin - 0.35) * (1 - t) + n * t;
+    // Below the scenery's copy of the road too, which lies kUnderlayDrop down.
+    return (ymin - 0.75) * (1 - t) + n * t;
 }
 
 int Ground::Cell(const std::vector<double>& axis, double v) const {
@@ -183,14 +184,14 @@ double Ground::Height(double x, double z) const {
 void Ground::AddMesh(gen::MeshBuilder& mb) const {
     const Theme& th = def_.theme;
     const size_t w = xs_.size();
-    const gen::Rgb haze = gen::Hex(0xa8acd0);
+    const gen::Rgb haze = th.skyHorizon;  // far land fades into the sky's band
     auto P = [&](size_t i, size_t j) {
         return gen::Corner{{xs_[i], h_[j * w + i], zs_[j]}, xs_[i] / 24.0, zs_[j] / 24.0};
     };
     auto colourAt = [&](gen::V3 c, gen::V3 n) {
         double patch = gen::Fbm(c.x / 70.0, c.z / 70.0, 3, th.seed + 11);
         gen::Rgb col = gen::Mix(th.grass, th.grassFar, patch);
-        std::string tex = kTexGrass;
+        std::string tex = GroundTexture(def_);
         double steep = 1.0 - n.y;
         if (steep > 0.22) col = gen::Mix(col, th.rock, SmoothStep(0.22, 0.42, steep)), tex = kTexRock;
         if (c.y > 150) col = gen::Mix(col, gen::Hex(0xf4f4f8), SmoothStep(150, 190, c.y));
@@ -222,7 +223,7 @@ void Ground::AddMesh(gen::MeshBuilder& mb) const {
             gen::V3 p0{lk.x + std::sin(a0) * lk.radius * 1.3, y, lk.z + std::cos(a0) * lk.radius * 1.3};
             gen::V3 p1{lk.x + std::sin(a1) * lk.radius * 1.3, y, lk.z + std::cos(a1) * lk.radius * 1.3};
             gen::V3 m0 = gen::Lerp(c, p0, 0.55), m1 = gen::Lerp(c, p1, 0.55);
-            const gen::Rgb deep = gen::Hex(0x2f5f96), shallow = gen::Hex(0x4a80b4);
+            const gen::Rgb deep = gen::Hex(0x2f5f96) * th.light.grade, shallow = gen::Hex(0x4a80b4) * th.light.grade;
             mb.AddTriangle({c}, {m0}, {m1}, mb.AddMaterial(gen::LitMaterial(deep)));
             mb.AddQuad({m0}, {p0}, {p1}, {m1}, mb.AddMaterial(gen::LitMaterial(shallow)));
         }

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "course_mesh.h"
+#include "course_skies.h"
 #include "shading.h"
 
 namespace course {
@@ -44,10 +46,18 @@ void AddBox(gen::MeshBuilder& mb, V3 f, double heading, double width, double dep
 }
 
 gen::MeshBuilder BuildScenery(const CourseDef& def, const CenterLine& line) {
+    gen::SunScope light(def.theme.light);
     gen::MeshBuilder mb("Scenery");
     Ground ground(def, line);
     SceneryContext cx{def, line, ground, RoadRows(line)};
     ground.AddMesh(mb);
+    // The road once more, just below the driving surface. A view from the car's
+    // own origin sits in the plane of the surface, which it then sees edge on;
+    // this copy is what the driver's view shows as the road ahead. Everywhere
+    // else the surface above hides it.
+    AddRoad(mb, def, line, kUnderlayDrop, 0.3);
+    AddSky(mb, cx);
+    AddLandmark(mb, cx);
     AddEdges(mb, cx);
     AddTunnel(mb, cx);
     AddStartGate(mb, cx);
@@ -55,6 +65,41 @@ gen::MeshBuilder BuildScenery(const CourseDef& def, const CenterLine& line) {
     AddTrees(mb, cx);
     AddBoards(mb, cx);
     return mb;
+}
+
+// The sky's band: a ring of unlit faces round the course, beyond the mountains
+// and inside the back plane from anywhere on the lap, running from the horizon's
+// colour up into the colour overhead that the race clears the scene to.
+void AddSky(gen::MeshBuilder& mb, const SceneryContext& cx) {
+    const Theme& th = cx.def.theme;
+    const uint32_t top = kCourseSkyArgb[(cx.def.number - 1) % 5];
+    const gen::Rgb overhead = gen::Hex(top & 0xffffff);
+    const double radius = std::min(880.0, 990.0 - cx.ground.courseRadius);
+    const int sides = 40;
+    // Heights of the band's rows and their colours, horizon first.
+    const double ys[] = {-60, 20, 55, 95, 140, 190, 250, 320};
+    const int rows = int(std::size(ys)) - 1;
+    auto colourOf = [&](int row) {
+        const double t = (row + 0.5) / rows;
+        return t < 0.45 ? gen::Mix(th.skyHorizon, th.skyMid, t / 0.45)
+                        : gen::Mix(th.skyMid, overhead, (t - 0.45) / 0.55);
+    };
+    for (int row = 0; row < rows; ++row) {
+        const int m = mb.AddMaterial(gen::LitMaterial(colourOf(row)));
+        for (int k = 0; k < sides; ++k) {
+            const double a0 = k * 2 * gen::kPi / sides, a1 = (k + 1) * 2 * gen::kPi / sides;
+            auto P = [&](double a, double y) {
+                return gen::Corner{{cx.ground.centreX + std::sin(a) * radius, ys[row] + y,
+                                    cx.ground.centreZ + std::cos(a) * radius}};
+            };
+            const double y0 = 0, y1 = ys[row + 1] - ys[row];
+            // Facing the centre of the ring.
+            gen::Corner c0 = P(a0, y0), c1 = P(a0, y1), c2 = P(a1, y1), c3 = P(a1, y0);
+            const V3 inward{-std::sin(a0 + gen::kPi / sides), 0, -std::cos(a0 + gen::kPi / sides)};
+            if (gen::Dot(gen::Cross(c1.p - c0.p, c2.p - c0.p), inward) < 0) std::swap(c1, c3);
+            mb.AddQuad(c0, c1, c2, c3, m);
+        }
+    }
 }
 
 // Barriers stand just beyond the edge of the driving surface, where a car's
@@ -106,7 +151,7 @@ void AddEdges(gen::MeshBuilder& mb, const SceneryContext& cx) {
                 fa.y = cx.ground.Height(fa.x, fa.z) - 0.8;
                 fb.y = cx.ground.Height(fb.x, fb.z) - 0.8;
                 AddFacing(mb, {oa0, 0, ua}, {ob0, 0, ub}, {fb, 1, ub}, {fa, 1, ua}, up + toRoad * -1.0,
-                          th.grass * 0.95, kTexGrass);
+                          th.grass * 0.95, GroundTexture(cx.def));
             }
         }
         // Bridge pillars every 16 units, standing on the ground below.

@@ -1,6 +1,7 @@
 // scenery.h - the pieces of a course's scenery mesh, each added by its own
 // builder: barriers and embankments along both edges, bridge decks, the tunnel,
-// the start gate, grandstands, town buildings and trees.
+// the start gate, grandstands, town buildings, trees, the sky's band, the
+// course's landmark and the copy of the road under the driving surface.
 #pragma once
 #include "ground.h"
 #include "xwriter.h"
@@ -14,6 +15,13 @@ struct SceneryContext {
     std::vector<double> rows;  // RoadRows of the line
 };
 
+// How far below the driving surface the scenery's copy of the road lies: deep
+// enough that from the surface itself it fills the lower half of the view
+// (a front plane at 1 and a view 0.375 high there), above the ground under it.
+constexpr double kUnderlayDrop = 0.4;
+
+void AddSky(gen::MeshBuilder& mb, const SceneryContext& cx);
+void AddLandmark(gen::MeshBuilder& mb, const SceneryContext& cx);
 void AddEdges(gen::MeshBuilder& mb, const SceneryContext& cx);
 void AddTunnel(gen::MeshBuilder& mb, const SceneryContext& cx);
 void AddStartGate(gen::MeshBuilder& mb, const SceneryContext& cx);

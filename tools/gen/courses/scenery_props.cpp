@@ -103,7 +103,7 @@ void AddTunnel(gen::MeshBuilder& mb, const SceneryContext& cx) {
                 for (size_t j = 0; j + 1 < cur.size(); ++j) {
                     const bool crown = j >= 2 && j <= 4;
                     gen::Rgb col = crown ? gen::Mix(th.rock, th.grass, 0.3) : th.grass;
-                    const std::string& tex = crown ? kTexRock : kTexGrass;
+                    const std::string tex = crown ? kTexRock : GroundTexture(cx.def);
                     const double sc = crown ? 12.0 : 24.0;
                     auto C = [&](const V3& q) { return Corner{q, q.x / sc, q.z / sc}; };
                     AddFacing(mb, C(prev[j]), C(cur[j]), C(cur[j + 1]), C(prev[j + 1]), kUp, col, tex);

@@ -1,6 +1,6 @@
 // textures.cpp - the course textures: near-white detail maps that the baked face
-// colours tint (asphalt, grass, rock, tunnel tiles, barrier panels) and a few
-// with colours of their own (chequers, windows, crowd).
+// colours tint (each course's road and ground, rock, tunnel tiles, barrier
+// panels) and a few with colours of their own (chequers, windows, crowd).
 #include <cmath>
 #include <string>
 
@@ -10,8 +10,6 @@
 
 namespace course {
 
-const char* const kTexAsphalt = kCourseTextureAsphalt;
-const char* const kTexGrass = kCourseTextureGrass;
 const char* const kTexRock = kCourseTextureRock;
 const char* const kTexChecker = kCourseTextureChecker;
 const char* const kTexWindows = kCourseTextureWindows;
@@ -25,25 +23,72 @@ namespace {
 using gen::Image;
 using gen::Rgb;
 
-Image Asphalt() {
-    Image img = gen::NoiseTexture(64, {0.93, 0.93, 0.93}, 0.10, 8, 101);
+// Roads, one a course: fresh fine asphalt; patched town tarmac; the speedway's
+// concrete slabs; coarse park tarmac; the pass's dark, chipped mountain road.
+Image Road(int course) {
+    Image img = gen::NoiseTexture(64, {0.93, 0.93, 0.93}, course == 3 ? 0.05 : 0.10, 8, 101 + course);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            double h = gen::Hash01(x, y, 7);
-            if (h > 0.93) img.At(x, y) = img.At(x, y) * 1.12;  // light chips
-            if (h < 0.05) img.At(x, y) = img.At(x, y) * 0.82;  // dark chips
+            Rgb& c = img.At(x, y);
+            const double h = gen::Hash01(x, y, 7 + course);
+            switch (course) {
+                case 2: {
+                    // Repairs: darker patches with a seam round them, and a crack.
+                    const double patch = gen::TileFbm(x / 16.0, y / 16.0, 4, 3, 77);
+                    if (patch > 0.62) c = c * 0.84;
+                    else if (patch > 0.6) c = c * 0.74;
+                    if (std::abs(x - 20 - int(6 * std::sin(y * 0.2))) == 0 && y > 10 && y < 50) c = c * 0.7;
+                    break;
+                }
+                case 3:
+                    // Slabs two units square: a dark joint between them.
+                    if (x % 32 == 0 || y % 32 == 0) c = c * 0.72;
+                    if (h > 0.97) c = c * 0.9;
+                    break;
+                case 4:
+                    if (h > 0.85) c = c * 1.1;
+                    if (h < 0.12) c = c * 0.85;
+                    break;
+                case 5:
+                    if (h > 0.9) c = c * 1.22;
+                    if (h < 0.1) c = c * 0.75;
+                    break;
+                default:
+                    if (h > 0.93) c = c * 1.12;  // light chips
+                    if (h < 0.05) c = c * 0.82;  // dark chips
+                    break;
+            }
         }
     return img;
 }
 
-Image Grass() {
+// Ground, one a course: meadow grass; trodden grass with bare earth; dry
+// straw-coloured grass; a mown lawn in stripes; alpine turf strewn with stones.
+Image Ground(int course) {
     Image img(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            double n = gen::TileFbm(x / 8.0, y / 8.0, 8, 4, 202);
-            double blade = gen::Hash01(x, y, 9);
+            double n = gen::TileFbm(x / 8.0, y / 8.0, 8, 4, 202 + course);
+            double blade = gen::Hash01(x, y, 9 + course);
             double l = 0.80 + 0.25 * (n - 0.5) * 2 + (blade - 0.5) * 0.12;
-            img.At(x, y) = Rgb{l * 0.98, l * 1.02, l * 0.92};
+            Rgb c{l * 0.98, l * 1.02, l * 0.92};
+            switch (course) {
+                case 2:
+                    if (n > 0.66) c = Rgb{l * 1.05, l * 0.95, l * 0.8};  // bare earth
+                    break;
+                case 3:
+                    l = 0.78 + 0.3 * (blade - 0.5) + 0.15 * (n - 0.5);
+                    c = Rgb{l * 1.04, l * 1.0, l * 0.86};  // straw, blade by blade
+                    break;
+                case 4:
+                    c = c * ((y / 16) % 2 ? 0.92 : 1.04);  // mowing stripes
+                    break;
+                case 5:
+                    if (gen::Hash01(x / 3, y / 3, 505) > 0.93) c = Rgb{0.86, 0.86, 0.88};  // stones
+                    break;
+                default: break;
+            }
+            img.At(x, y) = c;
         }
     return img;
 }
@@ -189,9 +234,14 @@ Image Boards() {
 
 }  // namespace
 
+const char* RoadTexture(const CourseDef& def) { return kCourseTextureRoads[(def.number - 1) % 5]; }
+const char* GroundTexture(const CourseDef& def) { return kCourseTextureGrounds[(def.number - 1) % 5]; }
+
 bool WriteCourseTextures(const std::string& dir) {
     auto w = [&](const char* name, const Image& img) { return gen::WriteBmp24(dir + "/" + name, img); };
-    return w(kTexAsphalt, Asphalt()) && w(kTexGrass, Grass()) && w(kTexRock, Rock()) &&
+    for (int k = 1; k <= 5; ++k)
+        if (!w(kCourseTextureRoads[k - 1], Road(k)) || !w(kCourseTextureGrounds[k - 1], Ground(k))) return false;
+    return w(kTexRock, Rock()) &&
            w(kTexChecker, Checker()) && w(kTexWindows, Windows()) && w(kTexCrowd, Crowd()) &&
            w(kTexTunnel, Tunnel()) && w(kTexBarrier, Barrier()) && w(kTexBoards, Boards());
 }

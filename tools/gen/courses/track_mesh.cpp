@@ -13,6 +13,7 @@ namespace course {
 using gen::Corner;
 using gen::Hex;
 using gen::MeshBuilder;
+using gen::V3;
 
 std::vector<double> RoadRows(const CenterLine& line) {
     // The chequered band either side of the lap line gets rows of its own.
@@ -61,11 +62,11 @@ std::vector<Strip> Strips(double hw) {
 
 }  // namespace
 
-gen::MeshBuilder BuildTrack(const CourseDef& def, const CenterLine& line) {
-    MeshBuilder mb("Track");
+void AddRoad(MeshBuilder& mb, const CourseDef& def, const CenterLine& line, double drop, double widen) {
+    gen::SunScope light(def.theme.light);
     const Theme& th = def.theme;
     const std::vector<double> rows = RoadRows(line);
-    const gen::Rgb asphalt = Hex(0x7a7a7e), shoulder = Hex(0x6a6a6c), white = Hex(0xf2f2f2);
+    const gen::Rgb asphalt = th.asphalt, shoulder = th.asphalt * 0.88, white = Hex(0xf2f2f2);
     for (size_t r = 0; r + 1 < rows.size(); ++r) {
         const Sample a = line.At(rows[r]);
         Sample b = line.At(rows[r + 1]);
@@ -77,7 +78,7 @@ gen::MeshBuilder BuildTrack(const CourseDef& def, const CenterLine& line) {
         const std::vector<Strip> sa = Strips(a.halfWidth), sb = Strips(b.halfWidth);
         for (size_t k = 0; k < sa.size(); ++k) {
             gen::Rgb col = asphalt;
-            std::string tex = kTexAsphalt;
+            std::string tex = RoadTexture(def);
             double uScale = 1.0 / 6.0, vScale = 1.0 / 6.0;
             switch (sa[k].kind) {
                 case 0:
@@ -105,8 +106,10 @@ gen::MeshBuilder BuildTrack(const CourseDef& def, const CenterLine& line) {
                 uScale = 1.0 / 2.5;
                 vScale = 1.0 / 2.5;
             }
+            // The outermost strips reach out by `widen`; everything sinks by `drop`.
             auto corner = [&](const Sample& s, double off, double along) {
-                return Corner{s.Edge(off), off * uScale, along * vScale};
+                if (std::fabs(off) >= s.halfWidth - 1e-9) off += std::copysign(widen, off);
+                return Corner{s.Edge(off) + V3{0, -drop, 0}, off * uScale, along * vScale};
             };
             // Chequers line up across the lap line: v counted from the line.
             double va = startBand ? (rows[r] > line.length / 2 ? rows[r] - line.length : rows[r]) : rows[r];
@@ -117,6 +120,11 @@ gen::MeshBuilder BuildTrack(const CourseDef& def, const CenterLine& line) {
             gen::AddShadedQuad(mb, la, lb, rb, ra, col, tex);
         }
     }
+}
+
+gen::MeshBuilder BuildTrack(const CourseDef& def, const CenterLine& line) {
+    MeshBuilder mb("Track");
+    AddRoad(mb, def, line, 0, 0);
     return mb;
 }
 
