@@ -84,6 +84,7 @@ std::string HelpText() {
                                 "  --net HOST[:PORT]  HOST が開いたセッションに参加する (PORT の既定は 28764)\n"
                                 "  --net-input-delay STEPS  ネットワーク対戦でキーが効くまでのステップ数 (1-20、既定 3)\n"
                                 "  --language auto|ja|en  表示の言語 (auto: ロケールに従う。LANG など)\n"
+                                "  --ghost on|off 一人用レースでベスト記録のゴーストと走る (既定 on)\n"
                                 "  --version      版を表示する\n"
                                 "  -h, --help     この説明を表示する\n"
                                 "\n"
@@ -147,6 +148,10 @@ int ReadCommandLine(int argc, char** argv) {
             settings.log = true;
         } else if (arg == "--language") {
             ++i;  // taken above
+        } else if (arg == "--ghost") {
+            const std::string v = i + 1 < argc ? argv[++i] : "";
+            if (v != "on" && v != "off") return Usage("--ghost: expected on or off, not \"" + v + "\"");
+            settings.ghost = v == "on";
         } else if (arg == "--frames") {
             if (i + 1 >= argc) return Usage("--frames needs a number");
             const std::string v = argv[++i];

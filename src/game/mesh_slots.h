@@ -18,3 +18,5 @@ constexpr int kTrackSlot = 1;
 constexpr int kScenerySlot = 2;
 constexpr int kPlayer1CarSlot = 0;
 constexpr int kPlayer2CarSlot = 4;
+// The ghost of a one-player race: its own see-through copy of its car's mesh.
+constexpr int kGhostCarSlot = 5;

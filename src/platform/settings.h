@@ -30,6 +30,8 @@ struct Settings {
     int musicVolume = 100;   // 0..100, over the music's own volume
     int effectsVolume = 100; // 0..100, over every sound effect's own volume
     bool log = false;        // also write the debug output to the log file
+    bool ghost = true;       // the best race's ghost in one-player races
+    int ghostKey = 0;        // shows and hides the ghost during a race
     std::string language = "auto";  // "auto" (the locale), "ja" or a catalogue (platform/language.h)
     PlayerKeys keys[2];      // player 1, player 2
     bool operator==(const Settings&) const = default;

@@ -120,6 +120,15 @@ int SetTextureTransparency(const char* textureName, int enable, uint32_t transpa
     return 0;
 }
 
+int SetMeshOpacity(int slot, int alpha) {
+    if (!scene_detail::SceneUsable() || slot < 0 || slot > 255 || alpha < 0 || alpha > 255) return 0;
+    auto& mesh = State().meshTable[slot];
+    if (!mesh) return 0;
+    for (Material& m : mesh->mesh.materials)
+        m.faceArgb = (m.faceArgb & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24);
+    return 1;
+}
+
 void UnloadTextures() {
     for (auto& e : State().textureTable) {
         e.name[0] = '\0';

@@ -168,6 +168,10 @@ void Object3D::Hide() {
     shown = 0;
 }
 
+void Object3D::SetDrawn(bool drawn) {
+    if (frame != nullptr) frame->SetVisualsDrawn(drawn);
+}
+
 void Object3D::SetPosition(float x, float y, float z) {
     if (!shown || frame == nullptr) return;
     frame->SetPosition(frame->Parent(), {x, y, z});

@@ -27,6 +27,9 @@ public:
     void Release();
     void Show();
     void Hide();
+    // Drawn or not while it stays in the scene (Hide takes it out, and a hidden
+    // object no longer moves).
+    void SetDrawn(bool drawn);
     void SetPosition(float x, float y, float z);
     Vec3 GetLocalPosition() const;
     Vec3 GetPosition() const;

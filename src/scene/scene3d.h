@@ -58,6 +58,9 @@ void ProjectToScreen(float x, float y, float z, int* screenX, int* screenY);
 // Mesh and texture tables.
 int LoadMesh(int slot, const char* name, float scale, int quality, int perspective);
 int SetTextureTransparency(const char* textureName, int enable, uint32_t transparentArgb);
+// Gives every face of the slot's mesh the opacity alpha (0 to 255): below 255
+// they are blended over what lies behind, at 0 not drawn at all.
+int SetMeshOpacity(int slot, int alpha);
 void UnloadTextures();
 // Loads the frames of a .x file (or "X" resource) into set, under parent, and
 // names them "AnimationFrame%d"; used by Object3D::CreateAnimated.

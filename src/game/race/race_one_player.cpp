@@ -5,6 +5,7 @@
 // same order, so a replay drives the same line again.
 #include "game/race/race_one_player.h"
 
+#include <memory>
 #include <optional>
 
 #include "app/input.h"
@@ -17,6 +18,7 @@
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
+#include "game/race/ghost_car.h"
 #include "game/race/race_course.h"
 #include "game/race/race_phases.h"
 #include "game/race/record_list.h"
@@ -37,12 +39,19 @@ constexpr int kBrakeButton = 0x01;
 // frame presented and waited for.
 class RaceScreen : public RaceShow {
 public:
-    explicit RaceScreen(int& frameRateMemo) : frameRateMemo_(frameRateMemo) {}
+    RaceScreen(int& frameRateMemo, Object3D& track, GhostCar* ghost)
+        : frameRateMemo_(frameRateMemo), track_(track), ghost_(ghost) {}
 
     bool QuitRequested() override { return quitRequested.load(); }
 
+    // The ghost drives one step for each of the car's.
+    void AfterCarStep(FlyingCar&) override {
+        if (ghost_ != nullptr) ghost_->Step(track_);
+    }
+
     // 9 frames of "３", 10 of "２", 10 of "１".
     void CountdownFrame(FlyingCar& car, int n) override {
+        ReadGhostKey();
         caption_.caption = n >= 21   ? plat::Tr("countdown", "３")
                            : (n >= 11 ? plat::Tr("countdown", "２") : plat::Tr("countdown", "１"));
         car.ShowStartView();
@@ -51,6 +60,7 @@ public:
         WaitNextFrame();
     }
     void BeforeRaceStep(FlyingCar& car) override {
+        ReadGhostKey();
         if (car.replayMode == kReplayPlayBack) {
             car.ShowReplayView();
         } else {
@@ -73,13 +83,21 @@ public:
     }
     // Under the last controls, seen from view 3.
     void RunOutFrame(FlyingCar& car) override {
+        ReadGhostKey();
         car.ShowStartView();
         PresentFrame();
         WaitNextFrame();
     }
 
 private:
+    // The ghost key shows or hides the ghost, read once a frame.
+    void ReadGhostKey() {
+        if (ghost_ != nullptr && KeyState(plat::CurrentSettings().ghostKey) == 2) ghost_->SetShown(!ghost_->Shown());
+    }
+
     int& frameRateMemo_;
+    Object3D& track_;
+    GhostCar* ghost_;
     TextLabel caption_{plat::Tr("countdown", "３")};
 };
 
@@ -119,8 +137,12 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     const bool driven = !isReplayRace || replayMode != kReplayPlayBack;
     if (!isReplayRace) AttachReplay(car, kReplayRecord, std::string(), courseNumber, carNumber);
 
+    // A one-player race of the records' laps races the best one's ghost.
+    std::unique_ptr<GhostCar> ghost;
+    if (driven && lapCount == kRecordLaps) ghost = MakeGhost(courseNumber, carNumber);
+
     // The four phases.
-    RaceScreen screen(frameRateMemo);
+    RaceScreen screen(frameRateMemo, track, ghost.get());
     SettleAndCountDown(car, track, screen);
     const RaceEnd end = RaceProper(car, track, screen);
     RunOut(car, track, screen);
@@ -136,6 +158,7 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
 
     // Teardown. The catalogues go with the scope.
     StopMidi();
+    ghost.reset();
     car.RemoveFromScene();
     course.Unload();
     carHolder.reset();  // its sounds stop

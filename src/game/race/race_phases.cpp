@@ -26,11 +26,13 @@ void SettleAndCountDown(FlyingCar& car, Object3D& track, RaceShow& show) {
     for (int n = kSettlingSteps + 1; !show.QuitRequested();) {
         if (--n <= 0) break;
         car.CoastStep(track);
+        show.AfterCarStep(car);
     }
     // Countdown: 29 frames; the car still only coasts.
     for (int n = kCountdownSteps + 1; !show.QuitRequested();) {
         if (--n <= 0) break;
         car.CoastStep(track);
+        show.AfterCarStep(car);
         show.CountdownFrame(car, n);
     }
 }
@@ -44,6 +46,7 @@ RaceEnd RaceProper(FlyingCar& car, Object3D& track, RaceShow& show) {
         } else {
             car.DriveStep(track);
         }
+        show.AfterCarStep(car);
         show.AfterRaceStep(car);
         // Tested in this order.
         if (car.HasFinished()) return RaceEnd::Finished;
@@ -58,6 +61,7 @@ void RunOut(FlyingCar& car, Object3D& track, RaceShow& show) {
     for (int n = kRunOutSteps + 1; !show.QuitRequested();) {
         if (--n <= 0) break;
         car.CoastStep(track);
+        show.AfterCarStep(car);
         show.RunOutFrame(car);
     }
 }

@@ -28,6 +28,9 @@ public:
     virtual bool PlayerEndsRace(bool /*playedBack*/) { return false; }
     // After each run-out step.
     virtual void RunOutFrame(FlyingCar& /*car*/) {}
+    // Right after every step of the car, in all four phases, before the hooks
+    // above: what else moves in step with it (a ghost).
+    virtual void AfterCarStep(FlyingCar& /*car*/) {}
 };
 
 // Steps before the first one the player drives.

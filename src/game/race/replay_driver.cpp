@@ -61,6 +61,8 @@ void WatchStep(const FlyingCar& car, void* context) {
 
 ReplayDriver::~ReplayDriver() {
     for (auto& [course, track] : tracks_) {
+        // Out of the scene first: the scene's root holds the frame too.
+        track->Hide();
         track->Release();
         LoadMesh(kFirstTrackSlot + course, "", 1.0f, kRenderEmptySlot, 1);
     }

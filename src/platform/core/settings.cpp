@@ -129,6 +129,7 @@ Settings DefaultSettings() {
     p1.down = vk::Down;
     p1.throttle = vk::Space;
     p1.brake = 'B';
+    s.ghostKey = 'G';
     PlayerKeys& p2 = s.keys[1];
     p2.left = '1';
     p2.right = 'W';
@@ -197,10 +198,12 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
             if (!ParseVolume(value, settings.effectsVolume)) problem(bad + " (0 to 100)");
         } else if (key == "log") {
             if (!ParseBool(value, settings.log)) problem(bad + " (true or false)");
+        } else if (key == "ghost") {
+            if (!ParseBool(value, settings.ghost)) problem(bad + " (true or false)");
         } else if (key == "language") {
             if (IsLanguageSetting(Lower(value))) settings.language = Lower(value);
             else problem(bad + " (" + LanguageSettingValues() + ")");
-        } else if (int* slot = KeySlot(settings, key)) {
+        } else if (int* slot = key == "ghost_key" ? &settings.ghostKey : KeySlot(settings, key)) {
             const int vkey = VirtualKeyFromName(value);
             if (vkey == 0) problem(bad + " (an SDL key name such as Space, Left, B or Keypad 5)");
             else if (vkey == vk::Escape) problem(bad + " (Escape ends the game)");

@@ -97,6 +97,10 @@ public:
     void AddLight(std::shared_ptr<LightObject> l) { lights_.push_back(std::move(l)); }
     const std::vector<std::shared_ptr<LightObject>>& Lights() const { return lights_; }
 
+    // A frame whose visuals are not drawn still moves, carries its children and
+    // is picked: what a car needs while it is hidden from view.
+    void SetVisualsDrawn(bool on) { visualsDrawn_ = on; }
+    bool VisualsDrawn() const { return visualsDrawn_; }
     void SetZBufferEnabled(bool on) { zbuffer_ = on; }
     bool ZBufferEnabled() const { return zbuffer_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -113,6 +117,7 @@ private:
     std::vector<Visual> visuals_;
     std::vector<std::shared_ptr<LightObject>> lights_;
     bool zbuffer_ = true;
+    bool visualsDrawn_ = true;
     std::string name_;
 };
 

@@ -120,7 +120,7 @@ void DrawRecursive(Rasterizer& r, const Frame* f, const Mat4& parentWorld, const
                    std::vector<std::unique_ptr<Mesh>>& shadows) {
     Mat4 world = Mul(f->Local(), parentWorld);
     for (const Visual& v : f->Visuals()) {
-        if (!v.mesh) continue;
+        if (!v.mesh || !f->VisualsDrawn()) continue;
         if (!v.shadow) {
             r.Draw(v.mesh->mesh, world, &v.mesh->tree);
             continue;
