@@ -41,7 +41,9 @@ bool FolderIsWritable(const std::string& path);
 bool WritesInWorkingFolder();
 // Where the game keeps a file that it writes and reads back (the recorded race):
 // `name` in the working folder when WritesInWorkingFolder, as in a development
-// tree; otherwise in the user's data folder (made when needed).
+// tree; otherwise in the user's data folder (made when needed), or in the
+// default one (~/.local/share/korrin) when $XDG_DATA_HOME's cannot be made or
+// written. Empty when neither can: the caller refuses to write.
 std::string WritableFilePath(const std::string& name);
 
 // Directory search ("_findfirst"): the names of the plain files in a folder that

@@ -167,9 +167,13 @@ bool WritesInWorkingFolder() { return FolderIsWritable(".") && !IsInstalledDataF
 
 std::string WritableFilePath(const std::string& name) {
     if (WritesInWorkingFolder()) return name;
-    const std::string dir = UserFolderPath(UserFolder::Data);
-    if (!MakePrivateFolder(dir)) return name;
-    return dir + "/" + name;
+    // $XDG_DATA_HOME/korrin, then the default that the variable stands in for;
+    // never the working folder, which here is the installed data (or read-only).
+    std::vector<std::string> folders = {UserFolderPath(UserFolder::Data)};
+    if (const std::string home = HomeFolder(); !home.empty()) folders.push_back(home + "/.local/share/korrin");
+    for (const std::string& dir : folders)
+        if (!dir.empty() && MakePrivateFolder(dir) && FolderIsWritable(dir)) return dir + "/" + name;
+    return std::string();
 }
 
 namespace {

@@ -343,4 +343,19 @@ TEST_F(WritableFiles, StayInAWritableWorkingFolderAndMoveToAPrivateDataFolderOth
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(WritableFiles, FallBackToTheDefaultDataFolderAndNeverToTheWorkingOne) {
+    mkdir((dir + "/game").c_str(), 0755);
+    ASSERT_EQ(chdir((dir + "/game").c_str()), 0);
+    chmod((dir + "/game").c_str(), 0555);  // as an installed copy's data
+    ScopedEnv home("HOME", (dir + "/home").c_str());
+    {
+        // /proc takes no new folders, for root either.
+        ScopedEnv data("XDG_DATA_HOME", "/proc/korrin-none");
+        EXPECT_EQ(plat::WritableFilePath("zzz.txt"), dir + "/home/.local/share/korrin/zzz.txt");
+    }
+    ScopedEnv data("XDG_DATA_HOME", "/proc/korrin-none");
+    ScopedEnv noHome("HOME", "/proc/korrin-none");
+    EXPECT_EQ(plat::WritableFilePath("zzz.txt"), "") << "refused rather than among the game's data";
+}
+
 }  // namespace
