@@ -27,7 +27,9 @@
 #include "game/race/catalogue.h"
 #include "game/race/race_one_player.h"
 #include "game/race/race_two_player.h"
+#include "game/race/record_list.h"
 #include "platform/files.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -119,8 +121,13 @@ void RunMode(int mode) {
         // The race just driven, at once; unsaved, the file holds an older one.
         if (ReplayRace(music, course, car, 3, kReplayRecord, RecordedRace()))
             ReplayRace(music, course, car, 3, kReplayPlayBack, RecordedRace());
-        else
+        else {
             DebugLog("記録を保存できなかったため、再生を行いません\n");
+            // The player is told, not only the log: the drive just made is lost.
+            // Not while the game closes, where nobody would answer the box.
+            if (!quitRequested.load())
+                ShowError(plat::Tr("record", "記録を保存できませんでした: %s"), RecordList::LastSaveFailure().c_str());
+        }
         break;
     case kModeReplay:
         music = MusicSelect();

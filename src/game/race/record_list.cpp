@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include "base/diagnostics.h"
+#include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/language.h"
 
 bool RecordList::IsAtEnd() const {
     return cursor < 0 || static_cast<size_t>(cursor) >= lines.size();
@@ -86,7 +88,7 @@ bool RecordList::Load() {
     if (!truncated && !afterFullPiece) lines.push_back(piece);
     std::fclose(file);
     if (truncated) {
-        DebugLog("リプレイファイル[%s]が大きすぎます。先頭だけを読みます\n", fileName.c_str());
+        DebugLog("リプレイファイル[%s]が大きすぎます。先頭だけを読みます\n", plat::LogText(fileName).c_str());
     }
     return true;
 }
@@ -133,7 +135,22 @@ void RemoveStaleTemporaries(const std::string& fileName) {
 
 }  // namespace
 
+namespace {
+thread_local std::string lastSaveFailure;
+
+bool Refuse(const std::string& fileName, const char* why) {
+    lastSaveFailure = why;
+    DebugLog("リプレイファイル[%s]を書き込めません: %s\n", plat::LogText(fileName).c_str(), why);
+    return false;
+}
+}  // namespace
+
+const std::string& RecordList::LastSaveFailure() { return lastSaveFailure; }
+
 bool RecordList::Save() const {
+    lastSaveFailure.clear();
+    // No file named: there was no folder of the player's own to keep it in.
+    if (fileName.empty()) return Refuse(fileName, plat::Tr("record", "記録を置くフォルダを作れません"));
     RemoveStaleTemporaries(fileName);
     // The temporary file lies beside the target, so the rename stays on one file system.
     const std::string tempName = TemporaryPattern(fileName);
@@ -141,15 +158,17 @@ bool RecordList::Save() const {
     pattern.push_back('\0');
     int fd = mkstemp(pattern.data());
     if (fd < 0) {
-        DebugLog("リプレイファイル[%s]を作成できません: %s\n", fileName.c_str(), std::strerror(errno));
+        lastSaveFailure = std::strerror(errno);
+        DebugLog("リプレイファイル[%s]を作成できません: %s\n", plat::LogText(fileName).c_str(), lastSaveFailure.c_str());
         return false;
     }
     fchmod(fd, 0644);
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
+        lastSaveFailure = std::strerror(errno);
         close(fd);
         unlink(pattern.data());
-        DebugLog("リプレイファイル[%s]を作成できません\n", fileName.c_str());
+        DebugLog("リプレイファイル[%s]を作成できません\n", plat::LogText(fileName).c_str());
         return false;
     }
     bool ok = true;
@@ -167,7 +186,8 @@ bool RecordList::Save() const {
     if (!ok) {
         int error = errno;
         unlink(pattern.data());
-        DebugLog("リプレイファイル[%s]を書き込めません: %s\n", fileName.c_str(), std::strerror(error));
+        lastSaveFailure = std::strerror(error);
+        DebugLog("リプレイファイル[%s]を書き込めません: %s\n", plat::LogText(fileName).c_str(), lastSaveFailure.c_str());
         return false;
     }
     return true;

@@ -26,8 +26,10 @@ public:
     bool Load();
     // Writes the lines with "\n" between them and none after the last, through a
     // temporary file beside the target that replaces it only once complete.
-    // False (and logged) when the file cannot be written.
+    // False (and logged) when the file cannot be written, or no file is named.
     bool Save() const;
+    // Why the last Save of this thread failed, as the player may be told it.
+    static const std::string& LastSaveFailure();
 
     std::string fileName;
     std::vector<std::string> lines;

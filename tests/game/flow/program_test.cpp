@@ -230,6 +230,30 @@ TEST_F(FlowProgram, ARecordingThatCannotBeSavedIsNotFollowedByTheOldOnesReplay) 
     const std::string log = Slurp(r.dir + "/log.txt");
     EXPECT_NE(log.find("リプレイファイル[zzz.txt]を書き込めません"), std::string::npos) << log;
     EXPECT_NE(log.find("再生を行いません"), std::string::npos);
+    // The player is told why, in a box over the game.
+    EXPECT_NE(log.find("[message box] メッセージ: 記録を保存できませんでした: Is a directory\n"), std::string::npos) << log;
+}
+
+// An installed copy where no folder of the user's own can be made: the recording
+// is refused with a word to the player, and nothing is written among the game's data.
+TEST_F(FlowProgram, WithNoDataFolderOfTheUsersOwnTheRecordingIsRefusedAndSaidSo) {
+    const std::string out = DemoDataFolder();
+    const std::string data = DemoDataFolder();
+    ASSERT_FALSE(out.empty() || data.empty());
+    dirs.push_back(out);
+    dirs.push_back(data);
+    ASSERT_EQ(chmod(data.c_str(), 0555), 0);
+    // /proc takes no new folders, for root either.
+    const RunResult r = PlaytestWith(data, out, kRecordScript, 330, "XDG_DATA_HOME=/proc/korrin-none HOME=/proc/korrin-none");
+    chmod(data.c_str(), 0755);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.Find("race-record").value, " course 1 car 1 laps 3");
+    struct stat st;
+    EXPECT_NE(stat((data + "/zzz.txt").c_str(), &st), 0) << "written into the game's data";
+    const std::string log = Slurp(out + "/log.txt");
+    EXPECT_NE(log.find("[message box] メッセージ: 記録を保存できませんでした: 記録を置くフォルダを作れません\n"),
+              std::string::npos)
+        << log;
 }
 
 // An installed copy: the data folder is read-only, so the recorded race goes to
