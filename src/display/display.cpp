@@ -5,6 +5,7 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 
 #include "base/diagnostics.h"
 #include "platform/language.h"
+#include "display/picture_record.h"
+#include "platform/frame_loop.h"
 #include "platform/settings.h"
 #include "platform/window.h"
 
@@ -182,6 +185,14 @@ int Display::Setup() {
         modern = plat::CurrentSettings().video == plat::VideoMode::Modern;
         // The modern picture follows the window's size, so the player may choose it.
         if (modern) plat::SetWindowResizable(true);
+        picturesPerStep = 1;
+        if (modern) {
+            const int cap = plat::CurrentSettings().maxFps;
+            int rate = plat::DisplayRefreshRate();
+            if (cap > 0) rate = std::min(rate, cap);
+            picturesPerStep = std::clamp(static_cast<int>(std::lround(rate / 20.0)), 1, kMaxPicturesPerStep);
+        }
+        picture_record::SetEnabled(picturesPerStep > 1);
         bufferCount = 2;
         cooperativeFlags = AppConfig::startFullScreen ? fullScreenFlags : windowFlags;
         int depth = plat::DesktopBitsPerPixel();

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -149,6 +150,13 @@ public:
     bool SplitView() const { return splitView; }
     // Modern, game thread, between frames: the surfaces follow the window's size.
     void FollowOutputSize();
+    // Modern: pictures drawn per 20 Hz step (the display's refresh, at most
+    // max_fps, over 20); 1 draws each step's picture alone. Start-up.
+    int picturesPerStep = 1;
+    static constexpr int kMaxPicturesPerStep = 16;
+    // Called on the game thread when the k-th picture between two steps (k from
+    // 1) has gone to the window (tools take pictures of them).
+    std::function<void(int k)> inBetweenShown;
     // The window's pixel size the surfaces were made for (modern).
     int outputWidth = 0, outputHeight = 0;
     // The largest window the modern surfaces are made for, each way.

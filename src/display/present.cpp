@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/diagnostics.h"
 #include "display/display.h"
+#include "display/picture_record.h"
 
 std::atomic<int> movieOnScreen{0};
 
@@ -52,6 +53,7 @@ int PresentFrame() {
         }
         display->NotePresented();
     }
+    picture_record::Presented(picture_record::Shown::Whole);
     // A whole picture: nothing else of this frame can change it, so it goes to the
     // window at once.
     display->ShowComposedFrame();
@@ -98,6 +100,7 @@ int SqueezeHalf(bool right) {
 }  // namespace
 
 int PresentLeftHalf() {
+    picture_record::Presented(picture_record::Shown::LeftHalf);
     if (display->modern && display->SplitView()) return PutHalfToFront(false);
     if (display->modern && display->BackSurfaceForState()) return SqueezeHalf(false);
     plat::Rect dst;
@@ -111,6 +114,7 @@ int PresentLeftHalf() {
 }
 
 int PresentRightHalf() {
+    picture_record::Presented(picture_record::Shown::RightHalf);
     if (display->modern && display->SplitView()) return PutHalfToFront(true);
     if (display->modern && display->BackSurfaceForState()) return SqueezeHalf(true);
     plat::Rect dst;

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "display/display.h"
+#include "display/picture_record.h"
 #include "platform/gfx2d/text_renderer.h"
 
 TextState textState;
@@ -116,6 +118,14 @@ void DrawTextF(int x, int y, const char* format, ...) {
     text[plat::Utf8SafeLength(text, length)] = '\0';
 
     const plat::TextStyle style = CurrentStyle();
+    if (picture_record::Enabled()) {
+        picture_record::Add([x, y, text = std::string(text), state = textState] {
+            const TextState saved = textState;
+            textState = state;
+            DrawTextF(x, y, "%s", text.c_str());
+            textState = saved;
+        });
+    }
     if (display->modern) {
         const Display::Area2D& area = display->Layout2D();
         const plat::TextStyle scaled = ScaledStyle(style, area);
@@ -140,6 +150,7 @@ float DrawFrameRate(int x, int y) {
 }
 
 int ClearBackBuffer(COLORREF colour) {
+    if (picture_record::Enabled()) picture_record::Add([colour] { ClearBackBuffer(colour); });
     plat::Surface* back = display->BackSurface();
     if (back == nullptr || back->IsLost()) return 0;
     back->Fill(display->ColourToPixel(back, colour));
@@ -147,6 +158,7 @@ int ClearBackBuffer(COLORREF colour) {
 }
 
 int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour) {
+    if (picture_record::Enabled()) picture_record::Add([=] { DrawLine(x1, y1, x2, y2, colour); });
     plat::Rect clip;
     plat::Surface* s = display->GetBackBufferDC(&clip);
     if (s == nullptr) return 0;
@@ -190,6 +202,7 @@ int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour) {
 }
 
 int FillRectangle(int left, int top, int right, int bottom, COLORREF colour) {
+    if (picture_record::Enabled()) picture_record::Add([=] { FillRectangle(left, top, right, bottom, colour); });
     if (left >= display->clipRight || top >= display->clipBottom || right < display->clipLeft ||
         bottom < display->clipTop)
         return 0;

@@ -35,7 +35,20 @@ void FramePassReleased(uint64_t pass, uint64_t gameWaitsExpected);
 void NoteGameThreadRunning(bool running);
 void NoteGameFrameWait();
 
+// The pictures between two frames (the modern display's in-between pictures).
+// The display's refresh rate in pictures a second, as the display server last
+// told it (60 when it does not say); headless, what a tool set, else 20 (one
+// picture a frame). Any thread.
+int DisplayRefreshRate();
+// The game thread's wait for the time of its next in-between picture: until the
+// clock reads dueMs, or less when stop() turns true first. False when the picture
+// is not to be drawn (stopped, or its time long past). Headless: true at once,
+// so that a lock-step frame draws all its pictures before its wait.
+bool AwaitInBetweenPicture(uint32_t dueMs, const std::function<bool()>& stop);
+
 namespace headless {
+// The refresh rate DisplayRefreshRate answers (0: 20 again).
+void SetDisplayRefreshRate(int hz);
 // Hooks at the frame loop's points, for tests and tools (playtest). They run on
 // the main thread, in the order they were added.
 using PassHook = std::function<void(uint64_t pass)>;

@@ -11,6 +11,7 @@
 #include "base/diagnostics.h"
 #include "display/display.h"
 #include "display/text.h"
+#include "scene/in_between.h"
 #include "scene/scene_local.h"
 #include "platform/language.h"
 
@@ -166,6 +167,21 @@ int SetBackgroundColor(uint32_t argb) {
     return 1;
 }
 
+namespace {
+
+void DrawView(Surface* back) {
+    auto& st = State();
+    st.viewport.width = back->Width();
+    st.viewport.height = back->Height();
+    // Modern: the view at the back buffer's own shape keeps the vertical field of
+    // the 4:3 view and widens (or narrows) the horizontal one with it.
+    if (display->modern && back->Height() > 0)
+        st.viewport.field = 0.5f * static_cast<float>(double(back->Width()) * 3.0 / (double(back->Height()) * 4.0));
+    RenderFrames(*st.rasterizer, *back, st.scene, st.camera, st.viewport);
+}
+
+}  // namespace
+
 void RenderScene() {
     auto& st = State();
     if (sceneEnabled == 0) return;
@@ -176,13 +192,16 @@ void RenderScene() {
     Surface* back = display->BackSurfaceToOverwrite();
     if (back == nullptr) return;
     st.scene->Move(1.0f);  // one tick of the frames' velocities
-    st.viewport.width = back->Width();
-    st.viewport.height = back->Height();
-    // Modern: the view at the back buffer's own shape keeps the vertical field of
-    // the 4:3 view and widens (or narrows) the horizontal one with it.
-    if (display->modern && back->Height() > 0)
-        st.viewport.field = 0.5f * static_cast<float>(double(back->Width()) * 3.0 / (double(back->Height()) * 4.0));
-    RenderFrames(*st.rasterizer, *back, st.scene, st.camera, st.viewport);
+    scene_detail::NoteRender();
+    DrawView(back);
+    scene_detail::RestoreAfterRender();
+}
+
+void scene_detail::RenderWithoutMoving() {
+    auto& st = State();
+    std::lock_guard<std::recursive_mutex> g(st.lock);
+    if (!st.ready || st.scene == nullptr || !st.rasterizer) return;
+    if (Surface* back = display->BackSurfaceToOverwrite()) DrawView(back);
 }
 
 int DrawTriangleCount(int x, int y) {

@@ -56,6 +56,13 @@ struct SceneState {
 SceneState& State();
 // Scene frame present and 3D switched on: the condition of every 3D call.
 bool SceneUsable();
+// The render of RenderScene without the tick of the frames' velocities (the
+// pictures between steps).
+void RenderWithoutMoving();
+// Part of the way (t from 0 to 1) from transform a to b, for the pictures between
+// steps: the place along the line, the turn along the shortest arc, each axis's
+// scale in between; b itself for what is no rotation with scales.
+plat::r3d::Mat4 MixTransforms(const plat::r3d::Mat4& a, const plat::r3d::Mat4& b, double t);
 // Device quality as sceneQuality selects it.
 int DeviceQuality();
 

@@ -37,6 +37,10 @@ constexpr int kExitBadUsage = 2;
 
 std::vector<ScriptEvent> scriptEvents;
 std::multimap<uint64_t, std::string> shots;
+// --shot N.K: the K-th picture between the pictures of passes N and N+1, drawn
+// while pass N + 1 runs; taken ones are crossed off.
+std::multimap<std::pair<uint64_t, int>, std::string> inBetweenShots;
+std::atomic<uint64_t> runningPass{0};
 std::string logFile;
 int timeoutSeconds = 600;
 std::atomic<int> shotFailures{0};
@@ -148,18 +152,48 @@ PlaytestOptionRegistrar scriptOption({"--script", true,
     }});
 
 PlaytestOptionRegistrar shotOption({"--shot", true,
-    "N:FILE.png  write the picture on the screen after pass N (may be repeated)",
+    "N:FILE.png  write the picture on the screen after pass N (may be repeated); N.K:FILE.png the\n"
+    "             K-th picture between those of passes N and N+1 (--video modern with --refresh above 20)",
     [](const std::string& v, std::string& error) {
         size_t colon = v.find(':');
-        bool ok = false;
-        uint64_t n = colon == std::string::npos ? 0 : ParseCount(v.substr(0, colon), ok);
-        if (!ok || n == 0 || colon + 1 >= v.size()) {
-            error = "expected N:FILE.png with N a frame pass from 1, not \"" + v + "\"";
+        const std::string when = colon == std::string::npos ? std::string() : v.substr(0, colon);
+        const size_t dot = when.find('.');
+        bool ok = false, okK = true;
+        uint64_t n = ParseCount(when.substr(0, dot), ok);
+        uint64_t k = 0;
+        if (dot != std::string::npos) k = ParseCount(when.substr(dot + 1), okK);
+        if (!ok || !okK || n == 0 || colon + 1 >= v.size() || (dot != std::string::npos && (k == 0 || k > 15))) {
+            error = "expected N:FILE.png or N.K:FILE.png with N a frame pass from 1 and K from 1 to 15, not \"" +
+                    v + "\"";
             return false;
         }
-        shots.emplace(n, FromStartDir(v.substr(colon + 1)));
+        if (dot == std::string::npos) shots.emplace(n, FromStartDir(v.substr(colon + 1)));
+        else inBetweenShots.emplace(std::make_pair(n, static_cast<int>(k)), FromStartDir(v.substr(colon + 1)));
         return true;
     }});
+
+PlaytestOptionRegistrar refreshOption({"--refresh", true,
+    "HZ  the display's refresh rate (default 20: one picture a step; --video modern draws HZ / 20 a step)",
+    [](const std::string& v, std::string& error) {
+        bool ok = false;
+        const uint64_t hz = ParseCount(v, ok);
+        if (!ok || hz < 20 || hz > 320) {
+            error = "expected a refresh rate from 20 to 320, not \"" + v + "\"";
+            return false;
+        }
+        plat::headless::SetDisplayRefreshRate(static_cast<int>(hz));
+        return true;
+    }});
+
+// The picture just handed to the window, as the window shows it.
+bool WriteShownPicture(const std::string& file) {
+    std::shared_ptr<const plat::Surface> shown;
+    {
+        std::lock_guard<std::mutex> lock(display->FrontLock());
+        shown = display->ShownPicture();
+    }
+    return shown != nullptr && plat::WritePng(file.c_str(), *shown);
+}
 
 PlaytestOptionRegistrar logOption({"--log", true,
     "FILE  write the program's debug output to FILE instead of standard error",
@@ -218,6 +252,10 @@ int main(int argc, char** argv) {
     for (const auto& shot : shots)
         if (shot.first > settings.frames)
             return Usage("--shot " + std::to_string(shot.first) + " lies after the last frame pass");
+    for (const auto& shot : inBetweenShots)
+        if (shot.first.first + 1 > settings.frames)
+            return Usage("--shot " + std::to_string(shot.first.first) + "." + std::to_string(shot.first.second) +
+                         " lies after the last frame pass");
 
     if (!logFile.empty()) {
         int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -242,6 +280,21 @@ int main(int argc, char** argv) {
 
     const uint64_t frames = settings.frames;
     plat::headless::AddFramePassHook(plat::PassPoint::BeforeInput, [](uint64_t pass) {
+        runningPass.store(pass);
+        // Set while the game thread waits for its first release: it reads it in its frames.
+        if (pass == 1 && !inBetweenShots.empty() && display != nullptr)
+            display->inBetweenShown = [](int k) {
+                const uint64_t p = runningPass.load();
+                if (p == 0) return;
+                auto range = inBetweenShots.equal_range(std::make_pair(p - 1, k));
+                for (auto it = range.first; it != range.second;) {
+                    if (!WriteShownPicture(it->second)) {
+                        std::fprintf(stderr, "playtest: cannot write the picture \"%s\"\n", it->second.c_str());
+                        ++shotFailures;
+                    }
+                    it = inBetweenShots.erase(it);
+                }
+            };
         for (const ScriptEvent& e : scriptEvents)
             if (e.frame == pass) ApplyEvent(e);
     });
@@ -279,6 +332,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "playtest: note: the program ended by itself after %llu of %llu frame passes\n",
                      static_cast<unsigned long long>(report.passes),
                      static_cast<unsigned long long>(frames));
+    }
+    for (const auto& shot : inBetweenShots) {
+        std::fprintf(stderr, "playtest: no picture %llu.%d was drawn (it needs --video modern, a --refresh of at least "
+                     "%d and a moving 3D scene)\n",
+                     static_cast<unsigned long long>(shot.first.first), shot.first.second, 20 * (shot.first.second + 1));
+        ++shotFailures;
     }
     if (shotFailures.load() > 0 && result == 0) result = 1;
     int finish = playtest_detail::RunFinishHooks();

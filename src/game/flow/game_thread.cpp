@@ -21,6 +21,7 @@
 #include "game/flow/net_play.h"
 #include "platform/backend.h"
 #include "platform/frame_loop.h"
+#include "scene/in_between.h"
 
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> gameThreadFinished{false};
@@ -113,6 +114,9 @@ int WaitNextFrame() {
     // The frame's drawing is done: what it presented (both halves of a split
     // screen) goes to the window as one picture.
     ShowComposedFrame();
+    // A modern display shows the pictures between this step and the next while
+    // the frame waits for its release.
+    DrawInBetweenPictures(frameStatistics.lastFrameTick, [] { return !frameBusy.load(); });
     plat::NoteGameFrameWait();
     frameBusy.wait(true);  // returns once frameBusy is false (at once if it already is)
     frameBusy.store(true);

@@ -3,10 +3,27 @@
 #include "game/race/chase_camera.h"
 
 #include "game/race/flying_car.h"
+#include <unordered_map>
+
+#include "scene/in_between.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
+namespace {
+
+// The view each car was last seen in: a change of view is a cut, not a swing.
+bool ViewChanged(const FlyingCar& car) {
+    static std::unordered_map<const FlyingCar*, int> lastView;
+    auto [it, made] = lastView.try_emplace(&car, car.viewMode);
+    if (made || it->second == car.viewMode) return false;
+    it->second = car.viewMode;
+    return true;
+}
+
+}  // namespace
+
 void ChaseCamera(FlyingCar& car) {
+    if (ViewChanged(car)) MarkSceneCut();
     // T: -1 at full braking .. 1 at full throttle; S: the speed fraction.
     float t;
     if (car.accel > 0) {

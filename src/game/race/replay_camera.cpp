@@ -3,6 +3,7 @@
 // rolling views. Each shot lasts 101 frames unless it reports done sooner.
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
+#include "scene/in_between.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
@@ -29,6 +30,7 @@ void PlaceAheadOfCar(const FlyingCar& car) {
 
 // Runs shot `shot` at frame f (1, 2, ...); true when the shot is done.
 bool RunShot(FlyingCar& car, int shot, int f) {
+    if (f == 1) MarkSceneCut();  // a new shot is not reached by a swing from the last
     switch (shot) {
         case 1:
         case 2:

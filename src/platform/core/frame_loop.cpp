@@ -12,5 +12,9 @@ void FramePassReleased(uint64_t pass, uint64_t gameWaitsExpected) {
 }
 void NoteGameThreadRunning(bool running) { core::Active().NoteGameThreadRunning(running); }
 void NoteGameFrameWait() { core::Active().NoteGameFrameWait(); }
+int DisplayRefreshRate() { return core::Active().RefreshRate(); }
+bool AwaitInBetweenPicture(uint32_t dueMs, const std::function<bool()>& stop) {
+    return core::Active().AwaitInBetween(dueMs, stop);
+}
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 // public function that forwards to Active().
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/audio/audio.h"
@@ -93,6 +94,8 @@ public:
     virtual void FramePassReleased(uint64_t pass, uint64_t gameWaitsExpected) = 0;
     virtual void NoteGameThreadRunning(bool running) = 0;
     virtual void NoteGameFrameWait() = 0;
+    virtual int RefreshRate() = 0;  // any thread
+    virtual bool AwaitInBetween(uint32_t dueMs, const std::function<bool()>& stop) = 0;
 };
 
 // The backend in use: chosen at the first call (KORRIN_HEADLESS) or by

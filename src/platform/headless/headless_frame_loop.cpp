@@ -68,6 +68,16 @@ void HeadlessBackend::NoteGameThreadRunning(bool running) {
     G().changed.notify_all();
 }
 
+namespace {
+std::atomic<int> refreshRate{0};
+}  // namespace
+
+// One picture a frame unless a tool asks for more, so that runs keep their pictures.
+int HeadlessBackend::RefreshRate() {
+    const int hz = refreshRate.load();
+    return hz > 0 ? hz : 20;
+}
+
 void HeadlessBackend::NoteGameFrameWait() {
     {
         std::lock_guard<std::mutex> l(G().lock);
@@ -84,6 +94,8 @@ void AddFramePassHook(PassPoint point, PassHook hook) {
     std::lock_guard<std::mutex> l(G().lock);
     G().hooks.emplace_back(point, std::move(hook));
 }
+
+void SetDisplayRefreshRate(int hz) { core::refreshRate.store(hz > 0 ? hz : 0); }
 
 void ClearFramePassHooks() {
     std::lock_guard<std::mutex> l(G().lock);

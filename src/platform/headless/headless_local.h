@@ -56,6 +56,8 @@ public:
     void FramePassReleased(uint64_t pass, uint64_t gameWaitsExpected) override;
     void NoteGameThreadRunning(bool running) override;
     void NoteGameFrameWait() override;
+    int RefreshRate() override;
+    bool AwaitInBetween(uint32_t, const std::function<bool()>&) override { return true; }
 };
 
 Backend& TheHeadlessBackend();

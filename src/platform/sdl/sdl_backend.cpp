@@ -1,6 +1,7 @@
 // sdl_backend.cpp - the SDL backend's answers that are not the window's own
 // drawing: the real clock, the waits of the message queue, the cursor and boxes
 // once the display is gone, the joysticks and the chooser's wait.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -76,6 +77,17 @@ int SdlBackend::JoystickDeviceCount() { return SdlJoystickDeviceCount(); }
 bool SdlBackend::JoystickPresent(int id) { return SdlJoystickPresent(id); }
 void SdlBackend::RefreshJoysticks() { SdlRefreshJoysticks(); }
 bool SdlBackend::ReadJoystick(int id, JoystickReading& out) { return SdlReadJoystick(id, out); }
+
+int SdlBackend::RefreshRate() { return SdlRefreshRate(); }
+
+bool SdlBackend::AwaitInBetween(uint32_t dueMs, const std::function<bool()>& stop) {
+    if (stop()) return false;
+    const int32_t left = static_cast<int32_t>(dueMs - NowMs());
+    // A picture more than a refresh late is dropped: the next is due soon.
+    if (left < -1000 / std::max(RefreshRate(), 1)) return false;
+    if (left > 0) SleepMs(static_cast<uint32_t>(left));
+    return !stop();
+}
 
 // The player chooses with the mouse and the keys: the window's own wait.
 void SdlBackend::WaitForChooserInput() { WaitWindowMessage(); }

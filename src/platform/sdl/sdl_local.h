@@ -62,6 +62,8 @@ public:
     void FramePassReleased(uint64_t, uint64_t) override {}
     void NoteGameThreadRunning(bool) override {}
     void NoteGameFrameWait() override {}
+    int RefreshRate() override;
+    bool AwaitInBetween(uint32_t dueMs, const std::function<bool()>& stop) override;
 };
 
 Backend& TheSdlBackend();
@@ -76,6 +78,7 @@ void SdlWake();                      // makes a waiting SdlWaitEvent return; any
 void SdlShowPicture(std::shared_ptr<const Surface> picture);  // kept for redraws
 void SdlSetFullScreen(bool on);
 void SdlOutputSize(int& width, int& height);
+int SdlRefreshRate();
 void SdlSetResizable(bool on);
 bool SdlIsFullScreen();
 void SdlShowCursor(bool show);

@@ -71,6 +71,7 @@ int realW = 640, realH = 480;
 bool realSizeStale = true;
 // The same size for other threads (the game thread's display follows it).
 std::atomic<int> outputW{640}, outputH{480};
+std::atomic<int> refreshRate{60};
 bool resizable = false;
 Rect shownRect{0, 0, 640, 480};
 int pictureW = 640, pictureH = 480;
@@ -127,6 +128,10 @@ void RefreshRealSize() {
         outputW.store(w);
         outputH.store(h);
     }
+    SDL_DisplayMode mode;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
+        refreshRate.store(mode.refresh_rate);
     realSizeStale = false;
 }
 
@@ -670,6 +675,8 @@ void SdlOutputSize(int& width, int& height) {
     width = outputW.load();
     height = outputH.load();
 }
+
+int SdlRefreshRate() { return refreshRate.load(); }
 
 void SdlSetResizable(bool on) {
     resizable = on;
