@@ -14,6 +14,7 @@
 #include "game/flow/text_label.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
+#include "game/race/record_texts.h"
 #include "platform/language.h"
 
 namespace {
@@ -22,9 +23,11 @@ int ListY(int number) { return 20 * number + 20; }
 
 }  // namespace
 
-int RunCarSelect(MenuSounds& sounds, int player) { return RunCarSelectWithKeys(sounds, player, player); }
+int RunCarSelect(MenuSounds& sounds, int player, int recordsCourse) {
+    return RunCarSelectWithKeys(sounds, player, player, recordsCourse);
+}
 
-int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
+int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf, int recordsCourse) {
     CarCatalogue cars;
     std::vector<TextLabel> names;
     for (int n = 1; n <= cars.carCount; ++n) {
@@ -40,6 +43,9 @@ int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
         NoteFlow(player == 2 ? "car2-shown" : "car1-shown", std::to_string(number));
         SelectionPreview preview(cars.modelFile, kPreviewSlotA, kGarageModel, kPreviewSlotB);
         TextLabel heading;
+        // This car's records on the chosen course, below the list.
+        const std::string bestRace = recordsCourse > 0 ? CarBestRaceText(recordsCourse, number) : std::string();
+        const std::string bestLap = recordsCourse > 0 ? CarBestLapText(recordsCourse, number) : std::string();
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCarFrame();
             heading.DrawBright(0, 0, plat::Tr("car screen", "CarSelect　▲▼で選択"));
@@ -47,6 +53,8 @@ int RunCarSelectWithKeys(MenuSounds&, int player, int keysOf) {
             DrawTextF(0, ListY(number), "%s", "■");
             for (size_t i = 0; i < names.size(); ++i)
                 names[i].Draw(static_cast<int>(i) + 1 == number);
+            if (!bestRace.empty()) DrawTextF(10, 436, "%s", bestRace.c_str());
+            if (!bestLap.empty()) DrawTextF(10, 456, "%s", bestLap.c_str());
             PresentFrame();
             if (keysOf == 2) ReadMenuInputPlayer2(command);
             else ReadMenuInput(command);

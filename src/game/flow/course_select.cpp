@@ -11,6 +11,7 @@
 #include "game/flow/selection_preview.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
+#include "game/race/record_texts.h"
 #include "platform/language.h"
 
 int RunCourseSelect(MenuSounds&) {
@@ -19,9 +20,14 @@ int RunCourseSelect(MenuSounds&) {
         courses.SelectCourse(number);
         NoteFlow("course-shown", std::to_string(number));
         SelectionPreview preview(courses.trackModelFile, kPreviewSlotA, courses.sceneryModelFile, kPreviewSlotB);
+        // Its name and the race to beat, at the foot of the screen.
+        const std::string name = plat::Tr("course", courses.displayName.c_str());
+        const std::string best = CourseBestText(number);
         while (command.empty() && !quitRequested.load()) {
             preview.DrawCourseFrame();
             DrawTextF(20, 0, "%s", plat::Tr("course screen", "コース選択▲▼"));
+            DrawTextF(20, 436, "%s", name.c_str());
+            DrawTextF(20, 456, "%s", best.c_str());
             PresentFrame();
             ReadMenuInput(command);
             WaitNextFrame();

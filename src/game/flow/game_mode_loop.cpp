@@ -60,9 +60,10 @@ int CourseSelect() {
     return course;
 }
 
-int CarSelect(int player) {
+// recordsCourse: the course whose records the screen shows (0: none).
+int CarSelect(int player, int recordsCourse = 0) {
     MenuSounds sounds;
-    const int car = RunCarSelect(sounds, player);
+    const int car = RunCarSelect(sounds, player, recordsCourse);
     NoteFlow(player == 2 ? "car2" : "car1", std::to_string(car));
     return car;
 }
@@ -96,7 +97,7 @@ bool ReplayRace(const std::string& music, int course, int car, int laps, int rep
 bool SelectOnePlayerRace(int& course, int& car, std::string& music) {
     course = CourseSelect();
     if (course == -1) return false;
-    car = CarSelect(1);
+    car = CarSelect(1, course);
     if (car == -1) return false;
     music = MusicSelect();
     return true;

@@ -35,16 +35,17 @@ constexpr CarRow kCars[11] = {
 // clang-format on
 
 struct CourseRow {
+    const char* displayName;
     const char* trackModelFile;
     const char* sceneryModelFile;
 };
 
 constexpr CourseRow kCourses[5] = {
-    {kCourseTrackModels[0], kCourseSceneryModels[0]},
-    {kCourseTrackModels[1], kCourseSceneryModels[1]},
-    {kCourseTrackModels[2], kCourseSceneryModels[2]},
-    {kCourseTrackModels[3], kCourseSceneryModels[3]},
-    {kCourseTrackModels[4], kCourseSceneryModels[4]},
+    {plat::TrNoop("course", "グリーンバレー"),   kCourseTrackModels[0], kCourseSceneryModels[0]},
+    {plat::TrNoop("course", "タウンサーキット"), kCourseTrackModels[1], kCourseSceneryModels[1]},
+    {plat::TrNoop("course", "スピードウェイ"),   kCourseTrackModels[2], kCourseSceneryModels[2]},
+    {plat::TrNoop("course", "フィギュアエイト"), kCourseTrackModels[3], kCourseSceneryModels[3]},
+    {plat::TrNoop("course", "マウンテンパス"),   kCourseTrackModels[4], kCourseSceneryModels[4]},
 };
 
 // The wrap rule of both catalogues, in its order: low first, then high.
@@ -96,6 +97,7 @@ CourseCatalogue::CourseCatalogue() {
 void CourseCatalogue::SelectCourse(int& number) {
     number = WrapNumber(number, courseCount);
     courseNumber = number;
+    displayName = kCourses[number - 1].displayName;
     trackModelFile = kCourses[number - 1].trackModelFile;
     sceneryModelFile = kCourses[number - 1].sceneryModelFile;
 }

@@ -33,6 +33,7 @@ public:
 
     int courseNumber = 1;
     int courseCount = 5;
+    std::string displayName;  // the message id of its name (context "course")
     std::string trackModelFile;
     std::string sceneryModelFile;
 };

@@ -21,6 +21,7 @@
 #include "game/race/ghost_car.h"
 #include "game/race/race_course.h"
 #include "game/race/race_phases.h"
+#include "game/race/record_texts.h"
 #include "game/race/record_list.h"
 #include "game/race/time_attack.h"
 #include "platform/language.h"
@@ -39,8 +40,8 @@ constexpr int kBrakeButton = 0x01;
 // frame presented and waited for.
 class RaceScreen : public RaceShow {
 public:
-    RaceScreen(int& frameRateMemo, Object3D& track, GhostCar* ghost)
-        : frameRateMemo_(frameRateMemo), track_(track), ghost_(ghost) {}
+    RaceScreen(int& frameRateMemo, Object3D& track, GhostCar* ghost, std::string bestLap)
+        : frameRateMemo_(frameRateMemo), track_(track), ghost_(ghost), bestLap_(std::move(bestLap)) {}
 
     bool QuitRequested() override { return quitRequested.load(); }
 
@@ -65,6 +66,12 @@ public:
             car.ShowReplayView();
         } else {
             car.ShowView();
+            // The record to beat, above the lap-time panel.
+            if (!bestLap_.empty()) {
+                SetTextFont(16, 16, 0xFFFFFF, "標準ゴシック");
+                DrawTextF(400, 260, "%s", bestLap_.c_str());
+                SetTextFont(8, 16, 0xFFFFFF, "標準ゴシック");
+            }
         }
     }
     void AfterRaceStep(FlyingCar&) override {
@@ -98,8 +105,37 @@ private:
     int& frameRateMemo_;
     Object3D& track_;
     GhostCar* ghost_;
+    std::string bestLap_;
     TextLabel caption_{plat::Tr("countdown", "３")};
 };
+
+// The results of the race proper, as it ended.
+RaceResults ResultsAtEnd(const FlyingCar& car) {
+    RaceResults r;
+    r.finished = car.HasFinished();
+    r.wrecked = car.IsWrecked();
+    r.wreckLap = car.currentLap;
+    const int completed = car.currentLap - 1 + (r.finished ? 1 : 0);
+    for (int lap = 1; lap <= completed && static_cast<size_t>(lap) < car.lapTimes.size(); ++lap) {
+        r.lapTimes.push_back(car.lapTimes[static_cast<size_t>(lap)]);
+        if (r.finished) r.total += r.lapTimes.back();
+        if (r.bestLap == 0 || r.lapTimes.back() < r.lapTimes[static_cast<size_t>(r.bestLap - 1)]) r.bestLap = lap;
+    }
+    return r;
+}
+
+// Ten seconds of results over the stopped car, or until player 1 confirms.
+void ShowResults(FlyingCar& car, const RaceResults& results) {
+    constexpr int kResultFrames = 200;
+    const plat::PlayerKeys& p1 = plat::CurrentSettings().keys[0];
+    for (int n = 0; n < kResultFrames && !quitRequested.load(); ++n) {
+        car.ShowStartView();
+        DrawResultsPanel(results);
+        PresentFrame();
+        if (KeyState(p1.throttle) == 2 || JoystickState(0, kThrottleButton) == 2) n = kResultFrames;
+        WaitNextFrame();
+    }
+}
 
 // The body of both race functions. frameRateMemo is the caller's own, kept
 // between races: what WaitNextFrame returned in the previous race frame.
@@ -138,18 +174,22 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     if (!isReplayRace) AttachReplay(car, kReplayRecord, std::string(), courseNumber, carNumber);
 
     // A one-player race of the records' laps races the best one's ghost.
+    const bool timed = driven && lapCount == kRecordLaps;
     std::unique_ptr<GhostCar> ghost;
-    if (driven && lapCount == kRecordLaps) ghost = MakeGhost(courseNumber, carNumber);
+    if (timed) ghost = MakeGhost(courseNumber, carNumber);
 
     // The four phases.
-    RaceScreen screen(frameRateMemo, track, ghost.get());
+    RaceScreen screen(frameRateMemo, track, ghost.get(), timed ? RaceBestLapText(courseNumber, carNumber) : "");
     SettleAndCountDown(car, track, screen);
     const RaceEnd end = RaceProper(car, track, screen);
+    RaceResults results = ResultsAtEnd(car);
     RunOut(car, track, screen);
 
     // The time-attack records: a driven race of the records' laps that completed a lap.
-    if (driven && end != RaceEnd::Quit && lapCount == kRecordLaps && (car.currentLap > 1 || car.HasFinished()))
-        GameRecords().Offer(car.records);
+    if (timed && end != RaceEnd::Quit && (car.currentLap > 1 || car.HasFinished()))
+        results.offer = GameRecords().Offer(car.records);
+    // A driven race ends with its results.
+    if (driven && end != RaceEnd::Quit) ShowResults(car, results);
 
     // A race left before its first step (the window closed on the screens before
     // it) has only the two number lines: it replaces no earlier recording.

@@ -116,10 +116,10 @@ std::string Press(int pass, const std::string& key) {
 }
 
 // Skip the title, choose "1p_Rec", confirm course 1, car 1 and the music, end
-// the race with A at pass 200.
+// the race with A at pass 200, and after its 19 run-out frames confirm the results.
 const std::string kRecordScript = Press(10, "SPACE") + Press(20, "DOWN") + Press(30, "SPACE") +
                                   Press(50, "SPACE") + Press(70, "SPACE") + Press(90, "SPACE") +
-                                  Press(200, "A");
+                                  Press(200, "A") + Press(225, "SPACE");
 
 class FlowProgram : public ::testing::Test {
 protected:
@@ -175,8 +175,9 @@ TEST_F(FlowProgram, RecordedRaceWritesItsFileAndItsReplayPlaysAtOnce) {
     EXPECT_EQ(record.value, "zzz.txt course 1 car 1 laps 3");
     const TraceLine replay = r.Find("race-replay");
     EXPECT_EQ(replay.value, "zzz.txt course 1 car 1 laps 3");
-    // A at pass 200 ends the race; the 19 run-out frames follow, then the replay.
-    EXPECT_EQ(replay.frame, 201 + 19);
+    // A at pass 200 ends the race; the 19 run-out frames follow, then the results
+    // until Space (pass 225, read in the panel's next frame), then the replay.
+    EXPECT_EQ(replay.frame, 227);
 
     const std::vector<std::string> lines = Lines(Slurp(r.dir + "/zzz.txt"));
     ASSERT_GT(lines.size(), 2u + 19 + 29 + 19);

@@ -44,7 +44,7 @@ TEST_F(Ghost, DrivesBesideThePlayerWithoutMovingIt) {
     const std::string off = Race("xdg", "off", "--race 3,5 --ghost off");
     const std::string none = Race("empty", "none", "--race 3,5");
     EXPECT_TRUE(with != off);
-    EXPECT_TRUE(off == none);
+    EXPECT_TRUE(off != none);  // the record's best lap stands above the lap-time panel
     ASSERT_FALSE(Trace("with").empty());
     EXPECT_EQ(Trace("with"), Trace("off"));
     EXPECT_EQ(Trace("with"), Trace("none"));

@@ -16,6 +16,7 @@
 
 #include "game/race/record_list.h"
 #include "game/race/replay_driver.h"
+#include "game/race/record_texts.h"
 #include "game/race/time_attack.h"
 #include "support/race_fixture.h"
 
@@ -201,6 +202,41 @@ TEST_F(TimeAttack, AFullDiskKeepsTheOldRecord) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(folder + "/course3-car5-race.txt"), old);
     EXPECT_EQ(Entries(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RaceResultsPanel, SaysLapsTotalBestLapRecordsAndHowTheRaceEnded) {
+    struct Case {
+        RaceResults results;
+        std::vector<std::string> lines;
+    };
+    RaceResults finished;
+    finished.lapTimes = {50.5f, 46.45f, 46.5f};
+    finished.finished = true;
+    finished.total = 143.45f;
+    finished.bestLap = 2;
+    finished.offer.newRace = true;
+    RaceResults lapRecordOnly = finished;
+    lapRecordOnly.offer = RecordOffer();
+    lapRecordOnly.offer.newLap = true;
+    RaceResults wrecked;
+    wrecked.lapTimes = {61.2f};
+    wrecked.wrecked = true;
+    wrecked.wreckLap = 2;
+    wrecked.bestLap = 1;
+    RaceResults retired;
+    retired.wreckLap = 1;
+    const std::vector<Case> cases = {
+        {finished, {"ラップ1  50.5", "ラップ2  46.45", "ラップ3  46.5", "合計  143.45  新記録!", "ベストラップ  46.45 (ラップ2)"}},
+        {lapRecordOnly,
+         {"ラップ1  50.5", "ラップ2  46.45", "ラップ3  46.5", "合計  143.45", "ベストラップ  46.45 (ラップ2)  新記録!"}},
+        {wrecked, {"ラップ1  61.2", "ベストラップ  61.2 (ラップ1)", "クラッシュ (ラップ2)"}},
+        {retired, {"リタイア"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ResultsLines(cases[i].results), cases[i].lines) << "case " << i;
 }
 
 }  // namespace
