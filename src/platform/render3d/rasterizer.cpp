@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "platform/render3d/key_mask.h"
@@ -50,12 +51,28 @@ struct RowSpan {
 // fills; every pixel is made exactly as the single-threaded frame makes it.
 constexpr int kBandRows = 16;
 
-// Below this many faces in all (every Draw of the frame) a threaded frame is
-// made on the calling thread alone, as a one-thread frame makes it: the title
-// (3,084 faces) costs a fifth more CPU in all on eight threads, for the wake-ups,
-// the waits and every band setting its triangles up again, and it has time to
-// spare. A course (13,000 faces and more) keeps the pool.
+// The pool is woken only for frames that need it. Sharing a frame costs more
+// CPU in all than making it on one thread (the wake-ups, the waits, every band
+// setting its triangles up again: a fifth more for the title), so a frame is
+// shared only when the calling thread alone would spend more than a quarter of
+// the time between frames on it (a benchmark's frames back to back; a large
+// picture at a high rate), and made alone again once it would spend less than
+// an eighth (a 640 x 480 race at 20 pictures a second takes a few per cent).
+// Both are measured: the cost of the last frames' work (on one thread, or added
+// up over the pool's tasks) and the time from one frame's start to the next.
+constexpr double kShareAbove = 0.25, kAloneBelow = 0.125;
+// How much of a new measurement goes into the running figures.
+constexpr double kSmoothing = 0.25;
+// A pause (a menu, a stopped game) is not the rate of the frames.
+constexpr double kLongestIntervalMs = 1000.0;
+// Below this many faces in all (every Draw of the frame) a frame is too small
+// to share whatever the rate: the title (3,084 faces) has the fewest faces a
+// band can be given before the wake-ups outweigh it. A course (13,000 faces and
+// more) is decided by its cost.
 constexpr size_t kAloneBelowFaces = 4096;
+
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // Below this many faces a mesh is walked whole: its boxes would save little.
 constexpr size_t kCullMinFaces = 64;
@@ -288,6 +305,14 @@ struct Rasterizer::Impl {
     std::unique_ptr<BandPool> pool;
     size_t aloneBelow = kAloneBelowFaces;
     bool deferred = false;
+    // The need rule: running figures of a frame's one-thread cost and of the
+    // time between frames, and whether frames are shared now.
+    double costMs = 0, intervalMs = 0;
+    bool measured = false, shared = false;
+    Clock::time_point lastBegin{};
+    std::atomic<int64_t> taskNs{0};  // work of the pool's tasks in this frame
+    bool ShareThisFrame(size_t faces) const;
+    void Measure(double frameCostMs);
     uint32_t background = 0;
 
     // The frame's Draws. A one-thread frame prepares and walks each at once
@@ -355,6 +380,12 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     m.view = view;
     m.passCount = 0;
     m.chunkCount = 0;
+    const Clock::time_point now = Clock::now();
+    if (m.lastBegin != Clock::time_point{}) {
+        const double since = std::min(MsSince(m.lastBegin), kLongestIntervalMs);
+        m.intervalMs = m.intervalMs > 0 ? m.intervalMs + kSmoothing * (since - m.intervalMs) : since;
+    }
+    m.lastBegin = now;
     m.direct.Clear();
     m.tail.Clear();
     m.inFrame = false;
@@ -450,12 +481,30 @@ void SortBackToFront(const std::vector<const Queued*>& q, std::vector<uint32_t>&
     });
 }
 
+// Whether this frame goes to the pool: always when every frame is asked to;
+// never below the faces worth sharing; otherwise by the need rule, with room
+// between its two bounds so that a frame near one does not flip every time.
+bool Rasterizer::Impl::ShareThisFrame(size_t faces) const {
+    if (aloneBelow == 0) return true;
+    if (faces < aloneBelow || !measured) return false;
+    return costMs > intervalMs * (shared ? kAloneBelow : kShareAbove);
+}
+
+void Rasterizer::Impl::Measure(double frameCostMs) {
+    costMs = measured ? costMs + kSmoothing * (frameCostMs - costMs) : frameCostMs;
+    measured = true;
+}
+
 void Rasterizer::Impl::Finish() {
+    const Clock::time_point start = Clock::now();
     if (deferred) {
         size_t faces = 0;
         for (size_t i = 0; i < passCount; ++i) faces += passes[i]->FaceCount();
-        if (faces >= aloneBelow) {
+        shared = ShareThisFrame(faces);
+        if (shared) {
+            taskNs.store(0, std::memory_order_relaxed);
             FinishThreaded();
+            Measure(double(taskNs.load(std::memory_order_relaxed)) * 1e-6);
             return;
         }
         FinishAlone();
@@ -467,6 +516,7 @@ void Rasterizer::Impl::Finish() {
     triangles += direct.triangles;
     direct.Clear();
     if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, tgt);
+    if (deferred) Measure(MsSince(start));
 }
 
 // A deferred frame of few faces as a one-thread frame makes it: the target
@@ -518,10 +568,17 @@ void Rasterizer::Impl::FinishThreaded() {
     const auto waitFor = [](const std::atomic<int>& flag) {
         while (flag.load(std::memory_order_acquire) == 0) flag.wait(0, std::memory_order_acquire);
     };
+    // Each task's own work, without its waits, added up as the frame's cost.
+    const auto timed = [this](auto&& work) {
+        const Clock::time_point t0 = Clock::now();
+        work();
+        taskNs.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count(),
+                         std::memory_order_relaxed);
+    };
     pool->Run(prepares + walks + bands, [&](int task) {
         if (task < prepares) {
             MeshPass& p = *passes[static_cast<size_t>(task)];
-            Prepare(p);
+            timed([&] { Prepare(p); });
             p.ready.store(1, std::memory_order_release);
             prepared.fetch_add(1, std::memory_order_release);
             prepared.notify_all();
@@ -539,8 +596,10 @@ void Rasterizer::Impl::FinishThreaded() {
                     const uint32_t k = p.cursor.fetch_add(1, std::memory_order_relaxed);
                     if (k >= p.chunkTotal) continue;
                     Chunk& c = *chunks[p.firstChunk + k];
-                    c.fills.Clear();
-                    Walk(p, c.begin, c.end, c.fills);
+                    timed([&] {
+                        c.fills.Clear();
+                        Walk(p, c.begin, c.end, c.fills);
+                    });
                     done = true;
                 }
                 if (!done) prepared.wait(seen, std::memory_order_acquire);
@@ -548,7 +607,7 @@ void Rasterizer::Impl::FinishThreaded() {
             if (walksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) FinishWalks();
         } else {
             waitFor(walked);
-            DrawBand(task - prepares - walks);
+            timed([&] { DrawBand(task - prepares - walks); });
         }
     });
     tail.Clear();
