@@ -503,8 +503,18 @@ bool PickTree::NearestWithin(const Vec3& origin, const Vec3& direction, double r
     // narrows the search further.
     if (!(reach >= 0.0)) return false;
     if (!walkable_) return NearestBruteForceWithin(origin, direction, reach, hit);
-    if (d[0] == 0.0 || d[1] == 0.0 || d[2] == 0.0) return Walk<true>(o, d, reach, hit);
-    return Walk<false>(o, d, reach, hit);
+    // The axes along which the ray does not move, known to the walk's code: the
+    // ground probe (straight down) tests only where its origin lies on two axes.
+    const unsigned zero = (d[0] == 0.0 ? 1u : 0u) | (d[1] == 0.0 ? 2u : 0u) | (d[2] == 0.0 ? 4u : 0u);
+    switch (zero) {
+    case 0: return Walk<0>(o, d, reach, hit);
+    case 1: return Walk<1>(o, d, reach, hit);
+    case 2: return Walk<2>(o, d, reach, hit);
+    case 3: return Walk<3>(o, d, reach, hit);
+    case 4: return Walk<4>(o, d, reach, hit);
+    case 5: return Walk<5>(o, d, reach, hit);
+    default: return Walk<6>(o, d, reach, hit);
+    }
 }
 
 namespace {
@@ -543,9 +553,9 @@ inline double Lane(D2 a, int c) { return a.v[c]; }
 }  // namespace
 
 // The walk: nearest child first, the farther one waiting with the ray
-// parameter where the ray enters it. Parallel: a component of the direction is
-// zero, and on that axis the origin must lie within the box.
-template <bool Parallel>
+// parameter where the ray enters it. Zero: the axes (bit k for axis k) along
+// which the direction is zero; on those the origin must lie within the box.
+template <unsigned Zero>
 bool PickTree::Walk(const double o[3], const double d[3], double reach, PickHit* hit) const {
     const Vec3d ray{o[0], o[1], o[2]}, dir{d[0], d[1], d[2]};
     double inv[3];
@@ -560,9 +570,10 @@ bool PickTree::Walk(const double o[3], const double d[3], double reach, PickHit*
     auto boxes = [&](const Pair& p, D2* entry) {
         D2 t0 = Splat(0.0), t1 = Splat(best);
         int inside = 3;
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
             const D2 lo = Load2f(p.lo[k]), hi = Load2f(p.hi[k]);
-            if (Parallel && d[k] == 0.0) {
+            if (Zero & (1u << k)) {
                 inside &= LessEqual(lo, O[k]) & LessEqual(O[k], hi);
                 continue;
             }
@@ -616,7 +627,7 @@ bool PickTree::Walk(const double o[3], const double d[3], double reach, PickHit*
         const Node& n = nodes_[0];
         double t0 = 0.0, t1 = reach;
         for (int k = 0; k < 3; ++k) {
-            if (Parallel && d[k] == 0.0) {
+            if (Zero & (1u << k)) {
                 if (o[k] < n.lo[k] || o[k] > n.hi[k]) return false;
                 continue;
             }
@@ -647,15 +658,28 @@ bool PickTree::Walk(const double o[3], const double d[3], double reach, PickHit*
                                                    {float(d[0]), float(d[1]), float(d[2])}, reach, hit);
                 }
                 const double e0 = Lane(entry, 0), e1 = Lane(entry, 1);
-                // The nearer child now, the farther one waits.
-                const int nearer = e0 <= e1 ? 0 : 1;
-                stack[sp] = pairs_[cur].child[1 - nearer];
-                waiting[sp++] = nearer == 0 ? e1 : e0;
-                cur = pairs_[cur].child[nearer];
+                const Pair& pr = pairs_[cur];
+                // The nearer child now, the farther one waits. Branches, not a
+                // select: the next pair's address then need not wait for the
+                // box test, the processor runs ahead on its guess (a select made
+                // every probe a chain of memory waits: a third slower).
+                if (e0 <= e1) {
+                    stack[sp] = pr.child[1];
+                    waiting[sp++] = e1;
+                    cur = pr.child[0];
+                } else {
+                    stack[sp] = pr.child[0];
+                    waiting[sp++] = e0;
+                    cur = pr.child[1];
+                }
                 continue;
             }
-            if (hits != 0) {
-                cur = pairs_[cur].child[hits >> 1];
+            if (hits == 1) {
+                cur = pairs_[cur].child[0];
+                continue;
+            }
+            if (hits == 2) {
+                cur = pairs_[cur].child[1];
                 continue;
             }
         }

@@ -103,7 +103,7 @@ private:
     };
     void BuildStarts();
     bool StartOf(const double o[3], const double d[3], double reach, Start* start) const;
-    template <bool Parallel>
+    template <unsigned Zero>
     bool Walk(const double o[3], const double d[3], double reach, PickHit* hit) const;
     std::vector<Node> nodes_;
     std::vector<Pair> pairs_;
