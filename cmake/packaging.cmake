@@ -63,5 +63,5 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/korrin/korrin")
 # window path), by their Debian 12 package names, and the data
 # the game reads at run time: a Japanese font for its texts, a GM SoundFont for the music.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0 (>= 2.0.14), libx11-6, libxext6, libfreetype6, libfontconfig1, fonts-ipafont-gothic, libfluidsynth3, fluid-soundfont-gm, libenet7, zlib1g")
+    "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0 (>= 2.0.14), libx11-6, libxext6, libfreetype6, libfontconfig1, fonts-ipafont-gothic, libfluidsynth3, fluid-soundfont-gm, libenet7, libsodium23, zlib1g")
 include(CPack)

@@ -4,6 +4,7 @@
 // before it joins, and asks with oversized names. Nothing of it is listed or
 // kept, and the session goes on working for a proper guest.
 #include <enet/enet.h>
+#include <sodium.h>
 
 #include <atomic>
 #include <chrono>
@@ -133,9 +134,14 @@ TEST_F(HostileTest, MoreThanAHundredSessionsShowAHundredAndLogOnce) {
 class RawPeer {
 public:
     explicit RawPeer(uint16_t port, uint32_t connectData = w::kConnectData) {
-        host = enet_host_create(nullptr, 1, 1, 0, 0);
+        host = enet_host_create(nullptr, 1, w::kChannels, 0, 0);
         ENetAddress to = Loopback(port);
-        peer = enet_host_connect(host, &to, 1, connectData);
+        peer = enet_host_connect(host, &to, w::kChannels, connectData);
+        crypto_kx_keypair(publicKey.data(), secretKey);
+    }
+    // The keys of a join the host accepted, as a real member derives them.
+    bool DeriveKeys(const w::PublicKey& hosts) {
+        return crypto_kx_client_session_keys(rx.data(), tx.data(), publicKey.data(), secretKey, hosts.data()) == 0;
     }
     ~RawPeer() {
         if (peer && connected) enet_peer_disconnect_now(peer, 0);
@@ -157,8 +163,11 @@ public:
         }
         return false;
     }
-    void Send(const std::vector<uint8_t>& bytes) {
-        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    void Send(const std::vector<uint8_t>& bytes, uint8_t channel = w::kChannelReliable) {
+        enet_peer_send(peer, channel,
+                       enet_packet_create(bytes.data(), bytes.size(),
+                                          channel == w::kChannelReliable ? ENET_PACKET_FLAG_RELIABLE
+                                                                         : ENET_PACKET_FLAG_UNSEQUENCED));
         enet_host_flush(host);
     }
     w::Message Answer() {
@@ -173,6 +182,9 @@ public:
     ENetHost* host;
     ENetPeer* peer;
     bool connected = false;
+    w::PublicKey publicKey{};
+    uint8_t secretKey[w::kKeyBytes];
+    w::SessionKey rx{}, tx{};
 };
 
 uint16_t PortOf(const std::string& address) {
@@ -210,10 +222,10 @@ TEST_F(HostileTest, APeerThatBreaksTheRulesIsIgnoredAndTheSessionGoesOn) {
     // A join for another session is refused.
     plat::net::Guid wrong = desc.instance;
     wrong.bytes[0] ^= 1;
-    rogue.Send(w::EncodeJoinRequest(desc.application, wrong));
+    rogue.Send(w::EncodeJoinRequest(desc.application, wrong, rogue.publicKey));
     EXPECT_EQ(rogue.Answer().type, w::Type::JoinRefused);
     // Joined, it still cannot pass an oversized or unprintable name.
-    rogue.Send(w::EncodeJoinRequest(desc.application, desc.instance));
+    rogue.Send(w::EncodeJoinRequest(desc.application, desc.instance, rogue.publicKey));
     const w::Message accepted = rogue.Answer();
     EXPECT_EQ(accepted.type, w::Type::JoinAccept);
     EXPECT_STREQ(accepted.desc.name, "guarded");
@@ -321,6 +333,53 @@ TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string later = ::testing::internal::GetCapturedStderr();
     EXPECT_NE((log + later).find("more packets dropped in a second"), std::string::npos) << log + later;
+}
+
+TEST_F(HostileTest, ForgedChangedAndReplayedGameDataIsDroppedAndCounted) {
+    NetSession host;
+    const uint16_t port = HostWithAlice(host, "sealed", 2);
+    ASSERT_NE(port, 0);
+    const plat::net::SessionDesc desc = host.dp->OpenDescription();
+    ::testing::internal::CaptureStderr();
+    RawPeer member(port);
+    ASSERT_TRUE(member.WaitFor(ENET_EVENT_TYPE_CONNECT));
+    member.Send(w::EncodeJoinRequest(desc.application, desc.instance, member.publicKey));
+    const w::Message accepted = member.Answer();
+    ASSERT_EQ(accepted.type, w::Type::JoinAccept);
+    ASSERT_TRUE(member.DeriveKeys(accepted.publicKey));
+
+    // What the host takes: only game data sealed with the member's key, each once.
+    const auto taken = [&] {
+        std::vector<std::vector<uint8_t>> got;
+        std::vector<uint8_t> one;
+        for (int n = 0; n < 50; ++n) {
+            member.WaitFor(ENET_EVENT_TYPE_NONE, nullptr, 10);  // keeps the member's side going
+            while (host.dp->ReceiveGameData(one)) got.push_back(one);
+        }
+        return got;
+    };
+    const auto genuine = w::EncodeGameData({1, 1}, w::kChannelReliable, 1, member.tx);
+    member.Send(genuine);
+    EXPECT_EQ(taken(), (std::vector<std::vector<uint8_t>>{{1, 1}}));
+
+    const w::SessionKey guessed{};
+    std::vector<uint8_t> changed = w::EncodeGameData({2, 2}, w::kChannelReliable, 2, member.tx);
+    changed[9] ^= 4;  // a flag flipped on the way
+    const auto datagram = w::EncodeGameData({4, 4}, w::kChannelDatagram, 1, member.tx);
+    member.Send(genuine);                                                           // replayed
+    member.Send(w::EncodeGameData({3, 3}, w::kChannelReliable, 3, guessed));         // forged
+    member.Send(changed);                                                           // changed
+    member.Send(w::EncodeGameData({5, 5}, w::kChannelDatagram, 1, member.tx));      // on the other channel's count
+    member.Send(datagram, w::kChannelDatagram);
+    member.Send(datagram, w::kChannelDatagram);                                     // replayed datagram
+    member.Send(w::EncodeGameData({6, 6}, w::kChannelReliable, 9, member.tx));      // genuine, later
+    EXPECT_EQ(taken(), (std::vector<std::vector<uint8_t>>{{4, 4}, {6, 6}}));
+    EXPECT_EQ(host.dp->ForgedDropped(), 3u);   // the forged, the changed, the one on the wrong channel
+    EXPECT_EQ(host.dp->ReplaysDropped(), 2u);  // the two replays
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped game data from 127.0.0.1:"), std::string::npos) << log;
+    EXPECT_NE(log.find("not authentic (3 so far)"), std::string::npos) << log;
+    EXPECT_NE(log.find("a replay, or too old (2 so far)"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -360,20 +360,34 @@ TEST_F(NetRaceSession, GarbageFromThePeerEndsTheRace) {
     EXPECT_EQ(Frame(*host, 0, a, b), Outcome::BadData);
 }
 
-TEST(NetRaceWire, GameDataTravelsWithinItsBound) {
+TEST(NetRaceWire, GameDataTravelsWithinItsBoundSealedUnderTheSendersKey) {
     using namespace plat::net;
+    const wire::SessionKey key{0x11, 0x22}, other{0x11, 0x23};
     const std::vector<uint8_t> payload(wire::kMaxGameData, 0x5A);
-    const std::vector<uint8_t> bytes = wire::EncodeGameData(payload);
+    const std::vector<uint8_t> bytes = wire::EncodeGameData(payload, wire::kChannelDatagram, 42, key);
     wire::Message m;
     std::string why;
     ASSERT_TRUE(wire::Decode(bytes.data(), bytes.size(), m, why)) << why;
     EXPECT_EQ(m.type, wire::Type::GameData);
     EXPECT_EQ(m.payload, payload);
-    EXPECT_TRUE(wire::EncodeGameData(std::vector<uint8_t>(wire::kMaxGameData + 1)).empty());
-    EXPECT_TRUE(wire::EncodeGameData({}).empty());
-    std::vector<uint8_t> lying = wire::EncodeGameData({1, 2, 3});
-    lying[6] = 4;  // says four bytes, carries three
+    EXPECT_EQ(m.channel, wire::kChannelDatagram);
+    EXPECT_EQ(m.sequence, 42u);
+    EXPECT_TRUE(wire::GameDataAuthentic(bytes.data(), bytes.size(), key));
+    EXPECT_FALSE(wire::GameDataAuthentic(bytes.data(), bytes.size(), other));
+    // Any byte changed on the way, the sequence number or the channel included, breaks the MAC.
+    for (size_t at : {size_t(6), size_t(9), bytes.size() - wire::kMacBytes - 1, bytes.size() - 1}) {
+        std::vector<uint8_t> changed = bytes;
+        changed[at] ^= 1;
+        EXPECT_FALSE(wire::GameDataAuthentic(changed.data(), changed.size(), key)) << at;
+    }
+    EXPECT_TRUE(wire::EncodeGameData(std::vector<uint8_t>(wire::kMaxGameData + 1), 0, 1, key).empty());
+    EXPECT_TRUE(wire::EncodeGameData({}, 0, 1, key).empty());
+    std::vector<uint8_t> lying = wire::EncodeGameData({1, 2, 3}, 0, 1, key);
+    lying[7] = 4;  // says four bytes, carries three
     EXPECT_FALSE(wire::Decode(lying.data(), lying.size(), m, why));
+    std::vector<uint8_t> nowhere = wire::EncodeGameData({1, 2, 3}, 0, 1, key);
+    nowhere[6] = 7;  // no such channel
+    EXPECT_FALSE(wire::Decode(nowhere.data(), nowhere.size(), m, why));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <random>
 
+#include <sodium.h>
+
 #include "platform/backend.h"
 
 namespace plat::net {
@@ -215,6 +217,8 @@ std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where
         return nullptr;
     }
     s->host->maximumPacketSize = wire::kMaxPacket;
+    // Our half of the key exchange, fresh for this connection.
+    crypto_kx_keypair(s->memberPublic.data(), s->memberSecret);
     s->server = enet_host_connect(s->host, &hostAddr, wire::kChannels, wire::kConnectData);
     if (!s->server) return nullptr;
     // The handshake itself gets ENet's usual limits; the session's come with it (Configure).
@@ -234,7 +238,12 @@ std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where
     return s;
 }
 
-SessionEngine::~SessionEngine() { Stop(); }
+SessionEngine::~SessionEngine() {
+    Stop();
+    sodium_memzero(memberSecret, sizeof memberSecret);
+    sodium_memzero(&memberKeys, sizeof memberKeys);
+    for (auto& p : peers) sodium_memzero(&p.second.keys, sizeof p.second.keys);
+}
 
 void SessionEngine::Start() {
     thread = std::thread([this] { Run(); });
@@ -317,6 +326,43 @@ void SessionEngine::Send(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool
     enet_host_flush(host);
 }
 
+bool SessionEngine::Accept(Keys& keys, const wire::Message& m, uint8_t channel, const uint8_t* data, size_t size,
+                           const std::string& from) {
+    if (!keys.ready) {
+        NetLogDropped("dropped game data from " + from + ": not joined");
+        return false;
+    }
+    if (m.channel != channel || !wire::GameDataAuthentic(data, size, keys.rx)) {
+        ++forged;
+        NetLogDropped("dropped game data from " + from + ": not authentic (" + std::to_string(forged.load()) +
+                      " so far)");
+        return false;
+    }
+    bool seen = false;
+    const uint64_t n = m.sequence;
+    if (channel == wire::kChannelReliable) {
+        seen = n <= keys.lastReliable;
+        if (!seen) keys.lastReliable = n;
+    } else if (n > keys.highestDatagram) {
+        const uint64_t shift = n - keys.highestDatagram;
+        if (keys.highestDatagram == 0) keys.seenBelow = 0;
+        else keys.seenBelow = shift > 64 ? 0 : ((shift == 64 ? 0 : keys.seenBelow << shift) | (1ULL << (shift - 1)));
+        keys.highestDatagram = n;
+    } else {
+        const uint64_t back = keys.highestDatagram - n;
+        const uint64_t bit = back == 0 || back > 64 ? 0 : 1ULL << (back - 1);
+        seen = bit == 0 || (keys.seenBelow & bit) != 0;
+        if (!seen) keys.seenBelow |= bit;
+    }
+    if (seen) {
+        ++replayed;
+        NetLogDropped("dropped game data from " + from + ": a replay, or too old (" + std::to_string(replayed.load()) +
+                      " so far)");
+        return false;
+    }
+    return true;
+}
+
 void SessionEngine::Configure(ENetPeer* peer) {
     // ENet's default gives up on a silent peer after 5 s or less (its resends
     // double): an outage the race means to survive would end the session first.
@@ -349,7 +395,7 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
         } else if (e.peer == server) {
             connected = true;
             Configure(server);
-            Send(server, wire::EncodeJoinRequest(desc.application, desc.instance));
+            Send(server, wire::EncodeJoinRequest(desc.application, desc.instance, memberPublic));
         }
         break;
     case ENET_EVENT_TYPE_RECEIVE: {
@@ -357,6 +403,10 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
         std::string why;
         if (!wire::Decode(e.packet->data, e.packet->dataLength, m, why)) {
             NetLogDropped("dropped a packet from " + from + ": " + why);
+        } else if (m.type == wire::Type::GameData && (hosting ? peers.count(e.peer) != 0 : e.peer == server) &&
+                   !Accept(hosting ? peers[e.peer].keys : memberKeys, m, e.channelID, e.packet->data,
+                           e.packet->dataLength, from)) {
+            // told and counted by Accept
         } else if (hosting) {
             HandleHostPacket(e.peer, m);
         } else if (e.peer == server) {
@@ -423,10 +473,24 @@ void SessionEngine::HandleHostPacket(ENetPeer* peer, const wire::Message& m) {
             Send(peer, wire::EncodeJoinRefused(kRefusedFull));
             return;
         }
+        // Our half of the key exchange for this member; the secret half is
+        // needed only for this one derivation.
+        wire::PublicKey ours{};
+        uint8_t secret[wire::kKeyBytes];
+        crypto_kx_keypair(ours.data(), secret);
+        const int derived = crypto_kx_server_session_keys(state.keys.rx.data(), state.keys.tx.data(), ours.data(),
+                                                          secret, m.publicKey.data());
+        sodium_memzero(secret, sizeof secret);
+        if (derived != 0) {
+            NetLog("refused a join from " + from + ": its public key is unusable");
+            Send(peer, wire::EncodeJoinRefused(kRefusedOtherSession));
+            return;
+        }
+        state.keys.ready = true;
         state.admitted = true;
         state.member = ++lastMember;
         silent.store(false);
-        Send(peer, wire::EncodeJoinAccept(CurrentDesc()));
+        Send(peer, wire::EncodeJoinAccept(CurrentDesc(), ours));
         NetLog("member " + from + " joined the session");
         return;
     }
@@ -469,8 +533,16 @@ void SessionEngine::HandleMemberPacket(const wire::Message& m) {
             joinAnswered = true;
             return;
         }
+        joinAnswered = true;
+        if (crypto_kx_client_session_keys(memberKeys.rx.data(), memberKeys.tx.data(), memberPublic.data(),
+                                          memberSecret, m.publicKey.data()) != 0) {
+            NetLog("the host's public key is unusable");
+            return;
+        }
+        sodium_memzero(memberSecret, sizeof memberSecret);
+        memberKeys.ready = true;
         desc = m.desc;
-        joinAnswered = joinAccepted = true;
+        joinAccepted = true;
         return;
     case wire::Type::JoinRefused:
         if (joinAnswered) break;
@@ -644,20 +716,22 @@ bool SessionEngine::ListPlayers(std::vector<PlayerInfo>& out) {
 }
 
 bool SessionEngine::SendGameData(const std::vector<uint8_t>& payload, bool datagram) {
-    const std::vector<uint8_t> bytes = wire::EncodeGameData(payload);
-    if (bytes.empty()) return false;
+    if (payload.empty() || payload.size() > wire::kMaxGameData) return false;
+    const uint8_t channel = datagram ? wire::kChannelDatagram : wire::kChannelReliable;
     std::lock_guard<std::mutex> g(lock);
+    // Each one sealed under the key of the member it goes to.
+    const auto sealed = [&](Keys& k) { return wire::EncodeGameData(payload, channel, ++k.sent[channel], k.tx); };
     if (hosting) {
         bool any = false;
-        for (const auto& p : peers) {
+        for (auto& p : peers) {
             if (!p.second.admitted) continue;
-            Send(p.first, bytes, datagram);
+            Send(p.first, sealed(p.second.keys), datagram);
             any = true;
         }
         return any;
     }
-    if (!server || lost.load()) return false;
-    Send(server, bytes, datagram);
+    if (!server || lost.load() || !memberKeys.ready) return false;
+    Send(server, sealed(memberKeys), datagram);
     return true;
 }
 

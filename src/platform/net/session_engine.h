@@ -73,13 +73,26 @@ public:
     bool PeerSilent() const { return silent.load(); }
     void DropMembers();
     bool MeasureRoundTrip(int samples, uint32_t timeoutMs, Transport::RoundTrip& out);
+    uint64_t Forged() const { return forged.load(); }
+    uint64_t Replayed() const { return replayed.load(); }
 
 private:
     SessionEngine() = default;
+    // What one side of a joined connection keeps of the other: the keys derived
+    // at the join, our sequence numbers, and theirs seen (for replays).
+    struct Keys {
+        wire::SessionKey tx{}, rx{};
+        bool ready = false;
+        uint64_t sent[wire::kChannels] = {};
+        uint64_t lastReliable = 0;     // theirs come in order, each once
+        uint64_t highestDatagram = 0;  // theirs may come late: a window of the 64 below
+        uint64_t seenBelow = 0;        // bit i: highestDatagram - 1 - i arrived
+    };
     struct PeerState {
         bool admitted = false;
         uint32_t connectedAt = 0;
         uint32_t member = 0;  // its number once admitted
+        Keys keys;
     };
     struct Received {
         uint32_t member = 0;
@@ -100,6 +113,10 @@ private:
     void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool datagram = false);
     void Configure(ENetPeer* peer);
     void Deliver(uint32_t member, const std::vector<uint8_t>& payload, const std::string& from);
+    // Whether a game data packet is authentic, on its channel, and no replay;
+    // counts and logs it otherwise.
+    bool Accept(Keys& keys, const wire::Message& m, uint8_t channel, const uint8_t* data, size_t size,
+                const std::string& from);
     bool Request(const std::vector<uint8_t>& bytes, uint32_t requestId, wire::Message& reply);
     uint32_t NewPlayerId();
     SessionDesc CurrentDesc() const;  // lock held
@@ -136,6 +153,10 @@ private:
     std::atomic<bool> stop{false};
     std::atomic<bool> lost{false};
     std::atomic<bool> silent{false};  // the other side went without a goodbye
+    std::atomic<uint64_t> forged{0}, replayed{0};  // game data dropped as not authentic / seen before
+    Keys memberKeys;                 // member: with the host
+    wire::PublicKey memberPublic{};  // member: our half of the exchange
+    uint8_t memberSecret[wire::kKeyBytes] = {};
     std::thread thread;
 };
 

@@ -166,6 +166,10 @@ public:
         int samples = 0;
     };
     bool MeasureRoundTrip(int samples, uint32_t timeoutMs, RoundTrip& out);
+    // Game data dropped so far because its MAC was wrong (forged, or changed on
+    // the way) or because it came before (a replay).
+    uint64_t ForgedDropped() const;
+    uint64_t ReplaysDropped() const;
 
 private:
     Transport() = default;

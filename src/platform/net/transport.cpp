@@ -1,6 +1,8 @@
 // transport.cpp - the transport object: its two connection services, the
 // broadcast enumeration of sessions, open and close, players (see
 // session_transport.h).
+#include <sodium.h>
+
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -64,7 +66,7 @@ struct Transport::Seen {
 };
 
 std::unique_ptr<Transport> Transport::Create() {
-    static const bool started = enet_initialize() == 0;
+    static const bool started = enet_initialize() == 0 && sodium_init() >= 0;
     if (!started) return nullptr;
     std::unique_ptr<Transport> t(new Transport);
     t->settings = GetTransportSettings();
@@ -306,6 +308,9 @@ bool Transport::PeerSilent() const { return session && session->PeerSilent(); }
 void Transport::DropMembers() {
     if (session) session->DropMembers();
 }
+
+uint64_t Transport::ForgedDropped() const { return session ? session->Forged() : 0; }
+uint64_t Transport::ReplaysDropped() const { return session ? session->Replayed() : 0; }
 
 bool Transport::MeasureRoundTrip(int samples, uint32_t timeoutMs, RoundTrip& out) {
     return session && session->MeasureRoundTrip(samples, timeoutMs, out);

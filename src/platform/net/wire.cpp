@@ -2,6 +2,8 @@
 // (see wire.h).
 #include "platform/net/wire.h"
 
+#include <sodium.h>
+
 #include <cstring>
 
 namespace plat::net::wire {
@@ -11,6 +13,10 @@ void PutU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+void PutU64(std::vector<uint8_t>& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutKey(std::vector<uint8_t>& out, const PublicKey& k) { out.insert(out.end(), k.begin(), k.end()); }
 void PutGuid(std::vector<uint8_t>& out, const Guid& g) {
     out.insert(out.end(), g.bytes, g.bytes + 16);
 }
@@ -48,6 +54,18 @@ struct Reader {
         for (int i = 0; i < 4; ++i) v |= uint32_t(p[pos + i]) << (8 * i);
         pos += 4;
         return v;
+    }
+    uint64_t U64() {
+        const uint64_t low = U32();
+        return low | (uint64_t(U32()) << 32);
+    }
+    PublicKey Key() {
+        PublicKey k{};
+        if (Need(k.size())) {
+            std::memcpy(k.data(), p + pos, k.size());
+            pos += k.size();
+        }
+        return k;
     }
     Guid G() {
         Guid g;
@@ -167,16 +185,18 @@ std::vector<uint8_t> EncodeEnumReply(uint32_t nonce, const SessionDesc& desc) {
     return out;
 }
 
-std::vector<uint8_t> EncodeJoinRequest(const Guid& application, const Guid& instance) {
+std::vector<uint8_t> EncodeJoinRequest(const Guid& application, const Guid& instance, const PublicKey& key) {
     auto out = Header(Type::JoinRequest);
     PutGuid(out, application);
     PutGuid(out, instance);
+    PutKey(out, key);
     return out;
 }
 
-std::vector<uint8_t> EncodeJoinAccept(const SessionDesc& desc) {
+std::vector<uint8_t> EncodeJoinAccept(const SessionDesc& desc, const PublicKey& key) {
     auto out = Header(Type::JoinAccept);
     PutDesc(out, desc);
+    PutKey(out, key);
     return out;
 }
 
@@ -235,13 +255,25 @@ std::vector<uint8_t> EncodePong(uint32_t id) {
     return out;
 }
 
-std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload, uint8_t channel, uint64_t sequence,
+                                    const SessionKey& key) {
+    static_assert(crypto_auth_BYTES == kMacBytes && crypto_auth_KEYBYTES == kKeyBytes);
     if (payload.empty() || payload.size() > kMaxGameData) return {};
     auto out = Header(Type::GameData);
+    PutU8(out, channel);
     out.push_back(static_cast<uint8_t>(payload.size() & 0xFF));
     out.push_back(static_cast<uint8_t>(payload.size() >> 8));
     out.insert(out.end(), payload.begin(), payload.end());
+    PutU64(out, sequence);
+    const size_t covered = out.size();
+    out.resize(covered + kMacBytes);
+    crypto_auth(out.data() + covered, out.data(), covered, key.data());
     return out;
+}
+
+bool GameDataAuthentic(const uint8_t* data, size_t size, const SessionKey& key) {
+    if (size < kHeaderSize + kMacBytes) return false;
+    return crypto_auth_verify(data + size - kMacBytes, data, size - kMacBytes, key.data()) == 0;
 }
 
 bool Decode(const uint8_t* data, size_t size, Message& m, std::string& why) {
@@ -267,8 +299,12 @@ bool Decode(const uint8_t* data, size_t size, Message& m, std::string& why) {
     case Type::JoinRequest:
         m.application = r.G();
         m.instance = r.G();
+        m.publicKey = r.Key();
         break;
-    case Type::JoinAccept: ReadDesc(r, m.desc, why); break;
+    case Type::JoinAccept:
+        if (!ReadDesc(r, m.desc, why)) break;
+        m.publicKey = r.Key();
+        break;
     case Type::JoinRefused: m.reason = r.U8(); break;
     case Type::CreatePlayerRequest:
         m.requestId = r.U32();
@@ -303,12 +339,16 @@ bool Decode(const uint8_t* data, size_t size, Message& m, std::string& why) {
         break;
     }
     case Type::GameData: {
+        m.channel = r.U8();
         const size_t n = size_t(r.U8()) | (size_t(r.U8()) << 8);
         if (r.bad) break;
+        if (m.channel != kChannelReliable && m.channel != kChannelDatagram) return why = "game data on no channel of ours", false;
         if (n == 0 || n > kMaxGameData) return why = "game data of a bad length", false;
         if (!r.Need(n)) break;
         m.payload.assign(r.p + r.pos, r.p + r.pos + n);
         r.pos += n;
+        m.sequence = r.U64();
+        if (r.Need(kMacBytes)) r.pos += kMacBytes;  // checked by GameDataAuthentic, with the key
         break;
     }
     default: return why = "unknown packet type " + std::to_string(type), false;

@@ -8,8 +8,13 @@
 // forged sender address gets nothing larger than it sent.
 // Session (ENet, reliable, channel 0): join, create a player, list the players,
 // and the game's own messages, which the transport carries without reading them.
+// The join carries each side's public key of an X25519 key exchange (libsodium's
+// crypto_kx): from it both derive one key per direction, and every game message
+// and datagram carries a sequence number and a MAC (crypto_auth, HMAC-SHA-512-256)
+// over its bytes under the sender's key.
 #pragma once
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +24,8 @@
 namespace plat::net::wire {
 
 constexpr uint32_t kMagic = 0x4E53524B;  // "KRSN"
-constexpr uint8_t kVersion = 2;
-constexpr uint32_t kConnectData = 0x4B520002;  // ENet connect data of our clients
+constexpr uint8_t kVersion = 3;
+constexpr uint32_t kConnectData = 0x4B520003;  // ENet connect data of our clients
 // ENet's disconnect data of a member or host that leaves on purpose; a peer
 // that times out comes with 0.
 constexpr uint32_t kGoodbye = 0x4B520B1E;
@@ -49,6 +54,10 @@ constexpr size_t kDescSize = 80;
 constexpr size_t kEnumReplySize = kHeaderSize + 4 + kDescSize;
 constexpr size_t kEnumRequestSize = kEnumReplySize;  // padded, see above
 constexpr size_t kMaxGameData = kMaxGameDataBytes;
+constexpr size_t kKeyBytes = 32;  // a public key of the exchange, a session key
+constexpr size_t kMacBytes = 32;
+using PublicKey = std::array<uint8_t, kKeyBytes>;
+using SessionKey = std::array<uint8_t, kKeyBytes>;
 
 struct Message {
     Type type = Type::EnumRequest;
@@ -61,12 +70,15 @@ struct Message {
     PlayerInfo player;                // a create request
     std::vector<PlayerInfo> players;  // a list reply
     std::vector<uint8_t> payload;     // game data
+    PublicKey publicKey{};            // a join request or accept
+    uint8_t channel = 0;              // game data: the channel it was sent on
+    uint64_t sequence = 0;            // game data: the sender's count on that channel
 };
 
 std::vector<uint8_t> EncodeEnumRequest(uint32_t nonce, const Guid& application);
 std::vector<uint8_t> EncodeEnumReply(uint32_t nonce, const SessionDesc& desc);
-std::vector<uint8_t> EncodeJoinRequest(const Guid& application, const Guid& instance);
-std::vector<uint8_t> EncodeJoinAccept(const SessionDesc& desc);
+std::vector<uint8_t> EncodeJoinRequest(const Guid& application, const Guid& instance, const PublicKey& key);
+std::vector<uint8_t> EncodeJoinAccept(const SessionDesc& desc, const PublicKey& key);
 std::vector<uint8_t> EncodeJoinRefused(uint8_t reason);
 std::vector<uint8_t> EncodeCreatePlayerRequest(uint32_t requestId, const std::string& shortName,
                                                const std::string& longName);
@@ -75,8 +87,13 @@ std::vector<uint8_t> EncodePlayerListRequest(uint32_t requestId);
 std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId, const std::vector<PlayerInfo>& players);
 std::vector<uint8_t> EncodePing(uint32_t id);
 std::vector<uint8_t> EncodePong(uint32_t id);
+// Game data sealed under the sender's key: the channel it goes on, its length,
+// the payload, its sequence number, and the MAC over everything before it.
 // Empty when the payload is empty or longer than kMaxGameData.
-std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload);
+std::vector<uint8_t> EncodeGameData(const std::vector<uint8_t>& payload, uint8_t channel, uint64_t sequence,
+                                    const SessionKey& key);
+// Whether a decoded game data packet's MAC is right under key (constant time).
+bool GameDataAuthentic(const uint8_t* data, size_t size, const SessionKey& key);
 
 // Decodes and checks one packet. False, with the reason in why, for anything
 // that is not exactly a well-formed packet within the limits.

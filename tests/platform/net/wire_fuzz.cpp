@@ -19,17 +19,17 @@ std::vector<uint8_t> Reencode(const wire::Message& m) {
     switch (m.type) {
     case wire::Type::EnumRequest: return {};
     case wire::Type::EnumReply: return wire::EncodeEnumReply(m.requestId, m.desc);
-    case wire::Type::JoinRequest: return wire::EncodeJoinRequest(m.application, m.instance);
-    case wire::Type::JoinAccept: return wire::EncodeJoinAccept(m.desc);
+    case wire::Type::JoinRequest: return wire::EncodeJoinRequest(m.application, m.instance, m.publicKey);
+    case wire::Type::JoinAccept: return wire::EncodeJoinAccept(m.desc, m.publicKey);
     case wire::Type::JoinRefused: return wire::EncodeJoinRefused(m.reason);
     case wire::Type::CreatePlayerRequest:
         return wire::EncodeCreatePlayerRequest(m.requestId, m.player.shortName, m.player.longName);
     case wire::Type::CreatePlayerReply: return wire::EncodeCreatePlayerReply(m.requestId, m.ok, m.playerId);
     case wire::Type::PlayerListRequest: return wire::EncodePlayerListRequest(m.requestId);
     case wire::Type::PlayerListReply: return wire::EncodePlayerListReply(m.requestId, m.players);
-    case wire::Type::GameData: return wire::EncodeGameData(m.payload);
     case wire::Type::Ping: return wire::EncodePing(m.requestId);
     case wire::Type::Pong: return wire::EncodePong(m.requestId);
+    case wire::Type::GameData: return {};  // its MAC is the sender's, under a key we do not have
     }
     return {};
 }

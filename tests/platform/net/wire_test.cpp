@@ -29,8 +29,11 @@ std::vector<std::vector<uint8_t>> EveryValidPacket() {
     return {
         w::EncodeEnumRequest(5, SampleDesc().application),
         w::EncodeEnumReply(5, SampleDesc()),
-        w::EncodeJoinRequest(SampleDesc().application, SampleDesc().instance),
-        w::EncodeJoinAccept(SampleDesc()),
+        w::EncodeJoinRequest(SampleDesc().application, SampleDesc().instance, w::PublicKey{7, 7, 7}),
+        w::EncodeJoinAccept(SampleDesc(), w::PublicKey{8, 8, 8}),
+        w::EncodePing(41),
+        w::EncodePong(41),
+        w::EncodeGameData({1, 2, 3}, w::kChannelDatagram, 12345678901ULL, w::SessionKey{1}),
         w::EncodeJoinRefused(2),
         w::EncodeCreatePlayerRequest(3, "alice", "Alice A"),
         w::EncodeCreatePlayerReply(3, true, 99),
