@@ -53,10 +53,8 @@ void BM_NetRaceLockstepFrame(benchmark::State& state) {
         pipe->toGuest.clear();
         state.ResumeTiming();
 
-        car1.throttle = (flags & 1) != 0;
-        car1.steerLeft = (flags & 4) != 0;
-        host.SendLocal(static_cast<uint8_t>((car1.throttle ? netrace::kThrottle : 0) |
-                                            (car1.steerLeft ? netrace::kLeft : 0)));
+        car1.controls = CarControls{.throttle = (flags & 1) != 0, .left = (flags & 4) != 0};
+        host.SendLocal(ToNetByte(car1.controls));
         uint8_t f1 = 0, f2 = 0;
         if (host.NextStep(f1, f2, nullptr, nullptr) != netrace::Outcome::Ok) {
             state.SkipWithError(host.Why().c_str());

@@ -128,8 +128,8 @@ inline bool Drive(FlyingCar& car, int i, float startX, float startZ, int& lastDu
         car.pitchRate = car.rollRate = car.steer = 0;
     }
     lastDurability = car.durability;
-    car.throttle = true;
-    car.steerRight = (i % 4) == 0;
+    // The bench's driver: throttle on, a touch of right steering every fourth step.
+    car.controls = CarControls{.throttle = true, .right = (i % 4) == 0};
     return restart;
 }
 

@@ -15,7 +15,10 @@
 #include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
+#include "game/race/control_sources.h"
 #include "game/race/flying_car.h"
+#include "game/race/race_course.h"
+#include "game/race/race_phases.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
@@ -47,18 +50,13 @@ void Observe(const FlyingCar& car, void* ctx) {
     o->lastDurability = car.durability;
 }
 
-// The controls for one step.
-struct Controls {
-    bool throttle = false, brake = false, left = false, right = false;
-};
-
 class Pilot {
 public:
     Pilot(const course::CourseDef& def, const course::CenterLine& line, const FlyingCar& car, double caution)
         : def_(def), line_(line), car_(car), caution_(caution) {}
 
-    Controls Decide() {
-        Controls c;
+    CarControls Decide() {
+        CarControls c;
         const Vec3 p = car_.body.GetPosition();
         Vec3 dir, up;
         car_.body.GetOrientation(&dir, &up);
@@ -180,6 +178,39 @@ private:
     int hint_ = 0;
 };
 
+// The pilot as a source of controls: each step of the race proper it decides
+// from the car as it stands; the other phases the car coasts, as a player's does.
+class PilotSource : public ControlSource {
+public:
+    explicit PilotSource(Pilot& pilot) : pilot_(pilot) {}
+    std::optional<CarControls> Next(RacePhase phase) override {
+        if (phase != RacePhase::Race) return std::nullopt;
+        return pilot_.Decide();
+    }
+
+private:
+    Pilot& pilot_;
+};
+
+// Nothing shown; the race steps counted (those on the brake, those near top
+// speed), and a race that has not ended after maxSteps of them given up (its
+// run-out still runs).
+class StepLimit : public RaceShow {
+public:
+    StepLimit(int maxSteps, DriveResult& result) : maxSteps_(maxSteps), result_(result) {}
+    bool QuitRequested() override { return !runningOut && result_.raceSteps >= maxSteps_; }
+    void AfterRaceStep(FlyingCar& car) override {
+        ++result_.raceSteps;
+        if (car.controls.brake) ++result_.brakeSteps;
+        if (car.speed * 100 >= car.topSpeed * 95) ++result_.fastSteps;
+    }
+    bool runningOut = false;
+
+private:
+    int maxSteps_;
+    DriveResult& result_;
+};
+
 }  // namespace
 
 void SetTrace(FILE* out, bool everyStep) {
@@ -197,7 +228,7 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
     const course::CourseDef& def = course::Courses().at(size_t(courseNumber - 1));
     const course::CenterLine line = course::BuildCenterLine(def);
 
-    LoadMesh(kTrackSlot, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1);
+    LoadCourseMesh(kTrackSlot, courses.trackModelFile);
     Object3D track;
     track.Create(kTrackSlot, 0, 0, 0, nullptr);
     {
@@ -205,37 +236,20 @@ DriveResult DriveWithCaution(int courseNumber, int carNumber, int laps, double c
                                                cars.modelFile, kPlayer1CarSlot);
         cars.CopyParametersTo(*car);
         car->lapLimit = laps;
-        car->replayMode = kReplayRecord;
-        car->records.Append(std::to_string(courseNumber));
-        car->records.Append(std::to_string(carNumber));
+        AttachReplay(*car, kReplayRecord, "", courseNumber, carNumber);
 
         Observer obs{&result.trace, &result.wallContacts, car->durability};
         FlyingCar::SetStepObserver(Observe, &obs);
-        // Settling and countdown: the car only coasts, as in the race.
-        for (int i = 0; i < 19 + 29; ++i) car->CoastStep(track);
+        // The race's own phases, the pilot in the player's place.
         Pilot pilot(def, line, *car, caution);
-        const int maxSteps = 20 * 60 * 4 * laps;
-        for (int i = 0; i < maxSteps; ++i) {
-            Controls c = pilot.Decide();
-            car->throttle = c.throttle;
-            car->brake = c.brake;
-            car->steerLeft = c.left;
-            car->steerRight = c.right;
-            // CoastStep is DriveStep without reading the keys: the record holds these flags.
-            car->CoastStep(track);
-            ++result.raceSteps;
-            if (c.brake) ++result.brakeSteps;
-            if (car->speed * 100 >= car->topSpeed * 95) ++result.fastSteps;
-            if (car->HasFinished()) {
-                result.finished = true;
-                break;
-            }
-            if (car->IsWrecked()) {
-                result.wrecked = true;
-                break;
-            }
-        }
-        for (int i = 0; i < 19; ++i) car->CoastStep(track);
+        PilotSource source(pilot);
+        StepLimit show(20 * 60 * 4 * laps, result);
+        SettleAndCountDown(*car, track, source, show);
+        const RaceEnd end = RaceProper(*car, track, source, show);
+        result.finished = end == RaceEnd::Finished;
+        result.wrecked = end == RaceEnd::Wrecked;
+        show.runningOut = true;
+        RunOut(*car, track, source, show);
         FlyingCar::SetStepObserver(nullptr, nullptr);
         result.durability = car->durability;
         for (int lap = 1; lap <= laps && lap < int(car->lapTimes.size()); ++lap)

@@ -1,8 +1,8 @@
 // autopilot.h - a driver for the real FlyingCar of the race: it works the four
 // controls (throttle, brake, left, right) as a player would, following a
-// course's centre line, through the same steps and phases as a recorded race
-// (19 settling steps, 29 countdown steps, the race, 19 run-out steps). Its drive
-// is written as a replay, so "zdemo.txt" is one of its laps.
+// course's centre line. It is a source of controls run through the race's own
+// phases (race_phases.h) on the course as the race loads it. Its drive is written
+// as a replay, so "zdemo.txt" is one of its laps.
 #pragma once
 #include <cstdio>
 #include <string>

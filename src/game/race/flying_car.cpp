@@ -1,14 +1,12 @@
-// flying_car.cpp - the car's life cycle (mesh, body, sounds), the controls of
-// both players, the step sequences, the lap bookkeeping and car-to-car contact.
+// flying_car.cpp - the car's life cycle (mesh, body, sounds), the step
+// sequences, the lap bookkeeping and car-to-car contact.
 #include "game/race/flying_car.h"
 
 #include <cmath>
 
-#include "app/input.h"
 #include "audio/sound_table.h"
 #include "base/diagnostics.h"
 #include "game/race/car_math.h"
-#include "platform/settings.h"
 #include "scene/scene3d.h"
 
 namespace {
@@ -19,13 +17,6 @@ struct {
     FlyingCar::StepObserver observer = nullptr;
     void* context = nullptr;
 } stepObserver;
-
-// Driving controls count as down when just pressed or held.
-bool IsDown(int state) { return state == 2 || state == 3; }
-
-// Joystick buttons as bits: 0x04 is the third button, 0x01 the first.
-constexpr int kThrottleButton = 0x04;
-constexpr int kBrakeButton = 0x01;
 
 // Five times a rotation rate. Cars that stay in contact in the air multiply their
 // rates every frame with no clamp between; saturate rather than overflow.
@@ -91,7 +82,7 @@ void FlyingCar::Construct(int player, const char* engineWave, int engineSlot_, c
 
     speed = 0;
     accel = 0.0f;
-    throttle = brake = steerLeft = steerRight = false;
+    controls = CarControls();
     records.SetFileName("");
     replayMode = kReplayNone;
 }
@@ -132,38 +123,15 @@ FlyingCar::~FlyingCar() {
     body.Release();
 }
 
-void FlyingCar::ReadControls() { ReadControlsOf(controller); }
-
-void FlyingCar::ReadControlsOf(int player) {
-    // The keys come from the settings (the game's own table unless the player
-    // chose others); player 2 also has the second joystick.
-    const plat::PlayerKeys& keys = plat::CurrentSettings().keys[player == 2 ? 1 : 0];
-    const int joystick = player == 2 ? 1 : 0;
-    steerLeft = steerRight = throttle = brake = false;
-    // Each key once per frame, in this order, so its four-state code advances once.
-    if (IsDown(KeyState(keys.left))) steerLeft = true;
-    if (IsDown(KeyState(keys.right))) steerRight = true;
-    if (IsDown(KeyState(keys.throttle))) throttle = true;
-    if (IsDown(KeyState(keys.brake))) brake = true;
-    if (IsDown(JoystickState(joystick, JoyDirLeft))) steerLeft = true;
-    if (IsDown(JoystickState(joystick, JoyDirRight))) steerRight = true;
-    if (IsDown(JoystickState(joystick, kThrottleButton))) throttle = true;
-    if (IsDown(JoystickState(joystick, kBrakeButton))) brake = true;
-    // View keys act on a fresh press; read 1 to 4, so the highest pressed wins.
-    for (int view = 1; view <= 4; ++view) {
-        if (KeyState(keys.view[view - 1]) == 2) viewMode = view;
-    }
-}
-
 void FlyingCar::ApplyControls() {
-    if (throttle) accel += 2 * throttleStep;
-    if (brake) accel -= 2 * brakeStep;
-    if (steerLeft) steer = race::TruncToInt(steer - 2 * steerStep);
-    if (steerRight) steer = race::TruncToInt(steer + 2 * steerStep);
+    if (controls.throttle) accel += 2 * throttleStep;
+    if (controls.brake) accel -= 2 * brakeStep;
+    if (controls.left) steer = race::TruncToInt(steer - 2 * steerStep);
+    if (controls.right) steer = race::TruncToInt(steer + 2 * steerStep);
 }
 
-void FlyingCar::DriveStep(Object3D& track) {
-    ReadControls();
+void FlyingCar::DriveStep(Object3D& track, const CarControls& next) {
+    controls = next;
     StepReplay();
     ApplyControls();
     StepMotion(track);

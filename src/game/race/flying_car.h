@@ -1,11 +1,12 @@
 // flying_car.h - the one class behind every car on the track, whether a player,
-// a replay or the countdown drives it: its 3D object, sounds, controls, motion
-// state, lap counting and replay records. The motion itself lives in
+// a replay or the countdown drives it: its 3D object, sounds, the controls of its
+// last step, motion state, lap counting and its recording. The motion itself lives in
 // car_dynamics.cpp, the views in chase_camera.cpp and replay_camera.cpp.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "game/race/car_controls.h"
 #include "game/race/handling.h"
 #include "game/race/record_list.h"
 #include "game/race/replay_mode.h"
@@ -30,17 +31,14 @@ public:
     FlyingCar(const FlyingCar&) = delete;
     FlyingCar& operator=(const FlyingCar&) = delete;
 
-    // One step under the player's controls: ReadControls, StepReplay,
-    // ApplyControls, StepMotion, StepSpeed.
-    void DriveStep(Object3D& track);
-    // The same without ReadControls: the flags stay as they were unless a replay sets them.
+    // One step under new controls, from whatever drives the car (a source of
+    // controls): they are taken, then StepReplay, ApplyControls, StepMotion, StepSpeed.
+    void DriveStep(Object3D& track, const CarControls& next);
+    // The same under the controls of the last step.
     void CoastStep(Object3D& track);
 
-    void ReadControls();
-    // The same with the keys and joystick of the given player (1 or 2), whatever
-    // the car's own: on a networked race both machines drive with player 1's.
-    void ReadControlsOf(int player);
     void ApplyControls();
+    // A recording car (replayMode kReplayRecord) appends the step's controls.
     void StepReplay();
     void StepMotion(Object3D& track);
     void StepSpeed();
@@ -74,10 +72,7 @@ public:
 
     std::vector<float> lapTimes;
     int lapTimesCount = 1;
-    bool throttle = false;
-    bool brake = false;
-    bool steerLeft = false;
-    bool steerRight = false;
+    CarControls controls;
     Vec3 velocity;
     int pitchRate = 0;
     int steer = 0;

@@ -3,6 +3,7 @@
 
 #include "game/data_files.h"
 #include "game/mesh_slots.h"
+#include "game/race/race_phases.h"
 #include "platform/settings.h"
 #include "scene/scene3d.h"
 
@@ -30,8 +31,9 @@ GhostCar::GhostCar(const Record& record)
     car_.lapLimit = kRecordLaps;
     car_.SetOwnStepObserver(nullptr, nullptr);
     car_.replayMode = kReplayPlayBack;
-    car_.records.lines = record.replay.lines;
-    car_.records.Seek(2);  // past the course and car lines
+    // Its controls: the record's step lines, past the course and car lines.
+    if (record.replay.lines.size() > 2)
+        source_ = RecordSource(std::vector<std::string>(record.replay.lines.begin() + 2, record.replay.lines.end()));
     SetMeshOpacity(kGhostCarSlot, kGhostOpacity);
     ApplyLook();
 }
@@ -40,8 +42,8 @@ GhostCar::~GhostCar() { car_.RemoveFromScene(); }
 
 void GhostCar::Step(Object3D& track) {
     if (ended_) return;
-    car_.CoastStep(track);
-    if (car_.records.IsAtEnd()) {
+    StepCar(car_, track, source_, RacePhase::Race);
+    if (source_.Ended()) {
         ended_ = true;
         ApplyLook();
     }

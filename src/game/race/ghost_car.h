@@ -1,5 +1,6 @@
 // ghost_car.h - the ghost of a one-player race: the best race's replay driven
-// beside the player as a second car. Its controls come from its record alone,
+// beside the player as a second car. Its controls come from its record alone (a
+// record source),
 // one step for each of the player's; it is see-through, never heard, touches
 // nothing (the cars only probe the track) and no trace sees it, so the player's
 // steps are those of a race without it.
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "game/race/catalogue.h"
+#include "game/race/control_sources.h"
 #include "game/race/flying_car.h"
 #include "game/race/time_attack.h"
 
@@ -29,6 +31,7 @@ private:
     void ApplyLook();
     CarCatalogue cars_;
     FlyingCar car_;
+    RecordSource source_;  // the ghost's source of controls
     bool shown_ = true;
     bool ended_ = false;
 };

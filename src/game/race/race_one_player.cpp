@@ -178,12 +178,17 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     std::unique_ptr<GhostCar> ghost;
     if (timed) ghost = MakeGhost(courseNumber, carNumber);
 
-    // The four phases.
+    // The four phases: a played-back car's controls come from the file, a
+    // player's from the keys.
+    KeyboardSource keys(car.controller, car.viewMode);
+    RecordSource record;
+    if (isReplayRace && replayMode == kReplayPlayBack) record = RecordSource(ReplaySteps(replayFile));
+    ControlSource& source = isReplayRace && replayMode == kReplayPlayBack ? static_cast<ControlSource&>(record) : keys;
     RaceScreen screen(frameRateMemo, track, ghost.get(), timed ? RaceBestLapText(courseNumber, carNumber) : "");
-    SettleAndCountDown(car, track, screen);
-    const RaceEnd end = RaceProper(car, track, screen);
+    SettleAndCountDown(car, track, source, screen);
+    const RaceEnd end = RaceProper(car, track, source, screen);
     RaceResults results = ResultsAtEnd(car);
-    RunOut(car, track, screen);
+    RunOut(car, track, source, screen);
 
     // The time-attack records: a driven race of the records' laps that completed a lap.
     if (timed && end != RaceEnd::Quit && (car.currentLap > 1 || car.HasFinished()))

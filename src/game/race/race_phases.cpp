@@ -21,46 +21,50 @@ int ParseNumberLine(const std::string& line) {
 
 }  // namespace
 
-void SettleAndCountDown(FlyingCar& car, Object3D& track, RaceShow& show) {
+void StepCar(FlyingCar& car, Object3D& track, ControlSource& source, RacePhase phase) {
+    if (const std::optional<CarControls> next = source.Next(phase)) {
+        car.DriveStep(track, *next);
+    } else {
+        car.CoastStep(track);
+    }
+}
+
+void SettleAndCountDown(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& show) {
     // Settling: nothing is shown and no frame is waited for.
     for (int n = kSettlingSteps + 1; !show.QuitRequested();) {
         if (--n <= 0) break;
-        car.CoastStep(track);
+        StepCar(car, track, source, RacePhase::Settling);
         show.AfterCarStep(car);
     }
-    // Countdown: 29 frames; the car still only coasts.
+    // Countdown: 29 frames; a player's car still only coasts.
     for (int n = kCountdownSteps + 1; !show.QuitRequested();) {
         if (--n <= 0) break;
-        car.CoastStep(track);
+        StepCar(car, track, source, RacePhase::Countdown);
         show.AfterCarStep(car);
         show.CountdownFrame(car, n);
     }
 }
 
-RaceEnd RaceProper(FlyingCar& car, Object3D& track, RaceShow& show) {
+RaceEnd RaceProper(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& show) {
     const bool playedBack = car.replayMode == kReplayPlayBack;
     while (!show.QuitRequested()) {
         show.BeforeRaceStep(car);
-        if (playedBack) {
-            car.CoastStep(track);
-        } else {
-            car.DriveStep(track);
-        }
+        StepCar(car, track, source, RacePhase::Race);
         show.AfterCarStep(car);
         show.AfterRaceStep(car);
         // Tested in this order.
         if (car.HasFinished()) return RaceEnd::Finished;
         if (car.IsWrecked()) return RaceEnd::Wrecked;
         if (show.PlayerEndsRace(playedBack)) return RaceEnd::Player;
-        if (playedBack && car.records.IsAtEnd()) return RaceEnd::RecordsEnded;
+        if (playedBack && source.Ended()) return RaceEnd::RecordsEnded;
     }
     return RaceEnd::Quit;
 }
 
-void RunOut(FlyingCar& car, Object3D& track, RaceShow& show) {
+void RunOut(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& show) {
     for (int n = kRunOutSteps + 1; !show.QuitRequested();) {
         if (--n <= 0) break;
-        car.CoastStep(track);
+        StepCar(car, track, source, RacePhase::RunOut);
         show.AfterCarStep(car);
         show.RunOutFrame(car);
     }
@@ -92,10 +96,13 @@ void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int c
     if (replayMode == kReplayRecord) {
         car.records.Append(std::to_string(courseNumber));
         car.records.Append(std::to_string(carNumber));
-    } else if (replayMode == kReplayPlayBack) {
-        car.records.Load();
-        car.records.Seek(0);
-        car.records.Next();
-        car.records.Next();
     }
+}
+
+std::vector<std::string> ReplaySteps(const std::string& file) {
+    RecordList records;
+    records.SetFileName(file);
+    records.Load();
+    if (records.lines.size() <= 2) return {};
+    return std::vector<std::string>(records.lines.begin() + 2, records.lines.end());
 }

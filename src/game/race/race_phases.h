@@ -1,11 +1,15 @@
 // race_phases.h - the drive of a one-car race, apart from what it shows: 19
 // settling steps, 29 countdown steps, the race proper until an end, 19 run-out
-// steps, and how a replay file is attached to the car. The replay race calls
+// steps, each step's controls asked of the car's source (control_sources.h), and
+// how a replay file is attached to the car. The replay race calls
 // these with its pictures, caption and frame waits (RaceShow); the replay
 // verifier calls the very same steps with nothing shown, so both drive the car
 // identically step for step.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "game/race/control_sources.h"
 
 class FlyingCar;
 class Object3D;
@@ -40,13 +44,16 @@ constexpr int kRunOutSteps = 19;
 
 enum class RaceEnd { Quit, Finished, Wrecked, Player, RecordsEnded };
 
+// One step of the car in a phase: under what its source gives, or its last controls.
+void StepCar(FlyingCar& car, Object3D& track, ControlSource& source, RacePhase phase);
+
 // Phases 1 and 2: the car drops onto the track, then the countdown.
-void SettleAndCountDown(FlyingCar& car, Object3D& track, RaceShow& show);
-// Phase 3 until an end. A played-back race (the car's replayMode kReplayPlayBack) coasts on
-// its records and also ends when they run out.
-RaceEnd RaceProper(FlyingCar& car, Object3D& track, RaceShow& show);
-// Phase 4: the car rolls on under its last controls.
-void RunOut(FlyingCar& car, Object3D& track, RaceShow& show);
+void SettleAndCountDown(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& show);
+// Phase 3 until an end. A played-back race (the car's replayMode kReplayPlayBack)
+// also ends when its source's record runs out.
+RaceEnd RaceProper(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& show);
+// Phase 4: the car rolls on (under its last controls unless its source says otherwise).
+void RunOut(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& show);
 
 // The course and car numbers of a replay file (its first two lines, read as atol
 // reads them: a missing line or one that is not a number gives 0).
@@ -54,7 +61,9 @@ void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber
 // The same of lines already read.
 class RecordList;
 void ReplayHeaderOf(const RecordList& replay, int& courseNumber, int& carNumber);
-// Gives the car its replayMode and its records: kReplayRecord starts a recording
-// with the two number lines, kReplayPlayBack loads the file and sets the cursor
-// past them.
+// Gives the car its replayMode: kReplayRecord starts a recording with the two
+// number lines. A played-back car's controls come from ReplaySteps of the file.
 void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int courseNumber, int carNumber);
+// The step lines of a one-car replay file (those after its two number lines);
+// none for a file that cannot be read.
+std::vector<std::string> ReplaySteps(const std::string& file);

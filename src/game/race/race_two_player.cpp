@@ -24,9 +24,12 @@
 #include "game/flow/game_thread.h"
 #include "game/flow/text_label.h"
 #include "game/mesh_slots.h"
+#include "game/race/car_controls.h"
 #include "game/race/catalogue.h"
+#include "game/race/control_sources.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
+#include "game/race/race_phases.h"
 #include "net/net_race.h"
 #include "platform/language.h"
 #include "scene/object3d.h"
@@ -55,22 +58,10 @@ struct TwoPlayerDrive {
     std::string recordFile;  // the networked race records both players here
     NetStepHook afterStep;
     // Replay: both cars' step lines.
-    RecordList replay1, replay2;
+    std::vector<std::string> replay1, replay2;
     netrace::Outcome outcome = netrace::Outcome::Ok;
     std::string message;
 };
-
-uint8_t PackFlags(const FlyingCar& car) {
-    return static_cast<uint8_t>((car.throttle ? netrace::kThrottle : 0) | (car.brake ? netrace::kBrake : 0) |
-                                (car.steerLeft ? netrace::kLeft : 0) | (car.steerRight ? netrace::kRight : 0));
-}
-
-void UnpackFlags(uint8_t flags, FlyingCar& car) {
-    car.throttle = (flags & netrace::kThrottle) != 0;
-    car.brake = (flags & netrace::kBrake) != 0;
-    car.steerLeft = (flags & netrace::kLeft) != 0;
-    car.steerRight = (flags & netrace::kRight) != 0;
-}
 
 // The band across the screen that "通信待ち" is shown in while a step is late:
 // the caption's 64-pixel glyphs about the middle, with a margin.
@@ -97,7 +88,8 @@ bool SaveTwoPlayerRecord(const std::string& file, int course, const FlyingCar& c
     out.Append(std::to_string(car1.records.lines.size() > 1 ? std::atoi(car1.records.lines[1].c_str()) : 0));
     out.Append(std::to_string(car2.records.lines.size() > 1 ? std::atoi(car2.records.lines[1].c_str()) : 0));
     const size_t steps = std::min(car1.records.lines.size(), car2.records.lines.size());
-    for (size_t i = 2; i < steps; ++i) out.Append(car1.records.lines[i] + car2.records.lines[i]);
+    for (size_t i = 2; i < steps; ++i)
+        out.Append(ToTwoCarLine(FromRecordLine(car1.records.lines[i]), FromRecordLine(car2.records.lines[i])));
     return out.Save();
 }
 
@@ -174,9 +166,10 @@ bool RunTwoPlayerReplay(const std::string& musicPath, const std::string& replayF
     int car1 = std::atoi(file.lines[1].c_str());
     int car2 = std::atoi(file.lines[2].c_str());
     for (size_t i = 3; i < file.lines.size(); ++i) {
-        const std::string l = file.lines[i] + "    ";
-        replay.replay1.Append(l.substr(0, 2));
-        replay.replay2.Append(l.substr(2, 2));
+        CarControls one, two;
+        FromTwoCarLine(file.lines[i], one, two);
+        replay.replay1.push_back(ToRecordLine(one));
+        replay.replay2.push_back(ToRecordLine(two));
     }
     RunRace(musicPath, course, car1, car2, replay);
     return true;
@@ -234,21 +227,32 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
         car2.records.Append(std::to_string(carNumber2));
         car1.replayMode = car2.replayMode = kReplayRecord;
     } else if (how.drive == Drive::Replay) {
-        car1.records.lines = how.replay1.lines;
-        car2.records.lines = how.replay2.lines;
-        car1.records.Seek(0);
-        car2.records.Seek(0);
         car1.replayMode = car2.replayMode = kReplayPlayBack;
     }
     FlyingCar& mine = how.net != nullptr && !how.net->IsHost() ? car2 : car1;
     if (how.net != nullptr) how.net->BeginRace();
 
     const SplitScreenView split;  // a modern display draws each half at its own shape
+
+    // Where each car's controls come from: the keys of its player at one
+    // keyboard, the lockstep's flags of the step when networked (our player's
+    // keys go out as player 1's), the record when played back.
+    KeyboardSource keys1(1, car1.viewMode), keys2(2, car2.viewMode);
+    KeyboardSource myKeys(1, mine.viewMode);
+    HandedSource peer1, peer2;
+    RecordSource record1(how.replay1), record2(how.replay2);
+    ControlSource& source1 = how.drive == Drive::Local ? static_cast<ControlSource&>(keys1)
+                             : how.drive == Drive::Net ? static_cast<ControlSource&>(peer1)
+                                                       : record1;
+    ControlSource& source2 = how.drive == Drive::Local ? static_cast<ControlSource&>(keys2)
+                             : how.drive == Drive::Net ? static_cast<ControlSource&>(peer2)
+                                                       : record2;
+
     // Settling: both cars drop onto the track; nothing is shown.
     for (int n = 20; !quitRequested.load();) {
         if (--n <= 0) break;
-        car1.CoastStep(track);
-        car2.CoastStep(track);
+        StepCar(car1, track, source1, RacePhase::Settling);
+        StepCar(car2, track, source2, RacePhase::Settling);
     }
 
     // Countdown on both halves.
@@ -257,11 +261,11 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
         for (int n = 30; !quitRequested.load();) {
             if (--n <= 0) break;
             caption.caption = CountdownCaption(n);
-            car1.CoastStep(track);
+            StepCar(car1, track, source1, RacePhase::Countdown);
             car1.ShowStartView();
             caption.DrawCaptionCentred();
             PresentLeftHalf();
-            car2.CoastStep(track);
+            StepCar(car2, track, source2, RacePhase::Countdown);
             car2.ShowStartView();
             caption.DrawCaptionCentred();
             PresentRightHalf();
@@ -281,8 +285,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
         if (how.drive == Drive::Net) {
             // Our player's controls of this frame go out for a later step; the
             // step runs with both players' flags once they are here.
-            mine.ReadControlsOf(1);
-            how.net->SendLocal(PackFlags(mine));
+            how.net->SendLocal(ToNetByte(myKeys.Read()));
             uint32_t nextCaption = netrace::kWaitCaptionMs;
             auto whileWaiting = [&](uint32_t waitedMs) {
                 if (waitedMs < nextCaption) return;
@@ -303,28 +306,20 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
                 leftByNet = true;
                 break;
             }
+            peer1.Hand(FromNetByte(flags1));
+            peer2.Hand(FromNetByte(flags2));
         }
 
         car1.ShowView();
         DrawTriangleCount(0, 12);
         DrawFrameRate(0, 0);
         DrawTextF(0, 30, "%d", frameRateMemo);
-        if (how.drive == Drive::Local) {
-            car1.DriveStep(track);
-        } else {
-            if (how.drive == Drive::Net) UnpackFlags(flags1, car1);
-            car1.CoastStep(track);
-        }
+        StepCar(car1, track, source1, RacePhase::Race);
         car1.CollideWith(car2);
         PresentLeftHalf();
 
         car2.ShowView();
-        if (how.drive == Drive::Local) {
-            car2.DriveStep(track);
-        } else {
-            if (how.drive == Drive::Net) UnpackFlags(flags2, car2);
-            car2.CoastStep(track);
-        }
+        StepCar(car2, track, source2, RacePhase::Race);
         PresentRightHalf();
 
         frameRateMemo = WaitNextFrame();
@@ -351,7 +346,7 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
             break;
         }
         if (KeyState('A') == 2) break;
-        if (how.drive == Drive::Replay && car1.records.IsAtEnd() && car2.records.IsAtEnd()) break;
+        if (how.drive == Drive::Replay && record1.Ended() && record2.Ended()) break;
     }
     if (how.net != nullptr) {
         if (leftByNet) {
@@ -404,11 +399,11 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
         TextLabel caption2(text2);
         for (int n = 60; !quitRequested.load();) {
             if (--n <= 0) break;
-            car1.CoastStep(track);
+            StepCar(car1, track, source1, RacePhase::RunOut);
             car1.ShowStartView();
             caption1.DrawCaptionCentred();
             PresentLeftHalf();
-            car2.CoastStep(track);
+            StepCar(car2, track, source2, RacePhase::RunOut);
             car2.ShowStartView();
             caption2.DrawCaptionCentred();
             PresentRightHalf();

@@ -114,16 +114,18 @@ ReplayVerdict ReplayDriver::Drive(const RecordList& replay, int lapLimit, std::F
     cars.CopyParametersTo(car);
     car.lapLimit = lapLimit;
     car.replayMode = kReplayPlayBack;
-    car.records.lines = replay.lines;
-    car.records.Seek(2);  // past the two number lines
+    // Its controls: the step lines past the two number lines.
+    RecordSource record(replay.lines.size() > 2
+                            ? std::vector<std::string>(replay.lines.begin() + 2, replay.lines.end())
+                            : std::vector<std::string>());
 
     StepWatch watch;
     watch.trace = trace;
     car.SetOwnStepObserver(WatchStep, &watch);
     RaceShow nothingShown;
-    SettleAndCountDown(car, *track, nothingShown);
+    SettleAndCountDown(car, *track, record, nothingShown);
     const int stepsBefore = car.stepCount;
-    v.end = RaceProper(car, *track, nothingShown);
+    v.end = RaceProper(car, *track, record, nothingShown);
     v.raceSteps = car.stepCount - stepsBefore;
 
     // The figures of the race.
@@ -150,7 +152,7 @@ ReplayVerdict ReplayDriver::Drive(const RecordList& replay, int lapLimit, std::F
     v.lap1Driven = static_cast<float>((drivenSteps > 0 ? drivenSteps : 0) * 0.05);
 
     watch.countingLaps = false;
-    RunOut(car, *track, nothingShown);
+    RunOut(car, *track, record, nothingShown);
     v.steps = car.stepCount;
     car.body.Hide();  // its mesh stays for the next replay with this car
     v.digest = watch.digest;

@@ -4,4 +4,4 @@
 
 constexpr int kReplayNone = 0;      // neither records nor plays back
 constexpr int kReplayRecord = 1;    // appends the controls of every step
-constexpr int kReplayPlayBack = 2;  // takes the controls from the records
+constexpr int kReplayPlayBack = 2;  // driven by a record (its source of controls)

@@ -2,6 +2,7 @@
 // both players, ApplyControls, StepSpeed, the lap bookkeeping and the replay step.
 #include "game/data_files.h"
 #include "game/race/catalogue.h"
+#include "game/race/control_sources.h"
 #include "game/race/flying_car.h"
 #include "platform/settings.h"
 #include "platform/vkeys.h"
@@ -27,6 +28,8 @@ protected:
         catalogue.CopyParametersTo(*car);
         return car;
     }
+    // What the keys and pad of the car's player give now (its keyboard source).
+    static CarControls Read(FlyingCar& car) { return KeyboardSource(car.controller, car.viewMode).Read(); }
 };
 
 TEST_F(RaceCar, ConstructionPutsTheCarAtTheStart) {
@@ -70,6 +73,7 @@ TEST_F(RaceCar, EachPlayerReadsItsOwnControls) {
     EnableJoystick(1);
     auto one = MakeCar(1);
     auto two = MakeCar(2);
+    CarControls oneKeys, twoKeys;
     struct Case {
         int key;          // a key held, or 0
         int joystick;     // joystick moved, or -1
@@ -112,26 +116,26 @@ TEST_F(RaceCar, EachPlayerReadsItsOwnControls) {
         PollJoysticks();
         // Two frames: just pressed, then held; both count as down.
         for (int frame = 0; frame < 2; ++frame) {
-            one->ReadControls();
-            two->ReadControls();
-            EXPECT_EQ(one->steerLeft, c.oneL) << c.key << " " << c.joystick;
-            EXPECT_EQ(one->steerRight, c.oneR) << c.key << " " << c.joystick;
-            EXPECT_EQ(one->throttle, c.oneT) << c.key << " " << c.joystick;
-            EXPECT_EQ(one->brake, c.oneB) << c.key << " " << c.joystick;
-            EXPECT_EQ(two->steerLeft, c.twoL) << c.key << " " << c.joystick;
-            EXPECT_EQ(two->steerRight, c.twoR) << c.key << " " << c.joystick;
-            EXPECT_EQ(two->throttle, c.twoT) << c.key << " " << c.joystick;
-            EXPECT_EQ(two->brake, c.twoB) << c.key << " " << c.joystick;
+            oneKeys = Read(*one);
+            twoKeys = Read(*two);
+            EXPECT_EQ(oneKeys.left, c.oneL) << c.key << " " << c.joystick;
+            EXPECT_EQ(oneKeys.right, c.oneR) << c.key << " " << c.joystick;
+            EXPECT_EQ(oneKeys.throttle, c.oneT) << c.key << " " << c.joystick;
+            EXPECT_EQ(oneKeys.brake, c.oneB) << c.key << " " << c.joystick;
+            EXPECT_EQ(twoKeys.left, c.twoL) << c.key << " " << c.joystick;
+            EXPECT_EQ(twoKeys.right, c.twoR) << c.key << " " << c.joystick;
+            EXPECT_EQ(twoKeys.throttle, c.twoT) << c.key << " " << c.joystick;
+            EXPECT_EQ(twoKeys.brake, c.twoB) << c.key << " " << c.joystick;
             PollJoysticks();
         }
     }
     // Released, the flags clear at the next read.
     plat::headless::ReleaseAllKeys();
     plat::headless::SetKeyDown(vk::Space, true);
-    one->ReadControls();
+    oneKeys = Read(*one);
     plat::headless::SetKeyDown(vk::Space, false);
-    one->ReadControls();
-    EXPECT_FALSE(one->throttle);
+    oneKeys = Read(*one);
+    EXPECT_FALSE(oneKeys.throttle);
 }
 
 TEST_F(RaceCar, KeysChosenInTheSettingsReplaceTheDefaultOnes) {
@@ -142,18 +146,19 @@ TEST_F(RaceCar, KeysChosenInTheSettingsReplaceTheDefaultOnes) {
     ASSERT_TRUE(problems.empty());
     auto one = MakeCar(0);
     auto two = MakeCar(2);
+    CarControls oneKeys, twoKeys;
     plat::headless::SetKeyDown('N', true);
-    one->ReadControls();
-    two->ReadControls();
-    EXPECT_TRUE(one->throttle);
-    EXPECT_FALSE(two->brake);
+    oneKeys = Read(*one);
+    twoKeys = Read(*two);
+    EXPECT_TRUE(oneKeys.throttle);
+    EXPECT_FALSE(twoKeys.brake);
     plat::headless::ReleaseAllKeys();
     plat::headless::SetKeyDown(vk::Space, true);  // player 1's throttle no longer
     plat::headless::SetKeyDown(vk::F1 + 8, true);
-    one->ReadControls();
-    two->ReadControls();
-    EXPECT_FALSE(one->throttle);
-    EXPECT_TRUE(two->brake);
+    oneKeys = Read(*one);
+    twoKeys = Read(*two);
+    EXPECT_FALSE(oneKeys.throttle);
+    EXPECT_TRUE(twoKeys.brake);
     EXPECT_EQ(one->viewMode, 4);
     settings = saved;
 }
@@ -161,42 +166,43 @@ TEST_F(RaceCar, KeysChosenInTheSettingsReplaceTheDefaultOnes) {
 TEST_F(RaceCar, ViewKeysActWhenJustPressedAndTheHighestWins) {
     auto one = MakeCar(0);
     auto two = MakeCar(2);
+    CarControls oneKeys, twoKeys;
     plat::headless::SetKeyDown(vk::F1, true);
     plat::headless::SetKeyDown(vk::F1 + 2, true);
-    one->ReadControls();
+    oneKeys = Read(*one);
     EXPECT_EQ(one->viewMode, 3);
     plat::headless::ReleaseAllKeys();
-    one->ReadControls();
+    oneKeys = Read(*one);
     plat::headless::SetKeyDown(vk::F1 + 1, true);
-    one->ReadControls();
+    oneKeys = Read(*one);
     EXPECT_EQ(one->viewMode, 2);
     // Player 2's view keys are F5 to F8; player 1's keys do nothing to it.
     EXPECT_EQ(two->viewMode, 3);
-    two->ReadControls();
+    twoKeys = Read(*two);
     EXPECT_EQ(two->viewMode, 3);
     plat::headless::SetKeyDown(vk::F1 + 4, true);
-    two->ReadControls();
+    twoKeys = Read(*two);
     EXPECT_EQ(two->viewMode, 1);
     plat::headless::SetKeyDown(vk::F1 + 7, true);
-    two->ReadControls();  // F5 is held now, F8 fresh
+    twoKeys = Read(*two);  // F5 is held now, F8 fresh
     EXPECT_EQ(two->viewMode, 4);
 }
 
 TEST_F(RaceCar, ApplyControlsAddsUpBothPedalsAndBothDirections) {
     auto car = MakeCar(0, 7);  // throttleStep 0.3, brakeStep 0.2, steerStep 200
-    car->throttle = car->brake = true;
+    car->controls.throttle = car->controls.brake = true;
     car->ApplyControls();
     EXPECT_FLOAT_EQ(car->accel, 2 * 0.3f - 2 * 0.2f);
-    car->throttle = car->brake = false;
-    car->steerLeft = car->steerRight = true;
+    car->controls.throttle = car->controls.brake = false;
+    car->controls.left = car->controls.right = true;
     car->steer = 333;
     car->ApplyControls();
     EXPECT_EQ(car->steer, 333);
-    car->steerRight = false;
+    car->controls.right = false;
     car->ApplyControls();
     EXPECT_EQ(car->steer, -67);
-    car->steerLeft = false;
-    car->steerRight = true;
+    car->controls.left = false;
+    car->controls.right = true;
     car->ApplyControls();
     car->ApplyControls();
     EXPECT_EQ(car->steer, 733);
@@ -207,7 +213,7 @@ TEST_F(RaceCar, ThrottleClimbsToTopSpeedAndNeverAbove) {
     int last = 0;
     bool reachedTop = false;
     for (int i = 0; i < 200; ++i) {
-        car->throttle = true;
+        car->controls.throttle = true;
         car->ApplyControls();
         car->StepSpeed();
         EXPECT_GE(car->speed, last);
@@ -223,7 +229,7 @@ TEST_F(RaceCar, ThrottleClimbsToTopSpeedAndNeverAbove) {
     // Car 1 (accel 5, retention 0.98) settles where trunc(trunc(s + 5) x 0.98) = s.
     auto slow = MakeCar(0, 1);
     for (int i = 0; i < 300; ++i) {
-        slow->throttle = true;
+        slow->controls.throttle = true;
         slow->ApplyControls();
         slow->StepSpeed();
     }
@@ -250,7 +256,7 @@ TEST_F(RaceCar, BrakingReversesDownToHalfTopSpeed) {
     auto car = MakeCar(0, 1);
     int lowest = 0;
     for (int i = 0; i < 300; ++i) {
-        car->brake = true;
+        car->controls.brake = true;
         car->ApplyControls();
         car->StepSpeed();
         EXPECT_GE(car->speed, -100);
@@ -326,41 +332,32 @@ TEST_F(RaceCar, ReplayRecordsAndDecodesTheControls) {
                              {false, false, true, false},  {false, false, false, true},
                              {false, false, true, true},   {true, true, true, true}};
     for (const auto& f : flags) {
-        car->throttle = f[0];
-        car->brake = f[1];
-        car->steerLeft = f[2];
-        car->steerRight = f[3];
+        car->controls = CarControls{f[0], f[1], f[2], f[3]};
         car->StepReplay();
     }
     EXPECT_EQ(car->records.lines,
               (std::vector<std::string>{"  ", "u ", "d ", "* ", " l", " r", " *", "**"}));
 
-    auto player = MakeCar(0);
-    player->replayMode = kReplayPlayBack;
-    player->records = car->records;
-    player->records.Append("");    // short lines count as spaces
-    player->records.Append("u");
-    player->records.Append("xq");  // unknown characters drive nothing
-    player->records.Seek(0);
+    std::vector<std::string> lines = car->records.lines;
+    lines.push_back("");    // short lines count as spaces
+    lines.push_back("u");
+    lines.push_back("xq");  // unknown characters drive nothing
+    RecordSource record(lines);
+    // A record drives every phase, one line a step.
+    const RacePhase phases[] = {RacePhase::Settling, RacePhase::Countdown, RacePhase::Race, RacePhase::RunOut};
+    size_t step = 0;
     for (const auto& f : flags) {
-        player->StepReplay();
-        EXPECT_EQ(player->throttle, f[0]);
-        EXPECT_EQ(player->brake, f[1]);
-        EXPECT_EQ(player->steerLeft, f[2]);
-        EXPECT_EQ(player->steerRight, f[3]);
+        const std::optional<CarControls> c = record.Next(phases[step++ % 4]);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_EQ(*c, (CarControls{f[0], f[1], f[2], f[3]}));
     }
-    player->StepReplay();
-    EXPECT_FALSE(player->throttle || player->brake || player->steerLeft || player->steerRight);
-    player->StepReplay();
-    EXPECT_TRUE(player->throttle);
-    EXPECT_FALSE(player->brake || player->steerLeft || player->steerRight);
-    player->StepReplay();
-    EXPECT_FALSE(player->throttle || player->brake || player->steerLeft || player->steerRight);
+    EXPECT_EQ(record.Next(RacePhase::Race), CarControls{});
+    EXPECT_EQ(record.Next(RacePhase::Race), CarControls{.throttle = true});
+    EXPECT_FALSE(record.Ended());
+    EXPECT_EQ(record.Next(RacePhase::Race), CarControls{});
     // At the end the car keeps its last controls.
-    player->throttle = player->steerLeft = true;
-    EXPECT_TRUE(player->records.IsAtEnd());
-    player->StepReplay();
-    EXPECT_TRUE(player->throttle && player->steerLeft);
+    EXPECT_TRUE(record.Ended());
+    EXPECT_EQ(record.Next(RacePhase::Race), std::nullopt);
 }
 
 }  // namespace
@@ -370,6 +367,7 @@ namespace {
 TEST_F(RaceCar, CarsCloserThanHalfAUnitExchangeTheirMotion) {
     auto one = MakeCar(1);
     auto two = MakeCar(2);
+    CarControls oneKeys, twoKeys;
     // At the start of a two-player race the cars stand sqrt(2) apart: no contact.
     two->body.SetPosition(1.0f, 0.6f, 2.0f);
     one->velocity = {0.1f, 0.0f, 0.3f};

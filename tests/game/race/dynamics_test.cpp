@@ -42,11 +42,7 @@ protected:
     }
     // One step with the pedals and steering as given (no keys read).
     void Step(bool throttle, bool brake = false, bool left = false, bool right = false) {
-        car->throttle = throttle;
-        car->brake = brake;
-        car->steerLeft = left;
-        car->steerRight = right;
-        car->CoastStep(track);
+        car->DriveStep(track, CarControls{throttle, brake, left, right});
     }
     Vec3 Position() const { return car->body.GetPosition(); }
     double Heading() const {
@@ -122,7 +118,7 @@ TEST_F(RaceDynamics, TurnsAtHalfRateAtSpeed50AndNotAtAllStanding) {
         car->body.SetPosition(0.0f, 0.0f, 10.0f);
         car->speed = c.speed;
         car->velocity = {0.0f, 0.0f, c.speed * 0.002f};
-        car->steerRight = true;
+        car->controls.right = true;
         car->ApplyControls();
         car->StepMotion(track);
         EXPECT_EQ(car->steer, 500);
@@ -136,13 +132,13 @@ TEST_F(RaceDynamics, SteeringClimbsToItsLimitAndCentresItself) {
     car->body.SetPosition(0.0f, 0.0f, 10.0f);
     std::vector<int> held;
     for (int i = 0; i < 8; ++i) {
-        car->steerRight = true;
+        car->controls.right = true;
         car->ApplyControls();
         car->StepMotion(track);
         held.push_back(car->steer);
     }
     EXPECT_EQ(held, (std::vector<int>{500, 1000, 1500, 2000, 2500, 2900, 2900, 2900}));
-    car->steerRight = false;
+    car->controls.right = false;
     std::vector<int> released;
     for (int i = 0; i < 9; ++i) {
         car->StepMotion(track);
