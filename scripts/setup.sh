@@ -20,7 +20,7 @@ jobs="$(nproc 2>/dev/null || echo 4)"
 # Every package the build needs; installed only when missing.
 packages=(libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
           libfluidsynth-dev fluid-soundfont-gm libenet-dev libsodium-dev googletest libgtest-dev
-          libbenchmark-dev zlib1g-dev gettext cmake make g++ pkg-config)
+          libbenchmark-dev zlib1g-dev gettext librsvg2-bin cmake make g++ pkg-config)
 # The tests also check the installed desktop entry and metainfo with these.
 if [ "$mode" = test ]; then packages+=(desktop-file-utils appstream); fi
 missing=()

@@ -36,7 +36,7 @@ bool MakePrivateFolder(const std::string& path);
 bool FolderIsWritable(const std::string& path);
 // Whether the game keeps the files it writes in its working folder: when that is
 // writable (FolderIsWritable) and is not the data folder of an installed copy
-// (P/share/korrin beside the program's P/lib/korrin), which belongs to the
+// (P/share/games/korrin beside the program's P/lib/games/korrin), which belongs to the
 // system even where this user, root, may write to it.
 bool WritesInWorkingFolder();
 // Where the game keeps a file that it writes and reads back (the recorded race):

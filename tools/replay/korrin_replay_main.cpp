@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     const std::string start = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
     if (dataDir.empty()) {
         const std::string program = ProgramFolder();
-        // Installed (bin/ beside share/korrin/), in a build (tools/ beside bin/), or here.
-        dataDir = replay::FindDataFolder({program + "/../share/korrin", program + "/../bin", program, start});
+        // Installed (games/ beside share/games/korrin/), in a build (tools/ beside bin/), or here.
+        dataDir = replay::FindDataFolder({program + "/../share/games/korrin", program + "/../bin", program, start});
         if (dataDir.empty()) return Usage("no game data found beside the program: give --data DIR");
     } else {
         dataDir = Absolute(start, dataDir);

@@ -81,6 +81,13 @@ bool EnsureVideo() {
     // The game draws its own pointer-free screens; a screen saver must not start
     // while it runs (SDL disables it by default with video).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+#ifdef KORRIN_APP_ID
+    // The window's class (X11 WM_CLASS, Wayland app id) is the desktop entry's name,
+    // so that docks and task bars match the window to its launcher and icon. A
+    // value the user set wins.
+    setenv("SDL_VIDEO_X11_WMCLASS", KORRIN_APP_ID, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", KORRIN_APP_ID, 0);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     // With no display at all SDL falls back to a driver that shows nothing; a game
     // nobody can see must not run on for ever. Only an explicit SDL_VIDEODRIVER
