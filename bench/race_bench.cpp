@@ -20,6 +20,7 @@
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
+#include "game/race/ghost_car.h"
 #include "game/race/race_course.h"
 #include "platform/render3d/xfile.h"
 #include "race_bench_bed.h"
@@ -117,10 +118,38 @@ void BM_RaceStep_Course1(benchmark::State& state) { RunSteps(state, true); }
 void BM_RaceFrame_Terrain25k(benchmark::State& state) { RunFrames(state, false); }
 void BM_RaceFrame_Course1(benchmark::State& state) { RunFrames(state, true); }
 
+// The same frame with a ghost: a record of car 1 driving the bench's own
+// controls ten steps ahead of the car, see-through, stepped after each of the
+// car's steps. The car starts again from the line after a wall, the ghost
+// bounces off and drives on, so it is in view in part of the frames only.
+void BM_RaceFrame_Course1_Ghost(benchmark::State& state) {
+    Course course(true);
+    if (!race_bench::Ready(state, course.ok)) return;
+    Record record;
+    record.course = record.car = 1;
+    record.replay.lines = {"1", "1"};
+    for (int i = 0; i < 19; ++i) record.replay.lines.push_back("  ");
+    for (int i = 0; i < 200000; ++i) record.replay.lines.push_back((i % 4) == 0 ? "ur" : "u ");
+    GhostCar ghost(record);
+    for (int i = 0; i < 19 + 10; ++i) ghost.Step(course.track);
+    int i = 0;
+    for (auto _ : state) {
+        course.car->ShowView();
+        course.Drive(i++);
+        course.car->CoastStep(course.track);
+        ghost.Step(course.track);
+        DrawTriangleCount(0, 12);
+        DrawFrameRate(0, 0);
+        DrawTextF(0, 30, "%d", 20);
+        PresentFrame();
+    }
+}
+
 BENCHMARK(BM_RaceStep_Terrain25k);
 BENCHMARK(BM_RaceStep_Course1);
 BENCHMARK(BM_RaceFrame_Terrain25k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaceFrame_Course1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceFrame_Course1_Ghost)->Unit(benchmark::kMillisecond);
 
 // The real game data's folder, made current; null (the benchmark skipped) without it.
 const char* RealData(benchmark::State& state) {
