@@ -86,7 +86,7 @@ void DrawResultsPanel(const RaceResults& r) {
     DrawTextF(160, top + 12, "%s", plat::Tr("results", "リザルト"));
     for (size_t i = 0; i < lines.size(); ++i) {
         const bool marked = lines[i].find(plat::Tr("results", "新記録!")) != std::string::npos;
-        SetTextFont(16, 16, marked ? kGold : kWhite, kFace);
+        SetTextFont(8, 16, marked ? kGold : kWhite, kFace);
         DrawTextF(176, top + 48 + rowHeight * static_cast<int>(i), "%s", lines[i].c_str());
     }
     SetTextFont(8, 16, kWhite, kFace);
