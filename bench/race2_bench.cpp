@@ -130,6 +130,13 @@ void BM_Race2ResultFrame_Course1(benchmark::State& state) {
 
 void BM_Race2Frame_Terrain25k(benchmark::State& state) { RunFrames(state, false); }
 void BM_Race2Frame_Course1(benchmark::State& state) { RunFrames(state, true); }
+// The modern display full screen at 1920 x 1080: each half a 960 x 1080 view.
+void BM_Race2Frame_Course1_1080p(benchmark::State& state) {
+    TheBed();  // the library started
+    const race_bench::ModernDisplay modern(1920, 1080, 20);
+    const SplitScreenView split;
+    RunFrames(state, true);
+}
 
 // One squeeze of the 639 x 479 source into a half of the screen.
 void BM_Race2Squeeze(benchmark::State& state) {
@@ -139,6 +146,7 @@ void BM_Race2Squeeze(benchmark::State& state) {
 
 BENCHMARK(BM_Race2Frame_Terrain25k)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 BENCHMARK(BM_Race2Frame_Course1)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
+BENCHMARK(BM_Race2Frame_Course1_1080p)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 BENCHMARK(BM_Race2ResultFrame_Course1)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 BENCHMARK(BM_Race2Squeeze)->Unit(benchmark::kMicrosecond);
 

@@ -24,6 +24,7 @@
 #include "game/race/race_course.h"
 #include "platform/render3d/xfile.h"
 #include "race_bench_bed.h"
+#include "scene/in_between.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
@@ -78,19 +79,22 @@ void RunSteps(benchmark::State& state, bool real) {
     state.counters["wallShare"] = double(course.restarts) / double(i > 0 ? i : 1);
 }
 
+// One race frame: the view and its display, the step, the overlays, presented.
+void RaceFrame(Course& course, int i) {
+    course.car->ShowView();
+    course.Drive(i);
+    course.car->CoastStep(course.track);
+    DrawTriangleCount(0, 12);
+    DrawFrameRate(0, 0);
+    DrawTextF(0, 30, "%d", 20);
+    PresentFrame();
+}
+
 void RunFrames(benchmark::State& state, bool real) {
     Course course(real);
     if (!race_bench::Ready(state, course.ok)) return;
     int i = 0;
-    for (auto _ : state) {
-        course.car->ShowView();
-        course.Drive(i++);
-        course.car->CoastStep(course.track);
-        DrawTriangleCount(0, 12);
-        DrawFrameRate(0, 0);
-        DrawTextF(0, 30, "%d", 20);
-        PresentFrame();
-    }
+    for (auto _ : state) RaceFrame(course, i++);
 }
 
 // The parts of a frame on course 1: the render of the chase view alone, and the
@@ -150,6 +154,39 @@ BENCHMARK(BM_RaceStep_Course1);
 BENCHMARK(BM_RaceFrame_Terrain25k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaceFrame_Course1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaceFrame_Course1_Ghost)->Unit(benchmark::kMillisecond);
+
+// The modern display full screen at 1920 x 1080: the race frame at that size, and
+// one picture between two steps (of the two a 60 Hz display draws in the frame's
+// wait: one part of the way, and the step's own places), the frame itself unmeasured.
+void BM_RaceFrame_Course1_1080p(benchmark::State& state) {
+    Bed();  // the library started
+    const race_bench::ModernDisplay modern(1920, 1080, 20);
+    RunFrames(state, true);
+}
+void BM_InterpolatedFrame_Course1_1080p(benchmark::State& state) {
+    Bed();
+    const race_bench::ModernDisplay modern(1920, 1080, 60);
+    Course course(true);
+    if (!race_bench::Ready(state, course.ok)) return;
+    int i = 0;
+    // A first frame, so that every measured one has a step before it to mix from.
+    RaceFrame(course, i++);
+    DrawInBetweenPictures(0, [] { return false; });
+    const uint64_t shownBefore = display->ShownCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RaceFrame(course, i++);
+        ShowComposedFrame();
+        state.ResumeTiming();
+        DrawInBetweenPictures(plat::NowMs(), [] { return false; });
+    }
+    // Per picture, not per frame: the wall time over the pictures drawn between steps.
+    const double pictures = double(display->ShownCount() - shownBefore) - double(state.iterations());
+    state.counters["picturesPerFrame"] = pictures / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["sPerPicture"] = benchmark::Counter(pictures, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RaceFrame_Course1_1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpolatedFrame_Course1_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The real game data's folder, made current; null (the benchmark skipped) without it.
 const char* RealData(benchmark::State& state) {

@@ -14,6 +14,11 @@
 #include <fstream>
 #include <string>
 
+#include "display/display.h"
+#include "platform/backend.h"
+#include "platform/frame_loop.h"
+#include "platform/settings.h"
+#include "platform/window.h"
 #include "testing/test_host.h"
 #include "game/data_files.h"
 #include "game/mesh_slots.h"
@@ -105,6 +110,27 @@ struct Course {
         UnloadTextures();
         track.Release();
         scenery.Release();
+    }
+};
+
+// While one lives, the display is the modern one at w x h with the display's
+// refresh at hz (20: one picture a step); the classic 640 x 480 one again after.
+struct ModernDisplay {
+    ModernDisplay(int w, int h, int hz) {
+        plat::MutableSettings().video = plat::VideoMode::Modern;
+        plat::headless::SetOutputSize(w, h);
+        plat::headless::SetDisplayRefreshRate(hz);
+        Reset();
+    }
+    ~ModernDisplay() {
+        plat::MutableSettings().video = plat::VideoMode::Classic;
+        plat::headless::SetOutputSize(0, 0);
+        plat::headless::SetDisplayRefreshRate(0);
+        Reset();
+    }
+    static void Reset() {
+        display->ReleaseSurfaces();
+        if (!display->Setup()) std::abort();
     }
 };
 
