@@ -193,6 +193,7 @@ int Display::Setup() {
             picturesPerStep = std::clamp(static_cast<int>(std::lround(rate / 20.0)), 1, kMaxPicturesPerStep);
         }
         picture_record::SetEnabled(picturesPerStep > 1);
+        if (modern) DebugLog("モダン表示: 1ステップに%d枚の絵 (リフレッシュ %dHz)\n", picturesPerStep, plat::DisplayRefreshRate());
         bufferCount = 2;
         cooperativeFlags = AppConfig::startFullScreen ? fullScreenFlags : windowFlags;
         int depth = plat::DesktopBitsPerPixel();

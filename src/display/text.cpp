@@ -67,11 +67,17 @@ plat::TextStyle ScaledStyle(plat::TextStyle style, const Display::Area2D& area) 
     return style;
 }
 
-// Modern: a text over the picture gets a dark edge all round, a pixel per 640 x
-// 480 pixel, so that white on a white kerb stays legible.
+// A light colour, which a dark edge sets off (a dark one it would only thicken).
+bool IsLight(COLORREF c) {
+    const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    return 2 * r + 5 * g + b >= 8 * 0x80;
+}
+
+// Modern: a light text over the picture gets a dark edge all round, a pixel per
+// 640 x 480 pixel, so that white on a white kerb stays legible.
 void DrawOutlinedText(plat::Surface& surface, int x, int y, const char* text, const plat::TextStyle& style,
                       const plat::Rect& clip, const Display::Area2D& area) {
-    if (!style.opaque) {
+    if (!style.opaque && IsLight(style.colour)) {
         plat::TextStyle edge = style;
         edge.colour = 0x000000;
         const int d = area.Length(1);

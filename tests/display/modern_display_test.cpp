@@ -85,6 +85,16 @@ TEST_F(ModernDisplayTest, TextIsRasterizedAtTheScaleWithADarkEdge) {
         }
     EXPECT_GT(white, 40);  // drawn whole, not a pixel per source pixel blown up
     EXPECT_GT(black, 40);  // the edge
+
+    // A dark text is not thickened by a dark edge.
+    SetTextFont(8, 16, 0x202020, "標準ゴシック");
+    ClearBackBuffer(0x808080);
+    DrawTextF(100, 100, "H");
+    black = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) black += b.GetPixel(x, y) == 0x000000u;
+    EXPECT_EQ(black, 0);
+    EXPECT_NEAR(InkBox(b, b.GetPixel(0, 0)).bottom - InkBox(b, b.GetPixel(0, 0)).top, want, 3.0);
 }
 
 TEST_F(ModernDisplayTest, LinesAndRectanglesKeepTheirPlaceInTheArea) {
