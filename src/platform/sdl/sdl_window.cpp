@@ -452,7 +452,11 @@ void ChooseWayToScreen() {
     }
     // Left to itself SDL would put the window surface on a GL texture, the very
     // software GL this path avoids: the display server's own image transfer it is.
-    if (!renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Wayland has no such transfer (a window there has no framebuffer of its own),
+    // so its window surface is that texture, on whatever renderer SDL finds.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wayland = driver && std::strcmp(driver, "wayland") == 0;
+    if (!renderer && !wayland) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string line = renderer ? "画面表示: SDL のレンダラー (" + ValidUtf8(why.c_str()) + ") で拡大します\n"
                                 : "画面表示: ウィンドウサーフェスに自前で拡大します (" + ValidUtf8(why.c_str()) + ")\n";
     DebugOut(line.c_str());
