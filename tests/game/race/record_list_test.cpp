@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/race/record_list.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -252,18 +253,7 @@ TEST_F(RecordListFile, FullDiskFailsAndKeepsTheOldFile) {
     list.Append("5");
     list.Append(std::string(998, 'y'));
     // A child process with a 16-byte file size limit runs the save.
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {16, 16};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(list.Save() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(RunWithFileSizeLimit(16, [&] { return list.Save() ? 0 : 1; }), 1);
     EXPECT_EQ(Read(), "1\n1\n  ");
     EXPECT_EQ(Entries(), std::vector<std::string>{"zzz.txt"});
 }

@@ -18,6 +18,7 @@
 #include "game/race/replay_driver.h"
 #include "game/race/record_texts.h"
 #include "game/race/time_attack.h"
+#include "support/file_size_limit.h"
 #include "support/race_fixture.h"
 
 namespace {
@@ -187,19 +188,11 @@ TEST_F(TimeAttack, AFullDiskKeepsTheOldRecord) {
     const std::string old = ReadFile(folder + "/course3-car5-race.txt");
     const std::vector<std::string> before = Entries();
     // A child process with a file size limit below a record offers the faster drive.
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const RecordOffer offer = RecordBook(folder).Offer(demo);
-        _exit(offer.newRace && !offer.saved ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RunWithFileSizeLimit(4096, [&] {
+                  const RecordOffer offer = RecordBook(folder).Offer(demo);
+                  return offer.newRace && !offer.saved ? 0 : 1;
+              }),
+              0);
     EXPECT_EQ(ReadFile(folder + "/course3-car5-race.txt"), old);
     EXPECT_EQ(Entries(), before);
 }

@@ -32,11 +32,11 @@ protected:
         struct stat st;
         if (stat((kTools + "/korrin-replay").c_str(), &st) != 0) GTEST_SKIP() << "korrin-replay is not built";
     }
-    // Runs korrin-replay on the game data with the arguments; stdout lands in
-    // out, stderr in err. Its exit status, or -1.
-    int Run(const std::string& arguments) {
-        const std::string cmd = "'" + kTools + "/korrin-replay' verify --data '" + kBin + "' " + arguments + " > '" +
-                                dir + "/out.txt' 2> '" + dir + "/err.txt'";
+    // Runs korrin-replay's command (verify unless given) on the game data with
+    // the arguments; stdout lands in out, stderr in err. Its exit status, or -1.
+    int Run(const std::string& arguments, const std::string& command = "verify") {
+        const std::string cmd = "'" + kTools + "/korrin-replay' " + command + " --data '" + kBin + "' " + arguments +
+                                " > '" + dir + "/out.txt' 2> '" + dir + "/err.txt'";
         const int status = std::system(cmd.c_str());
         out = ReadFile(dir + "/out.txt");
         err = ReadFile(dir + "/err.txt");
@@ -180,14 +180,7 @@ TEST_F(ReplayVerify, RecordsAreListedWithTheirProof) {
         ASSERT_TRUE(RecordBook(folder).Offer(demo).newRace);
     }
     std::ofstream(folder + "/notes.txt") << "not a record\n";
-    auto records = [&](const std::string& arguments) {
-        const std::string cmd = "'" + kTools + "/korrin-replay' records --data '" + kBin + "' " + arguments + " > '" +
-                                dir + "/out.txt' 2> '" + dir + "/err.txt'";
-        const int status = std::system(cmd.c_str());
-        out = ReadFile(dir + "/out.txt");
-        err = ReadFile(dir + "/err.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto records = [&](const std::string& arguments) { return Run(arguments, "records"); };
     ASSERT_EQ(records("--json '" + folder + "'"), 1) << err;  // notes.txt is no record
     std::vector<std::string> lines;
     for (size_t at = 0, next; (next = out.find('\n', at)) != std::string::npos; at = next + 1)
