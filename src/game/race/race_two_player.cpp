@@ -44,6 +44,8 @@ constexpr const char* kLose = plat::TrNoop("result", "Ｌｏｏｓ");
 // The countdown caption for counter n (29 down to 1): 9 frames of "３", 10 of
 // "２", 10 of "１", as in the one-player race.
 const char* CountdownCaption(int n) {
+    // TRANSLATORS: the caption is centred by its cells; a full-width digit stands
+    // in the middle, a half-width one left of it.
     if (n >= 21) return plat::Tr("countdown", "３");
     if (n >= 11) return plat::Tr("countdown", "２");
     return plat::Tr("countdown", "１");
