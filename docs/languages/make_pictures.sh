@@ -46,9 +46,15 @@ cat > "$work/wall.txt" <<'KEYS'
 50 +SPACE
 60 +LEFT
 KEYS
+# One player wrecked the same way: the results.
+cat > "$work/wall1.txt" <<'KEYS'
+40 +SPACE
+45 +LEFT
+KEYS
 
 for lang in ja en; do
-  run() { (cd "$build/bin" && KORRIN_LANGUAGE=$lang "$build/tools/playtest" --data . --log /dev/null "$@" > /dev/null); }
+  # The records of these races go to the work folder, not the user's.
+  run() { (cd "$build/bin" && XDG_DATA_HOME="$work/data" KORRIN_LANGUAGE=$lang "$build/tools/playtest" --data . --log /dev/null "$@" > /dev/null); }
   s() { echo "--shot $1:$here/${lang}_$2.png"; }
   run --frames 230 --script "$work/one.txt" $(s 2 01_logo) $(s 30 02_menu) $(s 42 03_now_wait) $(s 60 04_course) \
       $(s 90 05_car) $(s 140 06_music)
@@ -56,5 +62,6 @@ for lang in ja en; do
   run --frames 130 --script "$work/two.txt" $(s 30 09_menu_vs) $(s 115 10_car_player2)
   run --frames 130 --race2 4,10,1 --script "$work/wall.txt" $(s 30 11_two_player_countdown) \
       $(s 104 12_two_player_race) $(s 120 13_two_player_result)
+  run --frames 140 --race 4,10 --script "$work/wall1.txt" $(s 130 19_results)
 done
 echo "pictures written to $here"
