@@ -67,6 +67,13 @@ plat::TextStyle ScaledStyle(plat::TextStyle style, const Display::Area2D& area) 
     return style;
 }
 
+// A point of the 2D coordinates on the back buffer (modern: in the centred area).
+void MapPoint(int& x, int& y) {
+    if (!display->modern) return;
+    x = display->Layout2D().X(x);
+    y = display->Layout2D().Y(y);
+}
+
 // A light colour, which a dark edge sets off (a dark one it would only thicken).
 bool IsLight(COLORREF c) {
     const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
@@ -170,13 +177,8 @@ int DrawLine(int x1, int y1, int x2, int y2, COLORREF colour) {
     if (s == nullptr) return 0;
     clip = plat::Rect{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, s->Width()),
                       std::min(clip.bottom, s->Height())};
-    if (display->modern) {
-        const Display::Area2D& area = display->Layout2D();
-        x1 = area.X(x1);
-        y1 = area.Y(y1);
-        x2 = area.X(x2);
-        y2 = area.Y(y2);
-    }
+    MapPoint(x1, y1);
+    MapPoint(x2, y2);
     const uint32_t pen = s->ColourToPixel(colour), ones = AllOnes(*s);
     // Steps along the major axis from the first point up to, not including, the
     // end point; the minor coordinate is the nearest pixel to the ideal line.
@@ -220,13 +222,8 @@ int FillRectangle(int left, int top, int right, int bottom, COLORREF colour) {
     plat::Rect clip;
     plat::Surface* s = display->GetBackBufferDC(&clip);
     if (s == nullptr) return 0;
-    if (display->modern) {
-        const Display::Area2D& area = display->Layout2D();
-        left = area.X(left);
-        top = area.Y(top);
-        right = area.X(right);
-        bottom = area.Y(bottom);
-    }
+    MapPoint(left, top);
+    MapPoint(right, bottom);
     const plat::Rect r{std::max(left, clip.left), std::max(top, clip.top), std::min(right, clip.right),
                        std::min(bottom, clip.bottom)};
     const uint32_t pen = s->ColourToPixel(colour);

@@ -18,16 +18,7 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& bytes) {
     return {be32(16), be32(20)};
 }
 
-class ModernPlaytest : public racefix::PlaytestTest {
-protected:
-    void SetUp() override {
-        PlaytestTest::SetUp();
-        if (IsSkipped()) return;
-        racefix::WriteXMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
-        racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
-        racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
-    }
-};
+using ModernPlaytest = racefix::FlatCoursePlaytest;
 
 TEST_F(ModernPlaytest, ARaceStepsTheSameInBothModesAndIsDrawnAtTheWindowsSize) {
     std::ofstream("script.txt") << "28 +SPACE\n28 +RIGHT\n60 -RIGHT\n88 +A\n";

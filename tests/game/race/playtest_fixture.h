@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data_files.h"
 #include "support/race_fixture.h"
 
 namespace racefix {
@@ -39,6 +40,19 @@ protected:
         return lines;
     }
     std::string tool;
+};
+
+// Course 2 as a flat square with a box for its scenery and car 2 a box: enough
+// to drive a race on with playtest.
+class FlatCoursePlaytest : public PlaytestTest {
+protected:
+    void SetUp() override {
+        PlaytestTest::SetUp();
+        if (IsSkipped()) return;
+        WriteXMesh(kCourseTrackModels[1], Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
+        WriteXMesh(kCourseSceneryModels[1], CarBox());
+        WriteXMesh(kCarModels[1], CarBox());
+    }
 };
 
 }  // namespace racefix

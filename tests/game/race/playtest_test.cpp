@@ -6,16 +6,7 @@
 
 namespace {
 
-class RacePlaytest : public racefix::PlaytestTest {
-protected:
-    void SetUp() override {
-        PlaytestTest::SetUp();
-        if (IsSkipped()) return;
-        racefix::WriteXMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f));
-        racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
-        racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
-    }
-};
+using RacePlaytest = racefix::FlatCoursePlaytest;
 
 TEST_F(RacePlaytest, RecordedRaceReplaysToTheSameTrace) {
     // Pass p releases game frame p + 2 (the first two frames need no release), and
