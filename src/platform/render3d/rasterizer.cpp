@@ -53,18 +53,16 @@ constexpr int kBandRows = 16;
 
 // The pool is woken only for frames that need it. Sharing a frame costs more
 // CPU in all than making it on one thread (the wake-ups, the waits, every band
-// setting its triangles up again: a fifth more for the title), so a frame is
-// shared only when the calling thread alone would spend more than a quarter of
-// the time between frames on it (a benchmark's frames back to back; a large
-// picture at a high rate), and made alone again once it would spend less than
+// setting its triangles up again: a fifth more for the title), so frames are
+// shared only while drawing them on the calling thread alone would keep it busy
+// more than a quarter of the time (a benchmark's frames back to back; a large
+// picture at a high rate), and made alone again once it would be busy less than
 // an eighth (a 640 x 480 race at 20 pictures a second takes a few per cent).
-// Both are measured: the cost of the last frames' work (on one thread, or added
-// up over the pool's tasks) and the time from one frame's start to the next.
+// Measured over windows of a tenth of a second: the frames' work (on one
+// thread, or added up over the pool's tasks) against the time that passed, so
+// that two views drawn one after the other in a frame count as one frame's work.
 constexpr double kShareAbove = 0.25, kAloneBelow = 0.125;
-// How much of a new measurement goes into the running figures.
-constexpr double kSmoothing = 0.25;
-// A pause (a menu, a stopped game) is not the rate of the frames.
-constexpr double kLongestIntervalMs = 1000.0;
+constexpr double kWindowMs = 100.0;
 // Below this many faces in all (every Draw of the frame) a frame is too small
 // to share whatever the rate: the title (3,084 faces) has the fewest faces a
 // band can be given before the wake-ups outweigh it. A course (13,000 faces and
@@ -72,7 +70,7 @@ constexpr double kLongestIntervalMs = 1000.0;
 constexpr size_t kAloneBelowFaces = 4096;
 
 using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double MsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 // Below this many faces a mesh is walked whole: its boxes would save little.
 constexpr size_t kCullMinFaces = 64;
@@ -305,11 +303,11 @@ struct Rasterizer::Impl {
     std::unique_ptr<BandPool> pool;
     size_t aloneBelow = kAloneBelowFaces;
     bool deferred = false;
-    // The need rule: running figures of a frame's one-thread cost and of the
-    // time between frames, and whether frames are shared now.
-    double costMs = 0, intervalMs = 0;
-    bool measured = false, shared = false;
-    Clock::time_point lastBegin{};
+    // The need rule: the work of the frames of the window that began at
+    // windowStart, and whether frames are shared now.
+    double windowCostMs = 0;
+    Clock::time_point windowStart{};
+    bool shared = false;
     std::atomic<int64_t> taskNs{0};  // work of the pool's tasks in this frame
     bool ShareThisFrame(size_t faces) const;
     void Measure(double frameCostMs);
@@ -380,12 +378,7 @@ void Rasterizer::Begin(Surface& target, const RenderView& view, const std::vecto
     m.view = view;
     m.passCount = 0;
     m.chunkCount = 0;
-    const Clock::time_point now = Clock::now();
-    if (m.lastBegin != Clock::time_point{}) {
-        const double since = std::min(MsSince(m.lastBegin), kLongestIntervalMs);
-        m.intervalMs = m.intervalMs > 0 ? m.intervalMs + kSmoothing * (since - m.intervalMs) : since;
-    }
-    m.lastBegin = now;
+    if (m.windowStart == Clock::time_point{}) m.windowStart = Clock::now();
     m.direct.Clear();
     m.tail.Clear();
     m.inFrame = false;
@@ -482,17 +475,24 @@ void SortBackToFront(const std::vector<const Queued*>& q, std::vector<uint32_t>&
 }
 
 // Whether this frame goes to the pool: always when every frame is asked to;
-// never below the faces worth sharing; otherwise by the need rule, with room
-// between its two bounds so that a frame near one does not flip every time.
+// never below the faces worth sharing; otherwise as the need rule last decided.
 bool Rasterizer::Impl::ShareThisFrame(size_t faces) const {
     if (aloneBelow == 0) return true;
-    if (faces < aloneBelow || !measured) return false;
-    return costMs > intervalMs * (shared ? kAloneBelow : kShareAbove);
+    return faces >= aloneBelow && shared;
 }
 
+// Adds a frame's work to the window; at the window's end, decides whether the
+// next frames are shared, with room between the two bounds so that a load near
+// one does not flip every window.
 void Rasterizer::Impl::Measure(double frameCostMs) {
-    costMs = measured ? costMs + kSmoothing * (frameCostMs - costMs) : frameCostMs;
-    measured = true;
+    windowCostMs += frameCostMs;
+    const Clock::time_point now = Clock::now();
+    const double elapsed = MsBetween(windowStart, now);
+    if (elapsed < kWindowMs) return;
+    const double load = windowCostMs / elapsed;
+    shared = load > (shared ? kAloneBelow : kShareAbove);
+    windowCostMs = 0;
+    windowStart = now;
 }
 
 void Rasterizer::Impl::Finish() {
@@ -500,8 +500,7 @@ void Rasterizer::Impl::Finish() {
     if (deferred) {
         size_t faces = 0;
         for (size_t i = 0; i < passCount; ++i) faces += passes[i]->FaceCount();
-        shared = ShareThisFrame(faces);
-        if (shared) {
+        if (ShareThisFrame(faces)) {
             taskNs.store(0, std::memory_order_relaxed);
             FinishThreaded();
             Measure(double(taskNs.load(std::memory_order_relaxed)) * 1e-6);
@@ -516,7 +515,7 @@ void Rasterizer::Impl::Finish() {
     triangles += direct.triangles;
     direct.Clear();
     if (surface->Format() != PixelFormat::Xrgb8888) ConvertRows(*surface, tgt);
-    if (deferred) Measure(MsSince(start));
+    if (deferred) Measure(MsBetween(start, Clock::now()));
 }
 
 // A deferred frame of few faces as a one-thread frame makes it: the target

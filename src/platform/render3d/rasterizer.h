@@ -51,10 +51,10 @@ public:
     void SetThreads(int threads);
     int Threads() const;
 
-    // With more than one thread, a frame goes to the pool only when it needs
-    // it: when the calling thread alone would spend more than a quarter of the
-    // time between frames on it (measured over the last frames; back to one
-    // thread below an eighth), and never for a frame of fewer faces than this
+    // With more than one thread, frames go to the pool only when they need it:
+    // while the calling thread alone would be busy with them more than a quarter
+    // of the time (measured each tenth of a second; back to one thread below
+    // an eighth), and never for a frame of fewer faces than this
     // (its Draws together). Sharing costs more CPU in all; the pixels are the
     // same either way. 4,096 for a new rasterizer; 0 puts every frame on the
     // pool. Not inside a frame.
