@@ -67,3 +67,87 @@ TEST_F(Ghost, NoGhostInAPlayedBackRace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time attack end to end, as a player meets it: two scripted races on course
+// 1 with car 1, the second faster. The script is an autopilot drive's race steps
+// as keys (race step r reads the keys of pass r + start).
+std::string ScriptOf(const std::vector<std::string>& replay, int start) {
+    const char* keys[4] = {"SPACE", "B", "LEFT", "RIGHT"};
+    bool down[4] = {false, false, false, false};
+    std::string script;
+    for (size_t i = 2 + 48; i < replay.size(); ++i) {
+        const std::string line = (replay[i] + "  ").substr(0, 2);
+        const bool want[4] = {line[0] == 'u' || line[0] == '*', line[0] == 'd' || line[0] == '*',
+                              line[1] == 'l' || line[1] == '*', line[1] == 'r' || line[1] == '*'};
+        for (int k = 0; k < 4; ++k) {
+            if (want[k] == down[k]) continue;
+            script += std::to_string(static_cast<int>(i - 50) + start) + (want[k] ? " +" : " -") + keys[k] + "\n";
+            down[k] = want[k];
+        }
+    }
+    return script;
+}
+
+TEST_F(Ghost, TwoRacesTheSecondFasterKeepTheFasterAsAProvenRecord) {
+    const std::string tools = KORRIN_TOOLS_DIR;
+    const std::string home = "XDG_DATA_HOME='" + dir + "/home' ";
+    ASSERT_EQ(std::system(("'" + tools + "/autopilot' --data '" + kBin + "' --course 1 --car 1 --record '" + dir +
+                           "/drive.txt' > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    RecordList drive;
+    drive.SetFileName(dir + "/drive.txt");
+    ASSERT_TRUE(drive.Load());
+    // The same drive, one second later and on time.
+    std::ofstream(dir + "/slow.txt") << ScriptOf(drive.lines, 48);
+    std::ofstream(dir + "/fast.txt") << ScriptOf(drive.lines, 28);
+    auto race = [&](const std::string& script, const std::string& more) {
+        const std::string cmd = home + "'" + tool + "' --data '" + kBin + "' --log '" + dir + "/log.txt' --race 1,1 " +
+                                "--script '" + dir + "/" + script + "' " + more + " > /dev/null 2>&1";
+        return std::system(cmd.c_str());
+    };
+    auto records = [&]() {
+        const std::string cmd = home + "'" + tools + "/korrin-replay' records --json --data '" + kBin + "' > '" + dir +
+                                "/records.json' 2> /dev/null";
+        std::system(cmd.c_str());
+        return ReadFile(dir + "/records.json");
+    };
+    const std::string raceFile = dir + "/home/korrin/records/course1-car1-race.txt";
+    ASSERT_EQ(race("slow.txt", "--frames 4300"), 0);
+    RecordFile slow;
+    std::string why;
+    ASSERT_TRUE(ReadRecordFile(raceFile, slow, why)) << why;
+    ASSERT_EQ(race("fast.txt", "--frames 4300 --shot 34:'" + dir + "/with.png'"), 0);
+    RecordFile fast;
+    ASSERT_TRUE(ReadRecordFile(raceFile, fast, why)) << why;
+    EXPECT_LT(fast.claim.time, slow.claim.time);
+    const std::string listed = records();
+    EXPECT_NE(listed.find("\"file\":\"course1-car1-race.txt\",\"record\":true,\"course\":1,\"car\":1"),
+              std::string::npos)
+        << listed;
+    EXPECT_EQ(listed.find("\"proven\":false"), std::string::npos) << listed;
+    // The second race raced the first one's ghost.
+    ASSERT_EQ(race("fast.txt", "--frames 40 --ghost off --shot 34:'" + dir + "/without.png'"), 0);
+    EXPECT_TRUE(ReadFile(dir + "/with.png") != ReadFile(dir + "/without.png"));
+
+    // One step line changed: listed as not proven, ignored by the game with a line
+    // in its log, and left where it is.
+    RecordList lines;
+    lines.SetFileName(raceFile);
+    ASSERT_TRUE(lines.Load());
+    for (size_t i = lines.lines.size() / 2; i < lines.lines.size(); ++i)
+        if (!lines.lines[i].empty() && lines.lines[i][0] == 'u') {
+            lines.lines[i][0] = ' ';
+            break;
+        }
+    ASSERT_TRUE(lines.Save());
+    const std::string changed = ReadFile(raceFile);
+    EXPECT_NE(records().find("\"proven\":false"), std::string::npos);
+    ASSERT_EQ(race("fast.txt", "--frames 40"), 0);
+    EXPECT_NE(ReadFile(dir + "/log.txt").find("course1-car1-race.txt]は再現できないため使いません"), std::string::npos);
+    EXPECT_EQ(ReadFile(raceFile), changed);
+}
+
+}  // namespace
