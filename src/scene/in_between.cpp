@@ -218,12 +218,15 @@ void DrawInBetweenPictures(uint32_t frameStartMs, const std::function<bool()>& n
     }
     const int k = display->picturesPerStep;
     const std::vector<picture_record::Pass>& passes = picture_record::Passes();
-    bool drawable = Mixable() && passes.size() == current.renders.size();
+    auto& state = scene_detail::State();
+    // The scene may have gone since its renders (a screen's end).
+    bool drawable = Mixable() && passes.size() == current.renders.size() && state.scene != nullptr &&
+                    state.ready && state.rasterizer != nullptr;
     for (const auto& p : passes)
         if (p.shown == picture_record::Shown::None) drawable = false;
     if (drawable) {
         if (display->inBetweenShown) display->inBetweenShown(1);
-        auto& st = scene_detail::State();
+        auto& st = state;
         std::vector<std::pair<Frame*, Mat4>> live;
         const int64_t trianglesBefore = st.rasterizer ? static_cast<int64_t>(st.rasterizer->TrianglesDrawn()) : 0;
         for (int i = 2; i <= k; ++i) {
