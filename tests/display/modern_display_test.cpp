@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/present.h"
+#include "platform/frame_loop.h"
 #include "platform/settings.h"
 #include "support/display_fixture.h"
 
@@ -49,6 +50,27 @@ TEST_F(ModernDisplayTest, SurfacesAtTheWindowsSizeAndTheTextAreaCentredAtItsScal
         EXPECT_EQ(display->width, 640);
         EXPECT_EQ(display->height, 480);
     }
+}
+
+TEST_F(ModernDisplayTest, PicturesPerStepFollowTheRefreshUnderTheCap) {
+    struct Case {
+        int refresh, maxFps, pictures;
+    } cases[] = {
+        {20, 0, 1}, {60, 0, 3}, {144, 0, 7}, {60, 30, 2}, {60, 20, 1}, {60, 1000, 3}, {320, 0, 16}, {75, 0, 4},
+    };
+    for (const Case& c : cases) {
+        plat::headless::SetDisplayRefreshRate(c.refresh);
+        plat::MutableSettings().maxFps = c.maxFps;
+        StartModern(640, 480);
+        EXPECT_EQ(display->picturesPerStep, c.pictures) << c.refresh << " Hz, max_fps " << c.maxFps;
+    }
+    plat::headless::SetDisplayRefreshRate(0);
+    plat::MutableSettings().maxFps = 0;
+    plat::MutableSettings().video = plat::VideoMode::Classic;
+    plat::headless::SetDisplayRefreshRate(60);
+    Start(32);
+    EXPECT_EQ(display->picturesPerStep, 1);  // classic: one picture a step, always
+    plat::headless::SetDisplayRefreshRate(0);
 }
 
 TEST_F(ModernDisplayTest, ClassicIgnoresTheWindowsSize) {
