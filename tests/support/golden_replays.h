@@ -34,15 +34,4 @@ inline std::vector<Replay> ReadManifest() {
     return entries;
 }
 
-// A two-car record tells itself apart by its header: a third number line (car
-// 2) where a one-car record has its first step.
-inline bool IsTwoCarRecord(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    for (int i = 0; i < 3; ++i)
-        if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace golden

@@ -18,6 +18,7 @@
 #include "game/race/chase_camera.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
+#include "game/race/race_record.h"
 #include "game/race/step_trace.h"
 #include "platform/backend.h"
 #include "scene/object3d.h"
@@ -118,6 +119,17 @@ Verdict Verifier::Verify(const RecordList& replay, int lapLimit, std::FILE* trac
         return v;
     }
     Verdict v;
+    // The header tells the layouts apart; a file of neither is refused, with why.
+    const RaceRecord record = ReadRaceRecord(replay);
+    if (record.layout == RecordLayout::Neither || !record.problem.empty()) {
+        v.lapLimit = lapLimit;
+        v.error = record.problem;
+        return v;
+    }
+    if (record.layout == RecordLayout::TwoCar) {
+        static_cast<ReplayVerdict&>(v) = driver_->DriveTwoCar(record, trace);
+        return v;
+    }
     static_cast<ReplayVerdict&>(v) = driver_->Drive(replay, lapLimit, trace);
     return v;
 }
@@ -141,27 +153,97 @@ const char* EndName(RaceEnd end) {
     return "quit";
 }
 
+namespace {
+
+// A car's laps, best lap and durability, one line each after indent; the
+// figures of a one-car verdict or of one car of two (the same names).
+template <class Figures>
+std::string CarText(const Figures& f, const std::string& indent) {
+    std::string out;
+    for (size_t i = 0; i < f.lapTimes.size(); ++i) {
+        out += indent + "lap " + std::to_string(i + 1) + "  " + LapTimeText(f.lapTimes[i]);
+        if (i == 0) out += "  (driven " + Number(f.lap1Driven) + ")";
+        out += "\n";
+    }
+    if (!f.finished) {
+        out += indent + "lap " + std::to_string(f.currentLap) + "  " + LapTimeText(f.currentLapTime) +
+               "  (not completed";
+        if (f.lapTimes.empty()) out += ", driven " + Number(f.lap1Driven);
+        out += ")\n";
+    }
+    if (f.bestLap > 0) {
+        out += indent + "best lap " + LapTimeText(f.lapTimes[size_t(f.bestLap - 1)]) + " (lap " +
+               std::to_string(f.bestLap) + ")\n";
+    }
+    out += indent + "durability " + std::to_string(f.durability) + (f.wrecked ? ", wrecked\n" : "\n");
+    return out;
+}
+
+// The same for programs: the fields of one JSON object after its first.
+template <class Figures>
+std::string CarJson(const Figures& f) {
+    std::string out;
+    auto field = [&](const char* name, const std::string& value) { out += std::string(",\"") + name + "\":" + value; };
+    auto list = [](const auto& values, auto format) {
+        std::string text = "[";
+        for (size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + format(values[i]);
+        return text + "]";
+    };
+    field("finished", f.finished ? "true" : "false");
+    field("wrecked", f.wrecked ? "true" : "false");
+    field("lapsCompleted", std::to_string(f.lapsCompleted));
+    field("lapTimes", list(f.lapTimes, [](float t) { return LapTimeText(t); }));
+    field("lapSteps", list(f.lapSteps, [](int s) { return std::to_string(s); }));
+    field("bestLap", f.bestLap > 0 ? std::to_string(f.bestLap) : "null");
+    field("bestLapTime", f.bestLap > 0 ? LapTimeText(f.lapTimes[size_t(f.bestLap - 1)]) : "null");
+    field("lap1Driven", Number(f.lap1Driven));
+    field("currentLap", std::to_string(f.currentLap));
+    field("currentLapTime", LapTimeText(f.currentLapTime));
+    field("lapCounter", std::to_string(f.lapCounter));
+    field("durability", std::to_string(f.durability));
+    return out;
+}
+
+std::string WinnerText(int winner) { return winner == 0 ? "no winner" : "car " + std::to_string(winner) + " wins"; }
+
+std::string TwoCarText(const Verdict& v) {
+    std::string out = v.file + ": two-car record, course " + std::to_string(v.course) + ", " +
+                      std::to_string(v.lapLimit) + " laps\n";
+    out += "  " + std::string(EndName(v.end)) + " after " + std::to_string(v.raceSteps) + " race steps (" +
+           std::to_string(v.steps) + " steps of both cars in all), " + WinnerText(v.winner) + "\n";
+    for (size_t i = 0; i < v.cars.size(); ++i) {
+        const CarFigures& c = v.cars[i];
+        out += "  car " + std::to_string(i + 1) + ": car " + std::to_string(c.car) + " (" + c.carName + "), " +
+               std::to_string(c.lapsCompleted) + " laps completed" + (c.finished ? ", finished" : "") + "\n";
+        out += CarText(c, "    ");
+    }
+    return out;
+}
+
+std::string TwoCarJson(const Verdict& v) {
+    std::string out = "{\"file\":" + JsonString(v.file) + ",\"layout\":\"two-car\"";
+    out += ",\"course\":" + std::to_string(v.course) + ",\"laps\":" + std::to_string(v.lapLimit) +
+           ",\"steps\":" + std::to_string(v.steps) + ",\"raceSteps\":" + std::to_string(v.raceSteps) +
+           ",\"end\":" + JsonString(EndName(v.end)) + ",\"winner\":" + (v.winner ? std::to_string(v.winner) : "null") +
+           ",\"cars\":[";
+    for (size_t i = 0; i < v.cars.size(); ++i) {
+        const CarFigures& c = v.cars[i];
+        out += std::string(i ? "," : "") + "{\"car\":" + std::to_string(c.car) + ",\"carName\":" + JsonString(c.carName) +
+               CarJson(c) + "}";
+    }
+    return out + "]}\n";
+}
+
+}  // namespace
+
 std::string FormatText(const Verdict& v) {
     if (!v.readable) return v.file + ": cannot verify: " + v.error + "\n";
+    if (v.twoCar) return TwoCarText(v);
     std::string out = v.file + ": course " + std::to_string(v.course) + ", car " + std::to_string(v.car) +
                       " (" + v.carName + "), " + std::to_string(v.lapLimit) + " laps\n";
     out += "  " + std::string(EndName(v.end)) + " after " + std::to_string(v.raceSteps) + " race steps (" +
            std::to_string(v.steps) + " steps in all), " + std::to_string(v.lapsCompleted) + " laps completed\n";
-    for (size_t i = 0; i < v.lapTimes.size(); ++i) {
-        out += "  lap " + std::to_string(i + 1) + "  " + LapTimeText(v.lapTimes[i]);
-        if (i == 0) out += "  (driven " + Number(v.lap1Driven) + ")";
-        out += "\n";
-    }
-    if (!v.finished) {
-        out += "  lap " + std::to_string(v.currentLap) + "  " + LapTimeText(v.currentLapTime) + "  (not completed";
-        if (v.lapTimes.empty()) out += ", driven " + Number(v.lap1Driven);
-        out += ")\n";
-    }
-    if (v.bestLap > 0) {
-        out += "  best lap " + LapTimeText(v.lapTimes[size_t(v.bestLap - 1)]) + " (lap " + std::to_string(v.bestLap) +
-               ")\n";
-    }
-    out += "  durability " + std::to_string(v.durability) + (v.wrecked ? ", wrecked\n" : "\n");
+    out += CarText(v, "  ");
     if (v.isRecord) {
         out += "  record: " + std::string(RecordKindName(v.claim.kind)) + " " + LapTimeText(v.claim.time);
         if (v.claim.kind == RecordKind::Lap) out += " (lap " + std::to_string(v.claim.lap) + ")";
@@ -219,12 +301,8 @@ std::string JsonString(const std::string& bytes) {
 std::string FormatJson(const Verdict& v) {
     std::string out = "{\"file\":" + JsonString(v.file);
     if (!v.readable) return out + ",\"error\":" + JsonString(v.error) + "}\n";
+    if (v.twoCar) return TwoCarJson(v);
     auto field = [&](const char* name, const std::string& value) { out += std::string(",\"") + name + "\":" + value; };
-    auto list = [](const auto& values, auto format) {
-        std::string text = "[";
-        for (size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + format(values[i]);
-        return text + "]";
-    };
     field("course", std::to_string(v.course));
     field("car", std::to_string(v.car));
     field("carName", JsonString(v.carName));
@@ -232,18 +310,7 @@ std::string FormatJson(const Verdict& v) {
     field("steps", std::to_string(v.steps));
     field("raceSteps", std::to_string(v.raceSteps));
     field("end", JsonString(EndName(v.end)));
-    field("finished", v.finished ? "true" : "false");
-    field("wrecked", v.wrecked ? "true" : "false");
-    field("lapsCompleted", std::to_string(v.lapsCompleted));
-    field("lapTimes", list(v.lapTimes, [](float t) { return LapTimeText(t); }));
-    field("lapSteps", list(v.lapSteps, [](int s) { return std::to_string(s); }));
-    field("bestLap", v.bestLap > 0 ? std::to_string(v.bestLap) : "null");
-    field("bestLapTime", v.bestLap > 0 ? LapTimeText(v.lapTimes[size_t(v.bestLap - 1)]) : "null");
-    field("lap1Driven", Number(v.lap1Driven));
-    field("currentLap", std::to_string(v.currentLap));
-    field("currentLapTime", LapTimeText(v.currentLapTime));
-    field("lapCounter", std::to_string(v.lapCounter));
-    field("durability", std::to_string(v.durability));
+    out += CarJson(v);
     if (v.isRecord) {
         field("record", JsonString(RecordKindName(v.claim.kind)));
         field("recordTime", LapTimeText(v.claim.time));

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/input.h"
@@ -30,6 +31,8 @@
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
 #include "game/race/race_phases.h"
+#include "game/race/race_record.h"
+#include "game/race/race_two_phases.h"
 #include "net/net_race.h"
 #include "platform/language.h"
 #include "scene/object3d.h"
@@ -37,7 +40,6 @@
 
 namespace {
 
-constexpr int kLaps = 2;
 constexpr const char* kWin = plat::TrNoop("result", "Ｗｉｎ");
 constexpr const char* kLose = plat::TrNoop("result", "Ｌｏｏｓ");
 
@@ -81,18 +83,9 @@ std::string EndMessage(netrace::Outcome o) {
     }
 }
 
-// Both cars' records in one file: course, car 1, car 2, then one line per step
-// with car 1's two characters and car 2's two.
+// Both cars' records in one file (race_record.h).
 bool SaveTwoPlayerRecord(const std::string& file, int course, const FlyingCar& car1, const FlyingCar& car2) {
-    RecordList out;
-    out.SetFileName(file);
-    out.Append(std::to_string(course));
-    out.Append(std::to_string(car1.records.lines.size() > 1 ? std::atoi(car1.records.lines[1].c_str()) : 0));
-    out.Append(std::to_string(car2.records.lines.size() > 1 ? std::atoi(car2.records.lines[1].c_str()) : 0));
-    const size_t steps = std::min(car1.records.lines.size(), car2.records.lines.size());
-    for (size_t i = 2; i < steps; ++i)
-        out.Append(ToTwoCarLine(FromRecordLine(car1.records.lines[i]), FromRecordLine(car2.records.lines[i])));
-    return out.Save();
+    return TwoCarRecord(file, course, car1.records, car2.records).Save();
 }
 
 void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2,
@@ -155,29 +148,126 @@ netrace::Outcome RunNetTwoPlayerRace(netrace::Session& session, const std::strin
 }
 
 bool RunTwoPlayerReplay(const std::string& musicPath, const std::string& replayFile) {
-    RecordList file;
-    file.SetFileName(replayFile);
-    if (!file.Load() || file.lines.size() < 3) return false;
-    for (int i = 0; i < 3; ++i) {
-        const std::string& l = file.lines[static_cast<size_t>(i)];
-        if (l.empty() || l.size() > 3 || l.find_first_not_of("0123456789") != std::string::npos) return false;
-    }
+    const RaceRecord record = LoadRaceRecord(replayFile);
+    if (record.layout != RecordLayout::TwoCar) return false;
     TwoPlayerDrive replay;
     replay.drive = Drive::Replay;
-    int course = std::atoi(file.lines[0].c_str());
-    int car1 = std::atoi(file.lines[1].c_str());
-    int car2 = std::atoi(file.lines[2].c_str());
-    for (size_t i = 3; i < file.lines.size(); ++i) {
-        CarControls one, two;
-        FromTwoCarLine(file.lines[i], one, two);
-        replay.replay1.push_back(ToRecordLine(one));
-        replay.replay2.push_back(ToRecordLine(two));
-    }
+    int course = record.course, car1 = record.car1, car2 = record.car2;
+    replay.replay1 = record.steps1;
+    replay.replay2 = record.steps2;
     RunRace(musicPath, course, car1, car2, replay);
     return true;
 }
 
 namespace {
+
+// The split screen of the race: each car's picture in its half, the countdown
+// and result captions on both, the overlays on the left half only; a frame
+// waited for after both halves.
+class SplitScreen : public TwoCarShow {
+public:
+    SplitScreen(FlyingCar& car1, FlyingCar& car2, int& frameRateMemo)
+        : car1_(car1), car2_(car2), frameRateMemo_(frameRateMemo) {}
+
+    bool QuitRequested() override { return quitRequested.load(); }
+    void CountdownHalf(FlyingCar& car, int player, int n) override {
+        countdown_.caption = CountdownCaption(n);
+        car.ShowStartView();
+        countdown_.DrawCaptionCentred();
+        PresentHalf(player);
+    }
+    void CountdownFrameDone() override { WaitNextFrame(); }
+    // Each picture is rendered before its car's step.
+    void BeforeRaceStep(FlyingCar& car, int player) override {
+        car.ShowView();
+        if (player != 1) return;
+        DrawTriangleCount(0, 12);
+        DrawFrameRate(0, 0);
+        DrawTextF(0, 30, "%d", frameRateMemo_);
+    }
+    void AfterRaceStep(FlyingCar&, int player) override { PresentHalf(player); }
+    bool EndRaceFrame() override {
+        frameRateMemo_ = WaitNextFrame();
+        return true;
+    }
+    bool PlayerEndsRace() override { return KeyState('A') == 2; }
+    void ResultHalf(FlyingCar& car, int player) override {
+        car.ShowStartView();
+        (player == 1 ? result1_ : result2_).DrawCaptionCentred();
+        PresentHalf(player);
+    }
+    void ResultFrameDone() override { WaitNextFrame(); }
+
+    // The result captions: "Ｗｉｎ" and "Ｌｏｏｓ" for winner 1 or 2, none for 0.
+    void SetResult(int winner) {
+        if (winner == 0) return;
+        result1_.caption = plat::Tr("result", winner == 1 ? kWin : kLose);
+        result2_.caption = plat::Tr("result", winner == 1 ? kLose : kWin);
+    }
+
+protected:
+    static void PresentHalf(int player) {
+        if (player == 1) PresentLeftHalf();
+        else PresentRightHalf();
+    }
+    FlyingCar& car1_;
+    FlyingCar& car2_;
+    int& frameRateMemo_;
+
+private:
+    TextLabel countdown_{plat::Tr("countdown", "３")};
+    TextLabel result1_{""};
+    TextLabel result2_{""};
+};
+
+// The networked drive's frame: our player's keys go out for a later step, the
+// step runs once both players' flags are here (a caption while it waits), and
+// the cars' state is checked against the peer's. A lost or broken link ends the
+// race early, with the outcome in how.
+class NetSplitScreen : public SplitScreen {
+public:
+    NetSplitScreen(FlyingCar& car1, FlyingCar& car2, int& frameRateMemo, TwoPlayerDrive& how, KeyboardSource keys,
+                   HandedSource& peer1, HandedSource& peer2)
+        : SplitScreen(car1, car2, frameRateMemo), how_(how), keys_(keys), peer1_(peer1), peer2_(peer2) {}
+
+    bool BeginRaceFrame() override {
+        how_.net->SendLocal(ToNetByte(keys_.Read()));
+        uint32_t nextCaption = netrace::kWaitCaptionMs;
+        auto whileWaiting = [&](uint32_t waitedMs) {
+            if (waitedMs < nextCaption) return;
+            // The picture holds; a caption across the whole screen, at its
+            // own width (not squeezed into a half), says why.
+            nextCaption = waitedMs + 1000;
+            car1_.ShowView();
+            PresentLeftHalf();
+            car2_.ShowView();
+            PresentRightHalf();
+            FillRectangle(0, kWaitBandTop, 640, kWaitBandBottom, 0);
+            TextLabel(plat::Tr("net race", "通信待ち")).DrawCaptionCentred();
+            PresentRectToRect(0, kWaitBandTop, 640, kWaitBandBottom, 0, kWaitBandTop, 640, kWaitBandBottom);
+            ShowComposedFrame();
+        };
+        uint8_t flags1 = 0, flags2 = 0;
+        how_.outcome = how_.net->NextStep(flags1, flags2, whileWaiting, [] { return quitRequested.load(); });
+        if (how_.outcome != netrace::Outcome::Ok) return false;
+        peer1_.Hand(FromNetByte(flags1));
+        peer2_.Hand(FromNetByte(flags2));
+        return true;
+    }
+    bool EndRaceFrame() override {
+        SplitScreen::EndRaceFrame();
+        const uint32_t step = how_.net->StepsRun() - 1;
+        if (how_.afterStep) how_.afterStep(car1_, car2_, step);
+        if (step % netrace::kCheckInterval == 0) how_.outcome = how_.net->CheckState(step, CarStateHash(car1_, car2_));
+        return how_.outcome == netrace::Outcome::Ok;
+    }
+
+private:
+    TwoPlayerDrive& how_;
+    KeyboardSource keys_;
+    HandedSource& peer1_;
+    HandedSource& peer2_;
+};
 
 void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, int& carNumber2,
              TwoPlayerDrive& how) {
@@ -214,12 +304,8 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     // 4.
     course.Show();
 
-    // 5. Player 2 starts one unit to the right of player 1 and one behind, both
-    // facing +z: sqrt(2) apart, clear of each other.
-    car1.lapLimit = kLaps;
-    const Vec3 start = car2.body.GetPosition();
-    car2.body.SetPosition(start.x + 1.0f, start.y, start.z - 1.0f);
-    car2.lapLimit = kLaps;
+    // 5.
+    PlaceTwoCars(car1, car2);
 
     // The networked race records both players; a replay plays both back.
     if (how.drive == Drive::Net || (how.drive == Drive::Local && !how.recordFile.empty())) {
@@ -240,7 +326,6 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     // keyboard, the lockstep's flags of the step when networked (our player's
     // keys go out as player 1's), the record when played back.
     KeyboardSource keys1(1, car1.viewMode), keys2(2, car2.viewMode);
-    KeyboardSource myKeys(1, mine.viewMode);
     HandedSource peer1, peer2;
     RecordSource record1(how.replay1), record2(how.replay2);
     ControlSource& source1 = how.drive == Drive::Local ? static_cast<ControlSource&>(keys1)
@@ -249,107 +334,18 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
     ControlSource& source2 = how.drive == Drive::Local ? static_cast<ControlSource&>(keys2)
                              : how.drive == Drive::Net ? static_cast<ControlSource&>(peer2)
                                                        : record2;
+    TwoCarRace race{car1, car2, source1, source2, track, how.drive == Drive::Replay};
 
-    // Settling: both cars drop onto the track; nothing is shown.
-    for (int n = 20; !quitRequested.load();) {
-        if (--n <= 0) break;
-        StepCar(car1, track, source1, RacePhase::Settling);
-        StepCar(car2, track, source2, RacePhase::Settling);
-    }
-
-    // Countdown on both halves.
-    {
-        TextLabel caption(plat::Tr("countdown", "３"));
-        for (int n = 30; !quitRequested.load();) {
-            if (--n <= 0) break;
-            caption.caption = CountdownCaption(n);
-            StepCar(car1, track, source1, RacePhase::Countdown);
-            car1.ShowStartView();
-            caption.DrawCaptionCentred();
-            PresentLeftHalf();
-            StepCar(car2, track, source2, RacePhase::Countdown);
-            car2.ShowStartView();
-            caption.DrawCaptionCentred();
-            PresentRightHalf();
-            WaitNextFrame();
-        }
-    }
-
-    // The race. Each picture is rendered before its car's step; the contact is
-    // tested once a frame, between car 1's step and car 2's. The overlays belong
-    // to the left half only.
-    std::string text1;
-    std::string text2;
-    int winner = 0;
-    bool leftByNet = false;
-    while (!quitRequested.load()) {
-        uint8_t flags1 = 0, flags2 = 0;
-        if (how.drive == Drive::Net) {
-            // Our player's controls of this frame go out for a later step; the
-            // step runs with both players' flags once they are here.
-            how.net->SendLocal(ToNetByte(myKeys.Read()));
-            uint32_t nextCaption = netrace::kWaitCaptionMs;
-            auto whileWaiting = [&](uint32_t waitedMs) {
-                if (waitedMs < nextCaption) return;
-                // The picture holds; a caption across the whole screen, at its
-                // own width (not squeezed into a half), says why.
-                nextCaption = waitedMs + 1000;
-                car1.ShowView();
-                PresentLeftHalf();
-                car2.ShowView();
-                PresentRightHalf();
-                FillRectangle(0, kWaitBandTop, 640, kWaitBandBottom, 0);
-                TextLabel(plat::Tr("net race", "通信待ち")).DrawCaptionCentred();
-                PresentRectToRect(0, kWaitBandTop, 640, kWaitBandBottom, 0, kWaitBandTop, 640, kWaitBandBottom);
-                ShowComposedFrame();
-            };
-            how.outcome = how.net->NextStep(flags1, flags2, whileWaiting, [] { return quitRequested.load(); });
-            if (how.outcome != netrace::Outcome::Ok) {
-                leftByNet = true;
-                break;
-            }
-            peer1.Hand(FromNetByte(flags1));
-            peer2.Hand(FromNetByte(flags2));
-        }
-
-        car1.ShowView();
-        DrawTriangleCount(0, 12);
-        DrawFrameRate(0, 0);
-        DrawTextF(0, 30, "%d", frameRateMemo);
-        StepCar(car1, track, source1, RacePhase::Race);
-        car1.CollideWith(car2);
-        PresentLeftHalf();
-
-        car2.ShowView();
-        StepCar(car2, track, source2, RacePhase::Race);
-        PresentRightHalf();
-
-        frameRateMemo = WaitNextFrame();
-
-        if (how.drive == Drive::Net) {
-            const uint32_t step = how.net->StepsRun() - 1;
-            if (how.afterStep) how.afterStep(car1, car2, step);
-            if (step % netrace::kCheckInterval == 0)
-                how.outcome = how.net->CheckState(step, CarStateHash(car1, car2));
-            if (how.outcome != netrace::Outcome::Ok) {
-                leftByNet = true;
-                break;
-            }
-        }
-
-        // Tested in this order: when both cars finish in the same frame, player 1
-        // wins; a wrecked car loses whatever the other's lap.
-        if (car1.HasFinished() || car2.IsWrecked()) {
-            winner = 1;
-            break;
-        }
-        if (car2.HasFinished() || car1.IsWrecked()) {
-            winner = 2;
-            break;
-        }
-        if (KeyState('A') == 2) break;
-        if (how.drive == Drive::Replay && record1.Ended() && record2.Ended()) break;
-    }
+    std::unique_ptr<SplitScreen> screen;
+    if (how.drive == Drive::Net)
+        screen = std::make_unique<NetSplitScreen>(car1, car2, frameRateMemo, how, KeyboardSource(1, mine.viewMode),
+                                                  peer1, peer2);
+    else
+        screen = std::make_unique<SplitScreen>(car1, car2, frameRateMemo);
+    SettleAndCountDown(race, *screen);
+    const TwoCarEnd end = RaceProper(race, *screen);
+    const int winner = end.winner;
+    const bool leftByNet = end.endedEarly;
     if (how.net != nullptr) {
         if (leftByNet) {
             how.message = EndMessage(how.outcome);
@@ -385,32 +381,13 @@ void RunRace(const std::string& musicPath, int& courseNumber, int& carNumber1, i
             WaitNextFrame();
         }
     }
-    if (winner == 1) {
-        text1 = plat::Tr("result", kWin);
-        text2 = plat::Tr("result", kLose);
-    } else if (winner == 2) {
-        text1 = plat::Tr("result", kLose);
-        text2 = plat::Tr("result", kWin);
-    }
     NoteFlow("race-two-player-result", std::to_string(winner));
 
-    // The result in place of the run-out: the cars roll on under their last
-    // controls, each half with its own caption (none after "A").
+    // The result in place of the run-out, each half with its own caption (none
+    // after "A").
     if (!leftByNet) {
-        TextLabel caption1(text1);
-        TextLabel caption2(text2);
-        for (int n = 60; !quitRequested.load();) {
-            if (--n <= 0) break;
-            StepCar(car1, track, source1, RacePhase::RunOut);
-            car1.ShowStartView();
-            caption1.DrawCaptionCentred();
-            PresentLeftHalf();
-            StepCar(car2, track, source2, RacePhase::RunOut);
-            car2.ShowStartView();
-            caption2.DrawCaptionCentred();
-            PresentRightHalf();
-            WaitNextFrame();
-        }
+        screen->SetResult(winner);
+        RunOut(race, *screen);
     }
 
     // Teardown. The catalogues go with the scope.

@@ -8,6 +8,8 @@
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_course.h"
+#include "game/race/race_record.h"
+#include "game/race/race_two_phases.h"
 #include "game/race/record_list.h"
 #include "game/race/step_trace.h"
 #include "scene/object3d.h"
@@ -55,6 +57,31 @@ void WatchStep(const FlyingCar& car, void* context) {
         if (watch->lapSteps.size() <= lap) watch->lapSteps.resize(lap + 1, 0);
         ++watch->lapSteps[lap];
     }
+}
+
+// A car's figures as the race proper left them.
+void FillFigures(const FlyingCar& car, const StepWatch& watch, CarFigures& f) {
+    f.finished = car.HasFinished();
+    f.wrecked = car.IsWrecked();
+    f.currentLap = car.currentLap;
+    f.lapCounter = car.lapCounter;
+    f.durability = car.durability;
+    f.lapsCompleted = car.currentLap - 1 + (f.finished ? 1 : 0);
+    auto lapTime = [&](int lap) {
+        return lap >= 0 && static_cast<size_t>(lap) < car.lapTimes.size() ? car.lapTimes[size_t(lap)] : 0.0f;
+    };
+    auto lapSteps = [&](int lap) {
+        return lap >= 0 && static_cast<size_t>(lap) < watch.lapSteps.size() ? watch.lapSteps[size_t(lap)] : 0;
+    };
+    for (int lap = 1; lap <= f.lapsCompleted; ++lap) {
+        f.lapTimes.push_back(lapTime(lap));
+        f.lapSteps.push_back(lapSteps(lap));
+        f.raceTime += f.lapTimes.back();
+        if (f.bestLap == 0 || f.lapTimes.back() < f.lapTimes[size_t(f.bestLap - 1)]) f.bestLap = lap;
+    }
+    f.currentLapTime = lapTime(car.currentLap);
+    const int drivenSteps = lapSteps(1) - (kSettlingSteps + kCountdownSteps);
+    f.lap1Driven = static_cast<float>((drivenSteps > 0 ? drivenSteps : 0) * 0.05);
 }
 
 }  // namespace
@@ -157,6 +184,98 @@ ReplayVerdict ReplayDriver::Drive(const RecordList& replay, int lapLimit, std::F
     car.body.Hide();  // its mesh stays for the next replay with this car
     v.digest = watch.digest;
     if (watch.traceFailed) {
+        v.error = "writing the trace failed";
+        return v;
+    }
+    v.readable = true;
+    return v;
+}
+
+int ReplayDriver::CarSlot(int carNumber, const std::string& modelFile, std::string& error) {
+    const int slot = kFirstCarSlot + carNumber;
+    if (carMeshes_.count(carNumber) == 0) {
+        if (!FlyingCar::LoadCarMesh(slot, modelFile)) {
+            error = "the model of car " + std::to_string(carNumber) + " (" + modelFile +
+                    ") does not load from the data folder";
+            return 0;
+        }
+        carMeshes_.insert(carNumber);
+    }
+    return slot;
+}
+
+ReplayVerdict ReplayDriver::DriveTwoCar(const RaceRecord& record, std::FILE* trace) {
+    ReplayVerdict v;
+    v.twoCar = true;
+    v.lapLimit = kTwoCarLaps;
+    // Set up as the two-player race does: one catalogue for each player.
+    int courseNumber = record.course, carNumber1 = record.car1, carNumber2 = record.car2;
+    CourseCatalogue courses;
+    CarCatalogue cars1, cars2;
+    cars1.SelectCar(carNumber1);
+    cars2.SelectCar(carNumber2);
+    courses.SelectCourse(courseNumber);
+    v.course = courseNumber;
+    Object3D* track = Track(courseNumber, courses.trackModelFile, v.error);
+    if (track == nullptr) return v;
+    const int slot1 = CarSlot(carNumber1, cars1.modelFile, v.error);
+    const int slot2 = slot1 == 0 ? 0 : CarSlot(carNumber2, cars2.modelFile, v.error);
+    if (slot2 == 0) return v;
+
+    FlyingCar car1(1, kEngineSound, kNoSoundSlot, kSkidSound, kNoSoundSlot, kCrashSound, kNoSoundSlot,
+                   cars1.modelFile, slot1, FlyingCar::MeshInSlot::Loaded);
+    cars1.CopyParametersTo(car1);
+    FlyingCar car2(2, kEngineSound, kNoSoundSlot, kSkidSound, kNoSoundSlot, kCrashSound, kNoSoundSlot,
+                   cars2.modelFile, slot2, FlyingCar::MeshInSlot::Loaded);
+    cars2.CopyParametersTo(car2);
+    PlaceTwoCars(car1, car2);
+    car1.replayMode = car2.replayMode = kReplayPlayBack;
+    RecordSource source1(record.steps1), source2(record.steps2);
+
+    StepWatch watch1, watch2;
+    watch1.trace = watch2.trace = trace;
+    car1.SetOwnStepObserver(WatchStep, &watch1);
+    car2.SetOwnStepObserver(WatchStep, &watch2);
+    TwoCarRace race{car1, car2, source1, source2, *track, true};
+    TwoCarShow nothingShown;
+    SettleAndCountDown(race, nothingShown);
+    const int stepsBefore = car1.stepCount;
+    const TwoCarEnd end = RaceProper(race, nothingShown);
+    v.raceSteps = car1.stepCount - stepsBefore;
+    v.end = end.end;
+    v.winner = end.winner;
+
+    v.cars.resize(2);
+    FillFigures(car1, watch1, v.cars[0]);
+    FillFigures(car2, watch2, v.cars[1]);
+    v.cars[0].car = carNumber1;
+    v.cars[0].carName = cars1.displayName;
+    v.cars[1].car = carNumber2;
+    v.cars[1].carName = cars2.displayName;
+    // Car 1's figures also where a one-car verdict keeps them.
+    const CarFigures& one = v.cars[0];
+    v.car = one.car;
+    v.carName = one.carName;
+    v.finished = v.end == RaceEnd::Finished;  // by either car: the race has its result
+    v.wrecked = one.wrecked;
+    v.lapsCompleted = one.lapsCompleted;
+    v.lapTimes = one.lapTimes;
+    v.lapSteps = one.lapSteps;
+    v.currentLap = one.currentLap;
+    v.currentLapTime = one.currentLapTime;
+    v.lapCounter = one.lapCounter;
+    v.durability = one.durability;
+    v.bestLap = one.bestLap;
+    v.lap1Driven = one.lap1Driven;
+    v.raceTime = one.raceTime;
+
+    watch1.countingLaps = watch2.countingLaps = false;
+    RunOut(race, nothingShown);
+    v.steps = car1.stepCount + car2.stepCount;
+    car1.body.Hide();
+    car2.body.Hide();
+    v.digest = watch1.digest ^ (watch2.digest * 1099511628211ull);
+    if (watch1.traceFailed || watch2.traceFailed) {
         v.error = "writing the trace failed";
         return v;
     }

@@ -17,6 +17,24 @@
 #include "scene/object3d.h"
 
 class RecordList;
+struct RaceRecord;
+
+// One car's figures in a two-car race, as the one-car verdict keeps them.
+struct CarFigures {
+    int car = 0;
+    std::string carName;
+    bool finished = false, wrecked = false;
+    int lapsCompleted = 0;
+    std::vector<float> lapTimes;
+    std::vector<int> lapSteps;
+    int currentLap = 1;
+    float currentLapTime = 0;
+    int lapCounter = 1;
+    int durability = 0;
+    int bestLap = 0;
+    float lap1Driven = 0;
+    float raceTime = 0;
+};
 
 // The race a replay drives, with its figures as they stand when the race proper
 // ends (the run-out that follows adds steps and lap time, not figures).
@@ -47,6 +65,13 @@ struct ReplayVerdict {
     // Every step's position, speed, durability and laps folded into one number:
     // two drives with equal digests went the same way.
     uint64_t digest = 0;
+
+    // A two-car record: both cars' figures (the fields above hold car 1's, but
+    // finished: the race ended by either car's finish) and the winner, 1 or 2,
+    // or 0 for none.
+    bool twoCar = false;
+    int winner = 0;
+    std::vector<CarFigures> cars;
 };
 
 class ReplayDriver {
@@ -61,9 +86,14 @@ public:
     // line per step as playtest --trace writes them. The car is never heard and
     // no step observer sees it.
     ReplayVerdict Drive(const RecordList& replay, int lapLimit, std::FILE* trace = nullptr);
+    // A two-car record through the two-car race's phases (two laps); the trace
+    // has both cars' steps in turn, as playtest --replay2 --trace writes them.
+    ReplayVerdict DriveTwoCar(const RaceRecord& record, std::FILE* trace = nullptr);
 
 private:
     Object3D* Track(int course, const std::string& trackFile, std::string& error);
+    // The mesh of a car in its slot, loaded once; 0 with the reason when it does not load.
+    int CarSlot(int car, const std::string& modelFile, std::string& error);
     std::map<int, std::unique_ptr<Object3D>> tracks_;
     std::set<int> carMeshes_;
 };

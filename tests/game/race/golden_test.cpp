@@ -12,6 +12,7 @@
 
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
+#include "game/race/race_record.h"
 #include "game/race/race_two_player.h"
 #include "game/race/step_trace.h"
 #include "support/golden_replays.h"
@@ -47,7 +48,7 @@ TEST_P(GoldenReplay, PlaysBackToItsTrace) {
     const Golden g = GetParam();
     const std::string path = kReplayDir + "/" + g.file;
     const int laps = g.laps;
-    if (golden::IsTwoCarRecord(path)) {
+    if (LoadRaceRecord(path).layout == RecordLayout::TwoCar) {
         bool played = false;
         RunOnGameThread([&] { played = RunTwoPlayerReplay("", path); });
         ASSERT_TRUE(played) << g.file;

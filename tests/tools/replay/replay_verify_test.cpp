@@ -17,6 +17,7 @@
 #include "support/race_fixture.h"
 #include "support/golden_replays.h"
 #include "replay_verify.h"
+#include "game/race/race_two_player.h"
 #include "support/sha256.h"
 
 namespace {
@@ -120,8 +121,69 @@ TEST_F(ReplayVerify, TraceIsPlaytestsByteForByte) {
     EXPECT_TRUE(verified == ReadFile(dir + "/playtest.trace"));
 }
 
+// A two-car record: both cars' figures as the split-screen replay leaves them,
+// and its trace as playtest --replay2 writes it.
+TEST_F(ReplayVerify, TwoCarRecordGivesBothCarsFiguresAndPlaytestsTrace) {
+    const std::string record = kReplays + "/vs-contact-course1-car07-car09.txt";
+    std::vector<CarAfterStep> steps[3];
+    FlyingCar::SetStepObserver(
+        [](const FlyingCar& car, void* context) {
+            static_cast<std::vector<CarAfterStep>*>(context)[car.controller].push_back(
+                {car.lapTimes, car.currentLap, car.lapCounter, car.durability});
+        },
+        steps);
+    ASSERT_EQ(chdir(kBin.c_str()), 0);
+    bool played = false;
+    RunOnGameThread([&] { played = RunTwoPlayerReplay("", record); });
+    FlyingCar::SetStepObserver(nullptr, nullptr);
+    ASSERT_TRUE(played);
+    ASSERT_EQ(steps[1].size(), steps[2].size());
+    ASSERT_GT(steps[1].size(), 19u + 29u + 59u);
+    // The race proper ended at the step before the 59 result steps.
+    const CarAfterStep& one = steps[1][steps[1].size() - 59 - 1];
+    const CarAfterStep& two = steps[2][steps[2].size() - 59 - 1];
+
+    ASSERT_EQ(Run("--json --trace '" + dir + "/verify.trace' '" + record + "'"), 1) << err;  // no finish
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(Field(out, "layout"), "\"two-car\"");
+    EXPECT_EQ(Field(out, "course"), "1");
+    EXPECT_EQ(Field(out, "laps"), "2");
+    EXPECT_EQ(Field(out, "steps"), std::to_string(2 * steps[1].size()));
+    EXPECT_EQ(Field(out, "raceSteps"), std::to_string(steps[1].size() - 19 - 29 - 59));
+    EXPECT_EQ(Field(out, "end"), "\"wrecked\"");
+    EXPECT_EQ(Field(out, "winner"), "1");
+    const size_t second = out.find("{\"car\":", out.find("{\"car\":") + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    const std::string car1 = out.substr(0, second), car2 = out.substr(second);
+    EXPECT_EQ(Field(car1, "car"), "7");
+    EXPECT_EQ(Field(car2, "car"), "9");
+    EXPECT_EQ(Field(car1, "durability"), std::to_string(one.durability));
+    EXPECT_EQ(Field(car2, "durability"), std::to_string(two.durability));
+    EXPECT_EQ(Field(car1, "wrecked"), "false");
+    EXPECT_EQ(Field(car2, "wrecked"), "true");
+    EXPECT_EQ(Field(car1, "currentLap"), std::to_string(one.currentLap));
+    EXPECT_EQ(Field(car2, "currentLapTime"), LapTimeText(two.lapTimes[size_t(two.currentLap)]));
+
+    const std::string cmd = "'" + kTools + "/playtest' --data '" + kBin + "' --frames 5000 --log /dev/null --replay2 '" +
+                            record + "' --trace '" + dir + "/playtest.trace'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string verified = ReadFile(dir + "/verify.trace");
+    EXPECT_GT(verified.size(), 0u);
+    EXPECT_TRUE(verified == ReadFile(dir + "/playtest.trace"));
+
+    // For people: both cars' laps and finish (a networked race's record).
+    ASSERT_EQ(Run("'" + kReplays + "/zzz_vs.txt'"), 0) << err;
+    EXPECT_NE(out.find("two-car record, course 3, 2 laps"), std::string::npos) << out;
+    EXPECT_NE(out.find("car 2 wins"), std::string::npos) << out;
+    EXPECT_NE(out.find("car 1: car 6 ("), std::string::npos) << out;
+    EXPECT_NE(out.find("car 2: car 5 (デュロ), 2 laps completed, finished"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n    lap 2  "), std::string::npos) << out;
+    EXPECT_NE(out.find("    best lap "), std::string::npos) << out;
+}
+
 TEST_F(ReplayVerify, ExitStatusTellsFinishedUnfinishedAndUnreadable) {
     std::ofstream(dir + "/noise.txt") << "\x01\xff garbage\n";
+    std::ofstream(dir + "/bad-two.txt") << "1\n7\n9\n    \nu ul\nu  x\n";
     struct Case {
         std::string arguments;
         int status;
@@ -133,7 +195,11 @@ TEST_F(ReplayVerify, ExitStatusTellsFinishedUnfinishedAndUnreadable) {
         {demo + " " + course1, 0, ""},
         {demo + " " + walls, 1, ""},                                   // wrecked
         {"--laps 99 '" + kReplays + "/replay99-course1-car09.txt'", 1, ""},  // records end before 99 laps
-        {"'" + dir + "/noise.txt'", 1, ""},  // read as the race reads it: course 5, car 11, ends at once
+        // Neither layout, or a two-car record with a line that is no step: refused with why.
+        {"'" + dir + "/noise.txt'", 2, "noise.txt: cannot verify: neither a one-car record"},
+        {"'" + dir + "/bad-two.txt'", 2, "bad-two.txt: cannot verify: line 6: \"u  x\" is no step of two cars"},
+        {"'" + kReplays + "/zzz_vs.txt'", 0, ""},  // car 2 finished
+        {"'" + kReplays + "/vs-wreck-course4-car08-car03.txt'", 1, ""},  // ended by a wreck
         {demo + " '" + dir + "/missing.txt' " + walls, 2, "missing.txt: cannot verify: No such file"},
         {"'" + dir + "'", 2, "cannot verify: not a regular file"},
         {"", 2, "no replay file given"},
@@ -242,8 +308,6 @@ TEST(ReplayVerifier, SharedMeshesDriveEveryFileAsItsOwnRace) {
         ASSERT_FALSE(replays.empty());
         for (int round = 0; round < 2; ++round) {
             for (const golden::Replay& g : replays) {
-                // The verifier drives one-car records only, so far.
-                if (golden::IsTwoCarRecord(golden::kReplayDir + "/" + g.file)) continue;
                 std::FILE* trace = std::tmpfile();
                 ASSERT_NE(trace, nullptr);
                 const replay::Verdict v = verifier.Verify(golden::kReplayDir + "/" + g.file, g.laps, trace);
