@@ -30,6 +30,13 @@ bool TakePresented();
 // Back to no window and no messages (headless ResetWindow).
 void ResetQueue();
 
+// The signals that close the game (close_signals.cpp): from the main window's
+// creation on, SIGTERM, SIGINT, SIGHUP and SIGQUIT are noted, not fatal; the
+// message pump turns one noted into the close message.
+void InstallCloseSignals();
+bool CloseSignalPending();
+int TakeCloseSignal();  // the signal noted (0: none), which is then forgotten
+
 // The connection to the display server is gone (display_loss.cpp): runs the
 // handler set with SetDisplayLostHandler and ends the process; never returns.
 [[noreturn]] void DisplayConnectionLost();

@@ -11,8 +11,10 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 
+#include "platform/backend.h"
 #include "platform/core/core_local.h"
 #include "platform/core/seam.h"
 #include "platform/settings.h"
@@ -86,6 +88,7 @@ void PostFromEvents(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 bool WindowedBySettings() { return !CurrentSettings().fullscreen; }
 
 bool MessageWaiting() {
+    if (CloseSignalPending()) return true;  // the pump makes it the close message
     std::lock_guard<std::mutex> g(W().lock);
     return !W().posted.empty() || !W().sent.empty();
 }
@@ -135,6 +138,7 @@ void ResetQueue() {
 bool CreateMainWindow(const char* className, const char* title, int width, int height,
                       WindowProc proc) {
     (void)className;
+    core::InstallCloseSignals();
     if (!core::Active().CreateWindow(title, width, height)) return false;
     WindowState& w = W();
     std::lock_guard<std::mutex> g(w.lock);
@@ -197,6 +201,10 @@ bool IsMainThread() {
 }
 
 bool PeekWindowMessage(WindowMessage& out) {
+    if (const int signal = core::TakeCloseSignal()) {
+        DebugOut(("シグナル " + std::to_string(signal) + " を受けました。終了します\n").c_str());
+        core::PostFromEvents(msg::Close, 0, 0);
+    }
     core::Active().PumpEvents();
     RunSentMessages();
     std::lock_guard<std::mutex> g(W().lock);

@@ -85,7 +85,7 @@ void HeadlessBackend::PumpEvents() {
 void HeadlessBackend::WaitForMessage() {
     // Nothing of the outside world will come: wait for another thread (a sender
     // or a test) to post, without burning the processor.
-    while (!WaitQueueChange(100)) {
+    while (!WaitQueueChange(100) && !CloseSignalPending()) {
     }
 }
 

@@ -88,6 +88,8 @@ bool EnsureVideo() {
     setenv("SDL_VIDEO_X11_WMCLASS", KORRIN_APP_ID, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", KORRIN_APP_ID, 0);
 #endif
+    // The closing signals are the platform's own (close_signals.cpp), on every backend.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     // With no display at all SDL falls back to a driver that shows nothing; a game
     // nobody can see must not run on for ever. Only an explicit SDL_VIDEODRIVER
@@ -579,7 +581,7 @@ void SdlPumpEvents() {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == wakeEvent) continue;
         switch (e.type) {
-        case SDL_QUIT: PostFromEvents(msg::Close, 0, 0); break;  // also SIGINT / SIGTERM
+        case SDL_QUIT: PostFromEvents(msg::Close, 0, 0); break;
         case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
         case SDL_SYSWMEVENT: NoteSharedPictureEvent(e.syswm.msg); break;
         case SDL_KEYDOWN:

@@ -3,6 +3,11 @@
 // writes, and a clean end when the window is closed on any screen.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <fstream>
@@ -233,6 +238,54 @@ TEST_F(FlowProgram, ARecordingThatCannotBeSavedIsNotFollowedByTheOldOnesReplay) 
     EXPECT_NE(log.find("再生を行いません"), std::string::npos);
     // The player is told why, in a box over the game.
     EXPECT_NE(log.find("[message box] メッセージ: 記録を保存できませんでした: Is a directory\n"), std::string::npos) << log;
+}
+
+// The signals that ask a program to end (the terminal closed: SIGHUP; Ctrl-\:
+// SIGQUIT) close the game as the player's close does: the race being recorded is
+// saved, the shutdown runs and the exit status is 0.
+TEST_F(FlowProgram, ClosingSignalsSaveTheRecordingRaceAndEndWithZero) {
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    // No A: the race would run on; the signal ends it.
+    const std::string script = Press(10, "SPACE") + Press(20, "DOWN") + Press(30, "SPACE") + Press(50, "SPACE") +
+                               Press(70, "SPACE") + Press(90, "SPACE") + "100 +SPACE\n";
+    auto run = [&script](int signal) {
+        const std::string dir = DemoDataFolder();
+        flowfix::WriteFile(dir + "/script.txt", script);
+        const std::string cmd = "exec '" + std::string(KORRIN_TOOLS_DIR) + "/playtest' --data '" + dir +
+                                "' --frames 100000 --script '" + dir + "/script.txt' --flow-trace '" + dir +
+                                "/trace.txt' --log '" + dir + "/log.txt' > /dev/null 2>&1";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Into the race, then a little of it.
+        for (int i = 0; i < 600 && Slurp(dir + "/trace.txt").find("race-record") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, signal);
+        int status = 0;
+        for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);  // a hang is a failure, not a stuck suite
+            waitpid(pid, &status, 0);
+        }
+        return std::make_pair(dir, status);
+    };
+    std::vector<std::future<std::pair<std::string, int>>> runs;
+    for (int signal : signals) runs.push_back(std::async(std::launch::async, run, signal));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto [dir, status] = runs[i].get();
+        dirs.push_back(dir);
+        const std::string name = strsignal(signals[i]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
+        EXPECT_GT(Lines(Slurp(dir + "/zzz.txt")).size(), 2u + 5) << name << ": the race so far is saved";
+        const std::string log = Slurp(dir + "/log.txt");
+        EXPECT_NE(log.find("シグナル " + std::to_string(signals[i]) + " を受けました。終了します\n"), std::string::npos)
+            << name << "\n" << log;
+        EXPECT_NE(log.find("メインスレッド終了関数終端"), std::string::npos) << name;
+    }
 }
 
 // An installed copy where no folder of the user's own can be made: the recording
