@@ -248,22 +248,27 @@ TEST_F(FlowProgram, ClosingSignalsSaveTheRecordingRaceAndEndWithZero) {
     // No A: the race would run on; the signal ends it.
     const std::string script = Press(10, "SPACE") + Press(20, "DOWN") + Press(30, "SPACE") + Press(50, "SPACE") +
                                Press(70, "SPACE") + Press(90, "SPACE") + "100 +SPACE\n";
-    auto run = [&script](int signal) {
+    auto run = [&script](int sig) {
         const std::string dir = DemoDataFolder();
         flowfix::WriteFile(dir + "/script.txt", script);
+        // The shot tells that the race has run some steps (pass 170: some 40 after the countdown).
         const std::string cmd = "exec '" + std::string(KORRIN_TOOLS_DIR) + "/playtest' --data '" + dir +
                                 "' --frames 100000 --script '" + dir + "/script.txt' --flow-trace '" + dir +
-                                "/trace.txt' --log '" + dir + "/log.txt' > /dev/null 2>&1";
+                                "/trace.txt' --log '" + dir + "/log.txt' --shot 170:'" + dir +
+                                "/racing.png' > /dev/null 2>&1";
         const pid_t pid = fork();
         if (pid == 0) {
+            // As a shell starts it: std::system in another thread of this process
+            // ignores these two for as long as it runs.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGQUIT, SIG_DFL);
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Into the race, then a little of it.
-        for (int i = 0; i < 600 && Slurp(dir + "/trace.txt").find("race-record") == std::string::npos; ++i)
+        struct stat st;
+        for (int i = 0; i < 1200 && stat((dir + "/racing.png").c_str(), &st) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(pid, signal);
+        kill(pid, sig);
         int status = 0;
         for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -274,7 +279,7 @@ TEST_F(FlowProgram, ClosingSignalsSaveTheRecordingRaceAndEndWithZero) {
         return std::make_pair(dir, status);
     };
     std::vector<std::future<std::pair<std::string, int>>> runs;
-    for (int signal : signals) runs.push_back(std::async(std::launch::async, run, signal));
+    for (int sig : signals) runs.push_back(std::async(std::launch::async, run, sig));
     for (size_t i = 0; i < runs.size(); ++i) {
         const auto [dir, status] = runs[i].get();
         dirs.push_back(dir);
