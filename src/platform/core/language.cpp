@@ -151,6 +151,9 @@ std::string ResolveLanguage(const std::string& setting, const std::vector<std::s
 void UseLanguage(const std::string& setting) {
     const std::string language =
         ResolveLanguage(setting, CatalogueLanguages(), [](const char* name) -> const char* { return std::getenv(name); });
+    // Every start of the library asks again: the same answer changes nothing, so
+    // that a thread still reading the texts never sees them change under it.
+    if (language == inForce && (language == kOwnLanguage || translating.load())) return;
     translating.store(false);
     inForce = kOwnLanguage;
     if (language == kOwnLanguage) return;
