@@ -131,14 +131,35 @@ TEST_F(HostileTest, MoreThanAHundredSessionsShowAHundredAndLogOnce) {
 }
 
 // A raw ENet peer of the test's own, for saying what a real member never would.
+// Like a member it connects again with the cookie the host answers (unless told
+// not to: a stranger that ignores it never gets a connection).
 class RawPeer {
 public:
-    explicit RawPeer(uint16_t port, uint32_t connectData = w::kConnectData) {
+    explicit RawPeer(uint16_t port, uint32_t connectData = w::kConnectData, bool takeCookie = true) {
         host = enet_host_create(nullptr, 1, w::kChannels, 0, 0);
+        host->intercept = &RawPeer::Cookie;
         ENetAddress to = Loopback(port);
         peer = enet_host_connect(host, &to, w::kChannels, connectData);
         crypto_kx_keypair(publicKey.data(), secretKey);
+        if (!takeCookie) return;
+        cookie = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (cookie == 0 && std::chrono::steady_clock::now() < end) {
+            ENetEvent e;
+            enet_host_service(host, &e, 10);
+        }
+        if (cookie == 0) return;
+        enet_peer_reset(peer);
+        peer = enet_host_connect(host, &to, w::kChannels, cookie);
     }
+    static int Cookie(ENetHost* h, ENetEvent*) {
+        w::Message m;
+        std::string why;
+        if (!w::Decode(h->receivedData, h->receivedDataLength, m, why) || m.type != w::Type::Cookie) return 0;
+        cookie = m.requestId;
+        return 1;
+    }
+    static inline uint32_t cookie = 0;
     // The keys of a join the host accepted, as a real member derives them.
     bool DeriveKeys(const w::PublicKey& hosts) {
         return crypto_kx_client_session_keys(rx.data(), tx.data(), publicKey.data(), secretKey, hosts.data()) == 0;
@@ -208,9 +229,9 @@ TEST_F(HostileTest, APeerThatBreaksTheRulesIsIgnoredAndTheSessionGoesOn) {
 
     ::testing::internal::CaptureStderr();
     {
-        RawPeer stranger(port, 0x12345678);  // not of this program
-        stranger.WaitFor(ENET_EVENT_TYPE_CONNECT);
-        EXPECT_TRUE(stranger.WaitFor(ENET_EVENT_TYPE_DISCONNECT));
+        // Not of this program: it knows nothing of cookies and never gets a connection.
+        RawPeer stranger(port, 0x12345678, false);
+        EXPECT_FALSE(stranger.WaitFor(ENET_EVENT_TYPE_CONNECT, nullptr, 1000));
     }
     RawPeer rogue(port);
     ASSERT_TRUE(rogue.WaitFor(ENET_EVENT_TYPE_CONNECT));
@@ -263,7 +284,7 @@ TEST_F(HostileTest, APeerThatBreaksTheRulesIsIgnoredAndTheSessionGoesOn) {
     EXPECT_EQ((std::set<std::string>{guest.playerNames[0], guest.playerNames[1]}),
               (std::set<std::string>{"alice", "bob"}));
 
-    EXPECT_NE(log.find("not of this program"), std::string::npos) << log;
+    EXPECT_NE(log.find("connects without a cookie with one, and kept nothing of them"), std::string::npos) << log;
     EXPECT_EQ(Count(log, ": not in the session"), 2) << log;
     EXPECT_NE(log.find("not a packet of ours"), std::string::npos) << log;
     EXPECT_NE(log.find("another session"), std::string::npos) << log;
@@ -290,12 +311,20 @@ TEST_F(HostileTest, AConnectFloodIsCutQuicklyAndARealGuestThenJoins) {
     ASSERT_NE(port, 0);
 
     ::testing::internal::CaptureStderr();
-    // 500 connects that never complete their handshake: the flooder never
-    // services its host again after sending them.
-    ENetHost* flooder = enet_host_create(nullptr, 500, 1, 0, 0);
+    // 500 connects that never complete their handshake: the flooder asks for
+    // its cookie, then never services its host again after sending them.
+    ENetHost* flooder = enet_host_create(nullptr, 501, 1, 0, 0);
     ASSERT_NE(flooder, nullptr);
     const ENetAddress to = Loopback(port);
-    for (int i = 0; i < 500; ++i) enet_host_connect(flooder, &to, 1, w::kConnectData);
+    flooder->intercept = &RawPeer::Cookie;
+    RawPeer::cookie = 0;
+    enet_host_connect(flooder, &to, 1, w::kConnectData);
+    for (int n = 0; n < 150 && RawPeer::cookie == 0; ++n) {
+        ENetEvent e;
+        enet_host_service(flooder, &e, 10);
+    }
+    ASSERT_NE(RawPeer::cookie, 0u);
+    for (int i = 0; i < 500; ++i) enet_host_connect(flooder, &to, 1, RawPeer::cookie);
     enet_host_flush(flooder);
     // And 500 datagrams of garbage on the discovery port, each one a dropped packet.
     ENetSocket u = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
@@ -380,6 +409,55 @@ TEST_F(HostileTest, ForgedChangedAndReplayedGameDataIsDroppedAndCounted) {
     EXPECT_NE(log.find("dropped game data from 127.0.0.1:"), std::string::npos) << log;
     EXPECT_NE(log.find("not authentic (3 so far)"), std::string::npos) << log;
     EXPECT_NE(log.find("a replay, or too old (2 so far)"), std::string::npos) << log;
+}
+
+TEST_F(HostileTest, AGuestJoinsDuringAFloodOfTenThousandConnectsFromForgedAddresses) {
+    NetSession host;
+    const uint16_t port = HostWithAlice(host, "stormy", 2);
+    ASSERT_NE(port, 0);
+    ::testing::internal::CaptureStderr();
+    // 10,000 connects in 10 s from 200 addresses of the loopback net, 50 each,
+    // none of which ever reads an answer: as connects with forged senders look.
+    std::atomic<bool> flooding{true};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        std::vector<ENetHost*> senders;
+        const ENetAddress to = Loopback(port);
+        const auto start = std::chrono::steady_clock::now();
+        for (int a = 0; a < 200 && flooding.load(); ++a) {
+            ENetAddress from{};
+            char ip[32];
+            std::snprintf(ip, sizeof ip, "127.1.%d.%d", a / 100, 1 + a % 100);
+            enet_address_set_host_ip(&from, ip);
+            ENetHost* h = enet_host_create(&from, 50, 1, 0, 0);
+            if (!h) continue;
+            for (int i = 0; i < 50; ++i) enet_host_connect(h, &to, 1, static_cast<uint32_t>(a * 50 + i + 1));
+            enet_host_flush(h);
+            sent += 50;
+            senders.push_back(h);
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (a + 1)));
+        }
+        for (ENetHost* h : senders) enet_host_destroy(h);
+    });
+    // Two seconds into the flood, a guest comes and joins at its first try.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    NetSession guest;
+    Script({kLocal, "stormy 1/2"});
+    const auto tried = std::chrono::steady_clock::now();
+    const bool joined = guest.ChooseConnection() == 1 && guest.JoinSession() == 1 && guest.CreatePlayer("bob") == 1;
+    const auto took = std::chrono::steady_clock::now() - tried;
+    const int sentWhenJoined = sent.load();
+    flood.join();
+    flooding = false;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(joined) << log.substr(0, 4000);
+    EXPECT_LT(took, std::chrono::seconds(3 * TestTimeScale()));
+    EXPECT_GT(sentWhenJoined, 0);
+    EXPECT_LT(sentWhenJoined, 10000);  // the flood was still under way
+    EXPECT_EQ(sent.load(), 10000);
+    EXPECT_EQ(host.dp->OpenDescription().currentPlayers, 2u);
+    EXPECT_NE(log.find("connects without a cookie with one, and kept nothing of them"), std::string::npos)
+        << log.substr(0, 4000);
 }
 
 }  // namespace

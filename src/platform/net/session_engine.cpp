@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -19,6 +20,11 @@
 
 namespace plat::net {
 namespace {
+
+// The engine whose host is being serviced on this thread: ENet's intercept hook
+// has no pointer of its own.
+thread_local SessionEngine* servicing = nullptr;
+constexpr uint32_t kCookieBucketMs = 30000;
 
 uint32_t SteadyMs() {
     // Network waits are real time, also under the headless backend's virtual clock.
@@ -185,6 +191,8 @@ std::unique_ptr<SessionEngine> SessionEngine::Host(const ServiceAddresses& where
     }
     s->host->maximumPacketSize = wire::kMaxPacket;
     s->host->duplicatePeers = perAddress;
+    s->host->intercept = &SessionEngine::Intercept;
+    randombytes_buf(s->cookieKey.data(), s->cookieKey.size());
     ENetAddress actual{};
     enet_socket_get_address(s->host->socket, &actual);
     s->hostAddress = AddressText(actual);
@@ -219,6 +227,9 @@ std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where
     s->host->maximumPacketSize = wire::kMaxPacket;
     // Our half of the key exchange, fresh for this connection.
     crypto_kx_keypair(s->memberPublic.data(), s->memberSecret);
+    s->host->intercept = &SessionEngine::Intercept;
+    s->hostAt = hostAddr;
+    // The first connect has no cookie yet: the host answers it with one.
     s->server = enet_host_connect(s->host, &hostAddr, wire::kChannels, wire::kConnectData);
     if (!s->server) return nullptr;
     // The handshake itself gets ENet's usual limits; the session's come with it (Configure).
@@ -308,13 +319,83 @@ void SessionEngine::ServiceOnce() {
         std::lock_guard<std::mutex> g(lock);
         ENetEvent e;
         int guard = 0;
+        servicing = this;
         while (guard++ < 256 && enet_host_service(host, &e, 0) > 0) HandleEvent(e);
+        servicing = nullptr;
+        // The host's cookie came: connect again, carrying it.
+        if (!hosting && cookie != 0 && cookie != cookieInUse && server && !connected) {
+            enet_peer_reset(server);
+            cookieInUse = cookie;
+            server = enet_host_connect(host, &hostAt, wire::kChannels, cookie);
+            enet_host_flush(host);
+        }
         if (hosting) {
             DrainDiscovery();
             Housekeeping();
         }
     }
     changed.notify_all();
+}
+
+uint32_t SessionEngine::CookieFor(const ENetAddress& a, uint32_t bucket) const {
+    uint8_t what[10];
+    std::memcpy(what, &a.host, 4);
+    std::memcpy(what + 4, &a.port, 2);
+    std::memcpy(what + 6, &bucket, 4);
+    uint8_t mac[crypto_auth_BYTES];
+    crypto_auth(mac, what, sizeof what, cookieKey.data());
+    uint32_t c;
+    std::memcpy(&c, mac, 4);
+    // Never the plain connect data of a first connect.
+    return c == 0 || c == wire::kConnectData ? c ^ 0x5A5A5A5Au : c;
+}
+
+int SessionEngine::Intercept(ENetHost* host, ENetEvent*) {
+    SessionEngine* s = servicing;
+    if (!s || s->host != host) return 0;
+    return s->hosting ? s->InterceptHost() : s->InterceptMember();
+}
+
+int SessionEngine::InterceptHost() {
+    const uint8_t* d = host->receivedData;
+    const size_t n = host->receivedDataLength;
+    if (n < sizeof(enet_uint16)) return 0;
+    enet_uint16 peerWord;
+    std::memcpy(&peerWord, d, 2);
+    peerWord = ENET_NET_TO_HOST_16(peerWord);
+    const enet_uint16 flags = peerWord & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    const enet_uint16 peerId = peerWord & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    // Only a connect (sent to no peer yet) is looked at; ENet reads everything else.
+    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID || (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)) return 0;
+    const size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    if (n < at + sizeof(ENetProtocolConnect)) return 0;
+    ENetProtocolConnect connect;
+    std::memcpy(&connect, d + at, sizeof connect);
+    if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return 0;
+    const uint32_t data = ENET_NET_TO_HOST_32(connect.data);
+    const uint32_t bucket = SteadyMs() / kCookieBucketMs;
+    const ENetAddress& from = host->receivedAddress;
+    if (data == CookieFor(from, bucket) || data == CookieFor(from, bucket - 1)) return 0;
+    // No cookie (or an old one): the answer is the cookie, and nothing is kept.
+    const std::vector<uint8_t> reply = wire::EncodeCookie(CookieFor(from, bucket));
+    ENetBuffer b{};
+    b.data = const_cast<uint8_t*>(reply.data());
+    b.dataLength = reply.size();
+    enet_socket_send(host->socket, &from, &b, 1);
+    ++cookiesSent;
+    return 1;
+}
+
+int SessionEngine::InterceptMember() {
+    const ENetAddress& from = host->receivedAddress;
+    if (from.host != hostAt.host || from.port != hostAt.port) return 0;
+    wire::Message m;
+    std::string why;
+    if (host->receivedDataLength != wire::kHeaderSize + 4 ||
+        !wire::Decode(host->receivedData, host->receivedDataLength, m, why) || m.type != wire::Type::Cookie)
+        return 0;
+    cookie = m.requestId;
+    return 1;
 }
 
 void SessionEngine::Send(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool datagram) {
@@ -385,11 +466,7 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
     switch (e.type) {
     case ENET_EVENT_TYPE_CONNECT:
         if (hosting) {
-            if (e.data != wire::kConnectData) {
-                NetLogDropped("refused a connection from " + from + ": not of this program");
-                enet_peer_disconnect_now(e.peer, 0);
-                break;
-            }
+            // Its cookie was checked before ENet took it (InterceptHost).
             peers[e.peer] = PeerState{false, SteadyMs(), 0};
             Configure(e.peer);
         } else if (e.peer == server) {
@@ -622,6 +699,12 @@ void SessionEngine::Housekeeping() {
         }
     }
     NetFlushDropped();
+    if (cookiesSent != cookiesReported && now - cookiesReportedAt >= 1000) {
+        NetLog("answered " + std::to_string(cookiesSent - cookiesReported) +
+               " connects without a cookie with one, and kept nothing of them");
+        cookiesReported = cookiesSent;
+        cookiesReportedAt = now;
+    }
     if (halfOpenCut > 0 && now - halfOpenReportedAt >= 1000) {
         NetLog("let go of " + std::to_string(halfOpenCut) + " connections that never completed");
         halfOpenCut = 0;

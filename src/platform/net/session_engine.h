@@ -8,6 +8,14 @@
 // sends is dropped, and a peer that does not join in time is disconnected.
 // Game data is taken from the host and from admitted members only, and queued up
 // to a bound.
+//
+// A connect takes a peer slot only when its connect data is the host's cookie
+// for the sender's address (a MAC of the address under a secret of the host's,
+// changing every 30 s): a connect without it is answered with the cookie, in
+// one datagram no larger than the connect, and takes nothing. A sender whose
+// address is forged never sees its cookie, so a flood of forged connects
+// cannot take the slots a real guest needs; the member side connects again
+// with the cookie it was sent.
 #pragma once
 #include <enet/enet.h>
 
@@ -104,6 +112,11 @@ private:
     };
 
     void Run();
+    // ENet's hook for every datagram received, before ENet reads it (see above).
+    static int Intercept(ENetHost* host, ENetEvent* event);
+    int InterceptHost();
+    int InterceptMember();
+    uint32_t CookieFor(const ENetAddress& a, uint32_t bucket) const;
     void ServiceOnce();
     void HandleEvent(ENetEvent& e);
     void HandleHostPacket(ENetPeer* peer, const wire::Message& m);
@@ -154,6 +167,11 @@ private:
     std::atomic<bool> lost{false};
     std::atomic<bool> silent{false};  // the other side went without a goodbye
     std::atomic<uint64_t> forged{0}, replayed{0};  // game data dropped as not authentic / seen before
+    wire::SessionKey cookieKey{};  // host: the secret of its cookies
+    uint64_t cookiesSent = 0, cookiesReported = 0;
+    uint32_t cookiesReportedAt = 0;
+    ENetAddress hostAt{};           // member: where the host is
+    uint32_t cookie = 0, cookieInUse = 0;  // member: the one sent to us, the one connected with
     Keys memberKeys;                 // member: with the host
     wire::PublicKey memberPublic{};  // member: our half of the exchange
     uint8_t memberSecret[wire::kKeyBytes] = {};

@@ -243,6 +243,12 @@ std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId,
     return out;
 }
 
+std::vector<uint8_t> EncodeCookie(uint32_t cookie) {
+    auto out = Header(Type::Cookie);
+    PutU32(out, cookie);
+    return out;
+}
+
 std::vector<uint8_t> EncodePing(uint32_t id) {
     auto out = Header(Type::Ping);
     PutU32(out, id);
@@ -322,7 +328,8 @@ bool Decode(const uint8_t* data, size_t size, Message& m, std::string& why) {
     }
     case Type::PlayerListRequest:
     case Type::Ping:
-    case Type::Pong: m.requestId = r.U32(); break;
+    case Type::Pong:
+    case Type::Cookie: m.requestId = r.U32(); break;
     case Type::PlayerListReply: {
         m.requestId = r.U32();
         const uint8_t count = r.U8();

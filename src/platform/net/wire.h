@@ -47,6 +47,7 @@ enum class Type : uint8_t {
     GameData = 10,  // a game's own message between the host and a member
     Ping = 11,      // host: a round-trip probe; the member answers at once
     Pong = 12,
+    Cookie = 13,    // host, raw UDP: the connect data a connect from that address must carry
 };
 
 constexpr size_t kHeaderSize = 6;
@@ -85,6 +86,7 @@ std::vector<uint8_t> EncodeCreatePlayerRequest(uint32_t requestId, const std::st
 std::vector<uint8_t> EncodeCreatePlayerReply(uint32_t requestId, bool ok, uint32_t playerId);
 std::vector<uint8_t> EncodePlayerListRequest(uint32_t requestId);
 std::vector<uint8_t> EncodePlayerListReply(uint32_t requestId, const std::vector<PlayerInfo>& players);
+std::vector<uint8_t> EncodeCookie(uint32_t cookie);
 std::vector<uint8_t> EncodePing(uint32_t id);
 std::vector<uint8_t> EncodePong(uint32_t id);
 // Game data sealed under the sender's key: the channel it goes on, its length,

@@ -29,6 +29,7 @@ std::vector<uint8_t> Reencode(const wire::Message& m) {
     case wire::Type::PlayerListReply: return wire::EncodePlayerListReply(m.requestId, m.players);
     case wire::Type::Ping: return wire::EncodePing(m.requestId);
     case wire::Type::Pong: return wire::EncodePong(m.requestId);
+    case wire::Type::Cookie: return wire::EncodeCookie(m.requestId);
     case wire::Type::GameData: return {};  // its MAC is the sender's, under a key we do not have
     }
     return {};
