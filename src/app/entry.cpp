@@ -185,7 +185,7 @@ int KorrinMain(const GameCalls& game) {
     plat::audio::SetMixVolumes(settings.musicVolume, settings.effectsVolume);
     if (!settings.scale.empty()) plat::SetScaleSetting(settings.scale.c_str());
 
-    // 1. Application state and the sine table. 2-5. Window (a second copy ends
+    // 1. Application state. 2-5. Window (a second copy ends
     // here quietly, with 0), display, 3D scene, sound. A failing step has shown
     // its message; the exit status then tells a script that the game never ran.
     const StartUp started = StartWindowAndDevices();
@@ -204,7 +204,8 @@ int KorrinMain(const GameCalls& game) {
     game.joinThread();
     // The end of the run, in the reverse order of start-up: sound (its mixer and
     // music threads must be stopped before the program's static objects go), then
-    // the 3D scene; the display goes with the engine at the program's end.
+    // the 3D scene. The display stays: the engine that holds it is never
+    // destroyed (engine.cpp says why).
     soundTable->Destroy();
     if (sceneEnabled) scene3D->Destroy();
     return result;

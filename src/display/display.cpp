@@ -195,7 +195,10 @@ int Display::Setup() {
         picture_record::SetEnabled(picturesPerStep > 1);
         if (modern) DebugLog("モダン表示: 1ステップに%d枚の絵 (リフレッシュ %dHz)\n", picturesPerStep, plat::DisplayRefreshRate());
         bufferCount = 2;
-        cooperativeFlags = AppConfig::startFullScreen ? fullScreenFlags : windowFlags;
+        // A player who asked for a window (--windowed, KORRIN_WINDOWED, the
+        // settings file) has a window: the display then counts as one too.
+        cooperativeFlags =
+            AppConfig::startFullScreen && plat::CurrentSettings().fullscreen ? fullScreenFlags : windowFlags;
         int depth = plat::DesktopBitsPerPixel();
         DebugLog("現在のディスプレイモードは%dbitカラーです\n", depth);
         if (depth == 15) {

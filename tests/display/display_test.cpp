@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/settings.h"
 #include "support/display_fixture.h"
 
 namespace {
@@ -143,6 +144,24 @@ TEST_F(DisplayTest, ReleasedSurfacesMakeDrawingANoOp) {
     EXPECT_EQ(DrawLine(0, 0, 10, 10, 0xFFFFFF), 0);
     DrawTextF(0, 0, "nothing %d", 1);
     EXPECT_EQ(display->CreatePalette(nullptr), 1);  // palettes: never needed, always fine
+}
+
+// A window asked for is a window: the display does not count as full screen, so
+// the window's paint presents and the system keys pass.
+TEST_F(DisplayTest, AWindowedStartCountsAsAWindow) {
+    plat::Settings& settings = plat::MutableSettings();
+    const plat::Settings saved = settings;
+    for (const int depth : {32, 24, 16}) {
+        settings.fullscreen = false;
+        Start(depth);
+        EXPECT_FALSE(display->IsFullScreen()) << depth;
+        EXPECT_EQ(display->cooperativeFlags, 8u) << depth;
+        EXPECT_TRUE(display->IsReady()) << depth;
+        settings.fullscreen = true;
+        Start(depth);
+        EXPECT_TRUE(display->IsFullScreen()) << depth;
+    }
+    settings = saved;
 }
 
 TEST_F(DisplayTest, ToggleIsRefusedWhileTheModeIsLocked) {

@@ -20,9 +20,9 @@ constexpr const char* kFallbackName = kMusicPieces[0];
 
 int MusicStartIndex(int randomValue, int count) {
     // The formula was written for a rand() of 15 bits; glibc's goes to 2^31 - 1, so
-    // only the low 15 bits are taken. c is the single-precision 1/32767, which
-    // rounds up: for r = 32767 the product is exactly count, so that one value is
-    // held on the last name.
+    // only the low 15 bits are taken. c is the single-precision 1/32767, a little
+    // below the true value, yet 32767 x c still rounds to exactly 1: for r = 32767
+    // the product is exactly count, so that one value is held on the last name.
     const float r = static_cast<float>(randomValue & 0x7FFF);
     const float c = static_cast<float>(1.0 / 32767.0);
     const int n = static_cast<int>(r * c * static_cast<float>(count));
