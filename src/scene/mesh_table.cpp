@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/diagnostics.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/render3d/mesh_builder.h"
 #include "scene/scene3d.h"
@@ -41,7 +42,7 @@ std::shared_ptr<Texture> LoadTextureEntry(const std::string& name) {
         if (r.data != nullptr) tex = LoadBmpTextureFromMemory(r.data, r.size);
     }
     if (!tex) {
-        DebugLog("TEXTURE[%s]のロードに失敗しました\n", name.c_str());
+        DebugLog("TEXTURE[%s]のロードに失敗しました\n", plat::LogText(name).c_str());
         return nullptr;
     }
     tex->name = name;
@@ -85,7 +86,7 @@ int LoadMesh(int slot, const char* name, float scale, int quality, int perspecti
     }
     if (!loaded) {
         DebugLog("X[%s]のオープンに失敗しました\n", name);
-        if (!builder.LastError().empty()) DebugLog("X[%s]: %s\n", name, builder.LastError().c_str());
+        if (!builder.LastError().empty()) DebugLog("X[%s]: %s\n", name, plat::LogText(builder.LastError()).c_str());
         return 0;
     }
     builder.SetQuality(quality == kRenderCurrentQuality ? st.renderQuality : quality);
@@ -152,7 +153,7 @@ int LoadAnimation(const char* name, AnimationSet* set, Frame* parent) {
     }
     if (!loaded) {
         DebugLog("X[%s]のオープンに失敗しました\n", name);
-        if (!error.empty()) DebugLog("X[%s]: %s\n", name, error.c_str());
+        if (!error.empty()) DebugLog("X[%s]: %s\n", name, plat::LogText(error).c_str());
         return 0;
     }
     NameFrames(parent);

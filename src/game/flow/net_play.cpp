@@ -21,6 +21,7 @@
 #include "game/race/race_two_player.h"
 #include "net/net_race.h"
 #include "net/net_session.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/language.h"
 #include "platform/net/session_transport.h"
@@ -129,7 +130,7 @@ void OpenNetPlaySession() {
         netPlay.active = true;
         netPlay.hostAddress = WithPort(netPlay.requestedAddress);
         netSession.CreatePlayer("Player 2");
-        DebugLog("Session[%s]\n", netPlay.requestedAddress.c_str());
+        DebugLog("Session[%s]\n", plat::LogText(netPlay.requestedAddress).c_str());
         return;
     }
     if (netSession.ChooseConnection() != 1) return;
@@ -168,12 +169,12 @@ bool RejoinHost() {
     };
     if (!netSession.dp || !netSession.dp->OpenAt(netPlay.hostAddress, NetSession::kApplicationId, status)) {
         netSession.dp.reset();
-        DebugLog("対戦: %s に接続し直せませんでした\n", netPlay.hostAddress.c_str());
+        DebugLog("対戦: %s に接続し直せませんでした\n", plat::LogText(netPlay.hostAddress).c_str());
         return false;
     }
     netSession.sessionOpen = 1;
     netSession.CreatePlayer("Player 2");
-    DebugLog("対戦: %s に接続し直しました\n", netPlay.hostAddress.c_str());
+    DebugLog("対戦: %s に接続し直しました\n", plat::LogText(netPlay.hostAddress).c_str());
     return true;
 }
 

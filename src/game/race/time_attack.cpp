@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/diagnostics.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 
 namespace {
@@ -267,7 +268,7 @@ std::optional<Record> RecordBook::Check(const std::string& name, int course, int
         k.record = Record{check.file.claim, course, car, check.file.replay};
     }
     // Once per content: the file stays where it is, for the player to look at.
-    if (!k.proven) DebugLog("記録[%s]は再現できないため使いません: %s\n", path.c_str(), why.c_str());
+    if (!k.proven) DebugLog("記録[%s]は再現できないため使いません: %s\n", plat::LogText(path).c_str(), plat::LogText(why).c_str());
     known_[name] = k;
     return k.proven ? std::optional<Record>(k.record) : std::nullopt;
 }
@@ -303,10 +304,10 @@ bool RecordBook::Write(const std::string& name, const RecordFile& record) {
             if (stat(aside.c_str(), &st) != 0) break;
         }
         if (std::rename(path.c_str(), aside.c_str()) != 0) {
-            DebugLog("記録[%s]を置き換えられません: %s\n", path.c_str(), std::strerror(errno));
+            DebugLog("記録[%s]を置き換えられません: %s\n", plat::LogText(path).c_str(), std::strerror(errno));
             return false;
         }
-        DebugLog("証明できない記録[%s]を[%s]に移しました\n", path.c_str(), aside.c_str());
+        DebugLog("証明できない記録[%s]を[%s]に移しました\n", plat::LogText(path).c_str(), plat::LogText(aside).c_str());
     }
     RecordList lines = RecordFileLines(record);
     lines.SetFileName(path);
