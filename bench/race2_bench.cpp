@@ -13,7 +13,7 @@
 #include "display/present.h"
 #include "display/text.h"
 #include "game/data_files.h"
-#include "game/flow/text_label.h"
+#include "game/text_label.h"
 #include "game/mesh_slots.h"
 #include "game/race/catalogue.h"
 #include "game/race/flying_car.h"

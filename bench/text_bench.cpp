@@ -7,7 +7,7 @@
 #include "app/engine.h"
 #include "display/display.h"
 #include "display/text.h"
-#include "game/flow/text_label.h"
+#include "game/text_label.h"
 #include "platform/backend.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "app/shell.h"
 #include "testing/test_host.h"
 #include "display/display.h"
-#include "game/flow/flow_trace.h"
+#include "game/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "testing/game_thread_testing.h"
 #include "platform/input.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/frame_loop.h"
-#include "game/flow/flow_trace.h"
+#include "game/flow_trace.h"
 #include "playtest_options.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "display/present.h"
 #include "display/text.h"
-#include "game/flow/flow_trace.h"
+#include "game/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/selection_preview.h"

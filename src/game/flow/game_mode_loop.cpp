@@ -16,7 +16,7 @@
 #include "game/data_files.h"
 #include "game/flow/car_select.h"
 #include "game/flow/course_select.h"
-#include "game/flow/flow_trace.h"
+#include "game/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/main_menu.h"
 #include "game/flow/menu_controls.h"

@@ -1,18 +1,10 @@
-// game_thread.h - the game side of the frame handshake: the three shared flags,
-// the per-frame wait of every game loop, and the game thread's entry.
+// game_thread.h - the game thread's entry and its calls from the library; the
+// frame handshake every game loop keeps is game/frame_handshake.h.
 #pragma once
-#include <atomic>
 #include <functional>
 
 #include "app/entry.h"
-
-// Set by GameCloseRequest (main thread), tested at the head of every game loop.
-extern std::atomic<bool> quitRequested;
-// Set by GameThreadMain (game thread) once the mode loop has returned.
-extern std::atomic<bool> gameThreadFinished;
-// Set by WaitNextFrame (game thread) when it takes a frame, cleared by the main
-// thread's frame pass and close request.
-extern std::atomic<bool> frameBusy;
+#include "game/frame_handshake.h"
 
 // What the library calls (the program hands them to KorrinMain).
 int GameStart();
@@ -32,9 +24,6 @@ void GameConfigure();
 void GameJoinThread();
 // The game as the program hands it to the library's entry.
 inline GameCalls KorrinGame() { return GameCalls{GameStart, GameFrameTick, GameJoinThread}; }
-
-// Blocks until the main thread has released a frame; returns frames per second.
-int WaitNextFrame();
 
 // Whether GameStart managed to start the game thread.
 bool GameThreadStarted();

@@ -8,7 +8,7 @@
 #include "display/text.h"
 #include "game/data_files.h"
 #include "game/flow/game_thread.h"
-#include "game/flow/text_label.h"
+#include "game/text_label.h"
 #include "platform/settings.h"
 
 namespace {

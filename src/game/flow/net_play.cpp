@@ -13,7 +13,7 @@
 #include "display/text.h"
 #include "game/flow/car_select.h"
 #include "game/flow/course_select.h"
-#include "game/flow/flow_trace.h"
+#include "game/flow_trace.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/music_select.h"

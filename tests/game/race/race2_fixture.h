@@ -10,7 +10,7 @@
 #include "audio/sound_table.h"
 #include "display/display.h"
 #include "game/data_files.h"
-#include "game/flow/flow_trace.h"
+#include "game/flow_trace.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_two_player.h"
 #include "platform/audio/audio.h"

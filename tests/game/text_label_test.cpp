@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/display_fixture.h"
-#include "game/flow/text_label.h"
+#include "game/text_label.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // text_label.cpp - menu labels and captions drawn layer by layer with the
 // library's text call. Texts are always passed as arguments of "%s", never as
 // the format, so a "%" in a label is drawn as it stands.
-#include "game/flow/text_label.h"
+#include "game/text_label.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,5 +1,5 @@
 // flow_trace.cpp - the observer of the game flow (see flow_trace.h).
-#include "game/flow/flow_trace.h"
+#include "game/flow_trace.h"
 
 #include <utility>
 
