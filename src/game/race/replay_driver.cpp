@@ -84,6 +84,22 @@ void FillFigures(const FlyingCar& car, const StepWatch& watch, CarFigures& f) {
     f.lap1Driven = static_cast<float>((drivenSteps > 0 ? drivenSteps : 0) * 0.05);
 }
 
+// A car's figures where a one-car verdict keeps them.
+void KeepAsCarOne(const CarFigures& f, ReplayVerdict& v) {
+    v.finished = f.finished;
+    v.wrecked = f.wrecked;
+    v.lapsCompleted = f.lapsCompleted;
+    v.lapTimes = f.lapTimes;
+    v.lapSteps = f.lapSteps;
+    v.currentLap = f.currentLap;
+    v.currentLapTime = f.currentLapTime;
+    v.lapCounter = f.lapCounter;
+    v.durability = f.durability;
+    v.bestLap = f.bestLap;
+    v.lap1Driven = f.lap1Driven;
+    v.raceTime = f.raceTime;
+}
+
 }  // namespace
 
 ReplayDriver::~ReplayDriver() {
@@ -156,27 +172,9 @@ ReplayVerdict ReplayDriver::Drive(const RecordList& replay, int lapLimit, std::F
     v.raceSteps = car.stepCount - stepsBefore;
 
     // The figures of the race.
-    v.finished = car.HasFinished();
-    v.wrecked = car.IsWrecked();
-    v.currentLap = car.currentLap;
-    v.lapCounter = car.lapCounter;
-    v.durability = car.durability;
-    v.lapsCompleted = car.currentLap - 1 + (v.finished ? 1 : 0);
-    auto lapTime = [&](int lap) {
-        return lap >= 0 && static_cast<size_t>(lap) < car.lapTimes.size() ? car.lapTimes[size_t(lap)] : 0.0f;
-    };
-    auto lapSteps = [&](int lap) {
-        return lap >= 0 && static_cast<size_t>(lap) < watch.lapSteps.size() ? watch.lapSteps[size_t(lap)] : 0;
-    };
-    for (int lap = 1; lap <= v.lapsCompleted; ++lap) {
-        v.lapTimes.push_back(lapTime(lap));
-        v.lapSteps.push_back(lapSteps(lap));
-        v.raceTime += v.lapTimes.back();
-        if (v.bestLap == 0 || v.lapTimes.back() < v.lapTimes[size_t(v.bestLap - 1)]) v.bestLap = lap;
-    }
-    v.currentLapTime = lapTime(car.currentLap);
-    const int drivenSteps = lapSteps(1) - (kSettlingSteps + kCountdownSteps);
-    v.lap1Driven = static_cast<float>((drivenSteps > 0 ? drivenSteps : 0) * 0.05);
+    CarFigures figures;
+    FillFigures(car, watch, figures);
+    KeepAsCarOne(figures, v);
 
     watch.countingLaps = false;
     RunOut(car, *track, record, nothingShown);
@@ -253,21 +251,10 @@ ReplayVerdict ReplayDriver::DriveTwoCar(const RaceRecord& record, std::FILE* tra
     v.cars[1].car = carNumber2;
     v.cars[1].carName = cars2.displayName;
     // Car 1's figures also where a one-car verdict keeps them.
-    const CarFigures& one = v.cars[0];
-    v.car = one.car;
-    v.carName = one.carName;
+    KeepAsCarOne(v.cars[0], v);
+    v.car = carNumber1;
+    v.carName = cars1.displayName;
     v.finished = v.end == RaceEnd::Finished;  // by either car: the race has its result
-    v.wrecked = one.wrecked;
-    v.lapsCompleted = one.lapsCompleted;
-    v.lapTimes = one.lapTimes;
-    v.lapSteps = one.lapSteps;
-    v.currentLap = one.currentLap;
-    v.currentLapTime = one.currentLapTime;
-    v.lapCounter = one.lapCounter;
-    v.durability = one.durability;
-    v.bestLap = one.bestLap;
-    v.lap1Driven = one.lap1Driven;
-    v.raceTime = one.raceTime;
 
     watch1.countingLaps = watch2.countingLaps = false;
     RunOut(race, nothingShown);
