@@ -52,3 +52,10 @@ void SetShellDefaults() {
     ClearBackBuffer(0);
     SetTextFont(8, 16, RGBColour(255, 255, 255), "標準ゴシック");
 }
+
+void StartWindowlessEngine(WithScene scene) {
+    plat::UseHeadlessBackend();
+    if (!scene3D) BuildEngine();
+    appState.Reset();
+    if (scene == WithScene::Yes) sceneEnabled = 1;
+}

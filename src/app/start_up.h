@@ -10,3 +10,10 @@ StartUp StartWindowAndDevices();
 // Step 6 after the work surface: the joysticks found, 20 frames a second, Escape
 // to quit, a black back buffer and the default text font.
 void SetShellDefaults();
+
+// The start of a program with no window (korrin-replay, xview): the
+// headless backend, an engine (a fresh one unless one is running already) and
+// the application state, the 3D scene enabled or not. The caller then sets up
+// the display or the scene as far as it needs them.
+enum class WithScene { No, Yes };
+void StartWindowlessEngine(WithScene scene);

@@ -13,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/engine.h"
+#include "app/start_up.h"
 #include "game/data_files.h"
 #include "game/race/catalogue.h"
 #include "game/race/chase_camera.h"
@@ -45,16 +46,13 @@ Verifier::~Verifier() {
 }
 
 bool Verifier::Start(const std::string& dataDir, std::string& error) {
-    plat::UseHeadlessBackend();
     if (chdir(dataDir.c_str()) != 0) {
         error = "cannot enter the data folder \"" + dataDir + "\": " + std::strerror(errno);
         return false;
     }
     // The scene alone: no window, display or sound. The car's sound calls find no
     // sound table and do nothing; nothing is rendered.
-    if (!scene3D) BuildEngine();
-    appState.Reset();
-    sceneEnabled = 1;
+    StartWindowlessEngine(WithScene::Yes);
     if (!scene3D->CreateFrames()) {
         error = "the 3D scene could not be created";
         return false;

@@ -16,6 +16,7 @@
 
 #include "app/app_state.h"
 #include "app/engine.h"
+#include "app/start_up.h"
 #include "display/display.h"
 #include "platform/backend.h"
 #include "platform/surface.h"
@@ -165,10 +166,7 @@ int main(int argc, char** argv) {
     fs::current_path(folder, ec);
     if (ec) return FailRun("cannot enter the folder of '%s'", files[0].c_str());
 
-    plat::UseHeadlessBackend();
-    BuildEngine();
-    appState.Reset();
-    sceneEnabled = 1;
+    StartWindowlessEngine(WithScene::Yes);
     if (!display->Setup() || !scene3D->Create()) return FailRun("the 3D scene could not be set up");
 
     std::vector<std::unique_ptr<Object3D>> objects;
