@@ -12,13 +12,20 @@
 
 namespace {
 
-class Race2Playtest : public racefix::PlaytestTest {};
+class Race2Playtest : public racefix::PlaytestTest {
+protected:
+    // Course 2 a flat square of 15 units, cars 1 and 2 boxes.
+    static void WriteCourse2WithCars1And2() {
+        race2fix::WriteColouredMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f,
+                                    0.2f);
+        racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
+        racefix::WriteXMesh(kCarModels[0], racefix::CarBox());
+        racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
+    }
+};
 
 TEST_F(Race2Playtest, Race2RunsOneRaceAndTheProgramEndsAfterIt) {
-    race2fix::WriteColouredMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
-    racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
-    racefix::WriteXMesh(kCarModels[0], racefix::CarBox());
-    racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
+    WriteCourse2WithCars1And2();
     // Pass p releases game frame p + 2; race frame k is game frame 29 + k. Both
     // drive from the first race frame; "A" read after race frame 40 ends the race.
     std::ofstream("script.txt") << "28 +SPACE\n28 +Z\n28 +1\n68 +A\n";
@@ -65,10 +72,7 @@ TEST_F(Race2Playtest, Race2RunsOneRaceAndTheProgramEndsAfterIt) {
 // The one-keyboard race recorded with --record plays back with --replay2 as the
 // very same race, step for step, and the record holds both cars' inputs.
 TEST_F(Race2Playtest, RecordOfTheOneKeyboardRacePlaysBackAsTheSameRace) {
-    race2fix::WriteColouredMesh(kCourseTrackModels[1], racefix::Rectangle(-7.5f, -7.5f, 7.5f, 7.5f), 0.2f, 0.4f, 0.2f);
-    racefix::WriteXMesh(kCourseSceneryModels[1], racefix::CarBox());
-    racefix::WriteXMesh(kCarModels[0], racefix::CarBox());
-    racefix::WriteXMesh(kCarModels[1], racefix::CarBox());
+    WriteCourse2WithCars1And2();
     // Player 2 swerves left into player 1's car, then both drive on; "A" ends it.
     std::ofstream("script.txt") << "28 +SPACE\n28 +Z\n28 +1\n34 -1\n40 +RIGHT\n44 -RIGHT\n48 +X\n90 +A\n";
     ASSERT_EQ(Run(dir, "--frames 400 --race2 2,1,2 --script script.txt --trace raced.txt --record two.txt"), 0)
