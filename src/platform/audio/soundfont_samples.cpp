@@ -71,10 +71,23 @@ bool ReadAt(int fd, int64_t at, void* to, size_t n) {
     return true;
 }
 
+// A regular file only: opened without waiting (a FIFO put in the font's place
+// would block the open for ever), then checked.
+int OpenRegular(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // ---- the file callbacks of the loader ----
 
 void* CallbackOpen(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegular(path);
     if (fd < 0) return nullptr;
     return new OpenFile{fd, path, 0};
 }
@@ -220,7 +233,7 @@ void ReleaseFreshSamples(const std::string& path) {
     std::lock_guard<std::mutex> g(lock);
     if (!font.fresh || font.path != path) return;
     font.fresh = false;
-    font.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    font.fd = OpenRegular(path.c_str());
     if (font.fd < 0 || !IndexFont(font.fd)) return;
     const int64_t page = sysconf(_SC_PAGESIZE);
     const auto base = reinterpret_cast<uintptr_t>(font.buffer);
