@@ -4,8 +4,12 @@
 // the queue, and every 20th frame the state hash of both cars and its check.
 // The peer's messages are there before each frame (an in-memory link), so no
 // frame waits. A second measurement adds the session transport's send (ENet on
-// loopback) of one step message, the part of the cost that leaves the process.
+// loopback) of one step message, the part of the cost that leaves the process,
+// as a reliable message and as the race's unsequenced datagram; and the MAC's
+// own cost per datagram, sealing and checking.
 #include <benchmark/benchmark.h>
+
+#include <sodium.h>
 
 #include <memory>
 
@@ -16,6 +20,7 @@
 #include "support/net_race_pipe.h"
 #include "net/net_session.h"
 #include "platform/net/session_transport.h"
+#include "platform/net/wire.h"
 #include "race_bench_bed.h"
 
 namespace {
@@ -107,6 +112,84 @@ void BM_NetRaceTransportSend(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NetRaceTransportSend);
+
+// One step datagram through the transport, as the race sends it: unsequenced,
+// sealed with its sequence number and MAC.
+void BM_NetRaceTransportSendDatagram(benchmark::State& state) {
+    plat::net::TransportSettings settings;
+    settings.sessionPort = 0;
+    settings.discoveryPort = 0;
+    plat::net::SetTransportSettings(settings);
+    auto hostSide = plat::net::Transport::Create();
+    plat::net::ConnectionData local;
+    local.kind = plat::net::ServiceKind::ThisComputer;
+    plat::net::SessionDesc desc;
+    desc.application = NetSession::kApplicationId;
+    desc.maxPlayers = 2;
+    if (!hostSide || !hostSide->InitializeConnection(local) || !hostSide->Open(desc, plat::net::OpenMode::Create)) {
+        state.SkipWithError("cannot host");
+        return;
+    }
+    auto member = plat::net::Transport::Create();
+    if (!member->OpenAt(hostSide->HostAddress(), NetSession::kApplicationId)) {
+        state.SkipWithError("cannot join");
+        return;
+    }
+    netrace::Message m;
+    m.kind = netrace::Kind::Step;
+    m.race = 1;
+    m.flags = {1, 5, 9};
+    std::vector<uint8_t> drained;
+    for (auto _ : state) {
+        ++m.step;
+        member->SendGameDatagram(netrace::Encode(m));
+        state.PauseTiming();
+        while (hostSide->ReceiveGameData(drained)) {
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NetRaceTransportSendDatagram);
+
+// The MAC's own cost per datagram: a step datagram of three steps sealed
+// (sequence number and crypto_auth), and checked on arrival.
+std::vector<uint8_t> StepPayload() {
+    netrace::Message m;
+    m.kind = netrace::Kind::Step;
+    m.race = 0x80010001u;
+    m.step = 1234;
+    m.flags = {1, 5, 9};
+    m.ack = 1230;
+    return netrace::Encode(m);
+}
+
+void BM_NetDatagramSeal(benchmark::State& state) {
+    namespace wire = plat::net::wire;
+    const std::vector<uint8_t> payload = StepPayload();
+    wire::SessionKey key{};
+    randombytes_buf(key.data(), key.size());
+    uint64_t sequence = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> sealed = wire::EncodeGameData(payload, wire::kChannelDatagram, ++sequence, key);
+        benchmark::DoNotOptimize(sealed.data());
+    }
+}
+BENCHMARK(BM_NetDatagramSeal);
+
+void BM_NetDatagramCheck(benchmark::State& state) {
+    namespace wire = plat::net::wire;
+    wire::SessionKey key{};
+    randombytes_buf(key.data(), key.size());
+    const std::vector<uint8_t> sealed = wire::EncodeGameData(StepPayload(), wire::kChannelDatagram, 7, key);
+    for (auto _ : state) {
+        wire::Message m;
+        std::string why;
+        const bool ok = wire::Decode(sealed.data(), sealed.size(), m, why) &&
+                        wire::GameDataAuthentic(sealed.data(), sealed.size(), key);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_NetDatagramCheck);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // session (see net_race.h).
 #include "net/net_race.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -329,7 +330,7 @@ public:
         jitterMs = r.jitterMs;
         return true;
     }
-    void Drop() override { transport.DropMembers(); }
+    void Drop() override { transport.DropMembers(member); }
 
 private:
     plat::net::Transport& transport;
@@ -604,6 +605,7 @@ void Session::BeginRace() {
     raceId = (hostSerial << 16) ^ (guestSerial & 0xFFFF) ^ 0x80000000u;
     peerReadyHeld = false;
     inRace = true;
+    longWaits = longestWaitMs = 0;
     peerLeft = false;
     queue = std::make_unique<InputQueue>(agreedDelay);
     unacked.clear();
@@ -644,6 +646,9 @@ Outcome Session::NextStep(uint8_t& player1, uint8_t& player2, const std::functio
         if (whileWaiting) whileWaiting(static_cast<uint32_t>(now - start));
         std::this_thread::sleep_for(std::chrono::milliseconds(spins < 50 ? 0 : 1));
     }
+    const uint32_t waited = static_cast<uint32_t>(NowMs() - start);
+    if (waited > static_cast<uint32_t>(kStepMs)) ++longWaits;
+    longestWaitMs = std::max(longestWaitMs, waited);
     uint8_t mine = 0, theirs = 0;
     queue->Pop(mine, theirs);
     player1 = host ? mine : theirs;

@@ -211,6 +211,10 @@ public:
     int InputDelay() const { return agreedDelay; }
     uint32_t RoundTripMs() const { return roundTripMs; }
     uint32_t JitterMs() const { return jitterMs; }
+    // Steps of the race that waited longer than one frame for the other side's
+    // flags, and the longest wait (ms).
+    uint32_t LongWaits() const { return longWaits; }
+    uint32_t LongestWaitMs() const { return longestWaitMs; }
 
     // Takes what waits on the link; not Ok when the race or session is over.
     Outcome Poll();
@@ -245,6 +249,7 @@ private:
     std::unique_ptr<InputQueue> queue;
     std::map<uint32_t, uint8_t> unacked;  // our flags the peer has not acknowledged
     uint64_t lastSentMs = 0;
+    uint32_t longWaits = 0, longestWaitMs = 0;
     std::map<uint32_t, uint64_t> myChecks, peerChecks;
     bool peerLeft = false;
     ByeReason peerReason = ByeReason::Left;

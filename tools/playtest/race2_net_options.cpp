@@ -167,6 +167,8 @@ std::string RaceOnce(int course, int car1, int car2) {
         for (const NetStepHook& h : hooks) h(one, two, step);
     };
     o = RunNetTwoPlayerRace(session, music, course, car1, car2, net.recordFile, message, hook);
+    std::fprintf(stderr, "playtest: race steps that waited longer than a frame: %u (longest %u ms)\n",
+                 session.LongWaits(), session.LongestWaitMs());
     if (o != netrace::Outcome::Ok && !quitRequested.load()) return message + " (" + session.Why() + ")";
     return {};
 }
@@ -192,6 +194,12 @@ void RunNetRace(int course, int car1, int car2) {
         }
         previous = netSession.dp->Member();
         const std::string ended = RaceOnce(course, car1, car2);
+        // Each guest races once and then leaves; one whose goodbye was lost on
+        // the way is let go after a while, so that its place is free for the next.
+        const uint32_t member = previous;  // the guest of this race, not one come since
+        for (int n = 0; n < 500 && !netSession.dp->PeerGone(member); ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        netSession.dp->DropMembers(member);
         if (ended.empty()) ++completed;
         else failure = ended;
         if (net.races > 1)

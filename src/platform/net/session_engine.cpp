@@ -625,7 +625,10 @@ void SessionEngine::HandleMemberPacket(const wire::Message& m) {
         if (joinAnswered) break;
         NetLog(m.reason == kRefusedFull ? "the host refused the join: the session is full"
                                         : "the host refused the join");
-        joinAnswered = refused = true;
+        // A full session may have room soon (a member that left without its
+        // goodbye is let go when ENet gives up on it): that one is tried again.
+        joinAnswered = true;
+        refused = m.reason != kRefusedFull;
         return;
     case wire::Type::CreatePlayerReply:
     case wire::Type::PlayerListReply: {
@@ -850,11 +853,15 @@ bool SessionEngine::PeerGone(uint32_t member) const {
     return true;
 }
 
-void SessionEngine::DropMembers() {
+void SessionEngine::DropMembers(uint32_t member) {
     if (!hosting) return;
     std::lock_guard<std::mutex> g(lock);
     for (auto it = peers.begin(); it != peers.end();) {
         ENetPeer* peer = it->first;
+        if (member != 0 && it->second.member != member) {
+            ++it;
+            continue;
+        }
         // Its players go with it, as when it leaves by itself.
         for (auto o = owner.begin(); o != owner.end();) {
             if (o->second == peer) {

@@ -79,7 +79,7 @@ public:
     uint32_t Member() const;
     bool PeerGone(uint32_t member) const;
     bool PeerSilent() const { return silent.load(); }
-    void DropMembers();
+    void DropMembers(uint32_t member);
     bool MeasureRoundTrip(int samples, uint32_t timeoutMs, Transport::RoundTrip& out);
     uint64_t Forged() const { return forged.load(); }
     uint64_t Replayed() const { return replayed.load(); }

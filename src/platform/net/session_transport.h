@@ -67,7 +67,10 @@ struct TransportSettings {
     // three tries at a lossy link before the member starts over.
     uint32_t connectTimeoutMs = 4000;
     uint32_t replyTimeoutMs = 2000;  // a request to the host of a joined session
-    int joinAttempts = 4;            // a join without an answer is tried again, so often
+    // A join without an answer, or refused as full, is tried again, so often:
+    // together longer than peerTimeoutMs beyond the limit, so that a member
+    // gone without its goodbye has been let go by the last try.
+    int joinAttempts = 5;
     // How long the host keeps a connect whose handshake has not completed: room
     // for ENet's resends of its answer over a link that loses one datagram in five.
     uint32_t halfOpenMs = 6000;
@@ -154,9 +157,9 @@ public:
     bool PeerGone(uint32_t member = 0) const;
     // It went without a goodbye: its link went silent beyond ENet's limit.
     bool PeerSilent() const;
-    // Host: lets go of every member (one whose link failed), so that a guest may
-    // join again at once.
-    void DropMembers();
+    // Host: lets go of the member with that number (0: every member), one whose
+    // link failed, so that a guest may join again at once.
+    void DropMembers(uint32_t member = 0);
     // Host: measures the round trip to the current member with up to samples
     // small datagrams, answered by the member's service thread, within
     // timeoutMs. False when no answer came; else the mean and the largest

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/language.h"
@@ -279,10 +280,16 @@ bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application,
     const int attempts = settings.joinAttempts < 1 ? 1 : settings.joinAttempts;
     for (int n = 1; n <= attempts && !session; ++n) {
         if (attempt) attempt(n, attempts);
+        const auto started = std::chrono::steady_clock::now();
         bool refused = false;
         session = SessionEngine::Join(where, settings, at, d, &refused);
         if (refused) break;
-        if (!session && n < attempts) NetLog("trying again to join " + hostAndPort);
+        if (!session && n < attempts) {
+            NetLog("trying again to join " + hostAndPort);
+            // An answer of "full" comes at once: the tries still spread over
+            // attempts x connectTimeoutMs.
+            std::this_thread::sleep_until(started + std::chrono::milliseconds(settings.connectTimeoutMs));
+        }
     }
     return session != nullptr;
 }
@@ -305,8 +312,8 @@ bool Transport::PeerGone(uint32_t member) const { return !session || session->Pe
 
 bool Transport::PeerSilent() const { return session && session->PeerSilent(); }
 
-void Transport::DropMembers() {
-    if (session) session->DropMembers();
+void Transport::DropMembers(uint32_t member) {
+    if (session) session->DropMembers(member);
 }
 
 uint64_t Transport::ForgedDropped() const { return session ? session->Forged() : 0; }
