@@ -55,7 +55,7 @@ void BM_NetRaceLockstepFrame(benchmark::State& state) {
         // The peer's frame (not measured): its step for the host to take.
         state.PauseTiming();
         guest.SendLocal(flags);
-        pipe->toGuest.clear();
+        guest.Poll();  // it takes the host's steps, and with them their acknowledgement
         state.ResumeTiming();
 
         car1.controls = CarControls{.throttle = (flags & 1) != 0, .left = (flags & 4) != 0};
