@@ -76,14 +76,14 @@ void BM_NetRaceLockstepFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NetRaceLockstepFrame);
 
-// One step message through the transport: a host on loopback and a member
-// joined by address; the member sends, the host's service thread takes it.
-void BM_NetRaceTransportSend(benchmark::State& state) {
+// A session hosted on loopback and a member joined to it by address.
+bool HostAndMember(benchmark::State& state, std::unique_ptr<plat::net::Transport>& hostSide,
+                   std::unique_ptr<plat::net::Transport>& member) {
     plat::net::TransportSettings settings;
     settings.sessionPort = 0;
     settings.discoveryPort = 0;
     plat::net::SetTransportSettings(settings);
-    auto hostSide = plat::net::Transport::Create();
+    hostSide = plat::net::Transport::Create();
     plat::net::ConnectionData local;
     local.kind = plat::net::ServiceKind::ThisComputer;
     plat::net::SessionDesc desc;
@@ -91,13 +91,21 @@ void BM_NetRaceTransportSend(benchmark::State& state) {
     desc.maxPlayers = 2;
     if (!hostSide || !hostSide->InitializeConnection(local) || !hostSide->Open(desc, plat::net::OpenMode::Create)) {
         state.SkipWithError("cannot host");
-        return;
+        return false;
     }
-    auto member = plat::net::Transport::Create();
+    member = plat::net::Transport::Create();
     if (!member->OpenAt(hostSide->HostAddress(), NetSession::kApplicationId)) {
         state.SkipWithError("cannot join");
-        return;
+        return false;
     }
+    return true;
+}
+
+// One step message through the transport: a host on loopback and a member
+// joined by address; the member sends, the host's service thread takes it.
+void BM_NetRaceTransportSend(benchmark::State& state) {
+    std::unique_ptr<plat::net::Transport> hostSide, member;
+    if (!HostAndMember(state, hostSide, member)) return;
     netrace::Message m;
     m.kind = netrace::Kind::Step;
     m.race = 1;
@@ -116,25 +124,8 @@ BENCHMARK(BM_NetRaceTransportSend);
 // One step datagram through the transport, as the race sends it: unsequenced,
 // sealed with its sequence number and MAC.
 void BM_NetRaceTransportSendDatagram(benchmark::State& state) {
-    plat::net::TransportSettings settings;
-    settings.sessionPort = 0;
-    settings.discoveryPort = 0;
-    plat::net::SetTransportSettings(settings);
-    auto hostSide = plat::net::Transport::Create();
-    plat::net::ConnectionData local;
-    local.kind = plat::net::ServiceKind::ThisComputer;
-    plat::net::SessionDesc desc;
-    desc.application = NetSession::kApplicationId;
-    desc.maxPlayers = 2;
-    if (!hostSide || !hostSide->InitializeConnection(local) || !hostSide->Open(desc, plat::net::OpenMode::Create)) {
-        state.SkipWithError("cannot host");
-        return;
-    }
-    auto member = plat::net::Transport::Create();
-    if (!member->OpenAt(hostSide->HostAddress(), NetSession::kApplicationId)) {
-        state.SkipWithError("cannot join");
-        return;
-    }
+    std::unique_ptr<plat::net::Transport> hostSide, member;
+    if (!HostAndMember(state, hostSide, member)) return;
     netrace::Message m;
     m.kind = netrace::Kind::Step;
     m.race = 1;

@@ -500,17 +500,7 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
             if (it == peers.end()) break;
             const bool wasAdmitted = it->second.admitted;
             peers.erase(it);
-            // The members' players go with them.
-            for (auto o = owner.begin(); o != owner.end();) {
-                if (o->second == e.peer) {
-                    players.erase(std::remove_if(players.begin(), players.end(),
-                                                 [&](const PlayerInfo& p) { return p.id == o->first; }),
-                                  players.end());
-                    o = owner.erase(o);
-                } else {
-                    ++o;
-                }
-            }
+            RemovePlayersOf(e.peer);
             if (wasAdmitted) silent.store(e.data != wire::kGoodbye);
             NetLog("member " + from + (e.data == wire::kGoodbye ? " left the session" : " went silent and was let go"));
         } else if (e.peer == server) {
@@ -853,6 +843,20 @@ bool SessionEngine::PeerGone(uint32_t member) const {
     return true;
 }
 
+void SessionEngine::RemovePlayersOf(ENetPeer* peer) {
+    // A member's players go with it.
+    for (auto o = owner.begin(); o != owner.end();) {
+        if (o->second == peer) {
+            players.erase(std::remove_if(players.begin(), players.end(),
+                                         [&](const PlayerInfo& p) { return p.id == o->first; }),
+                          players.end());
+            o = owner.erase(o);
+        } else {
+            ++o;
+        }
+    }
+}
+
 void SessionEngine::DropMembers(uint32_t member) {
     if (!hosting) return;
     std::lock_guard<std::mutex> g(lock);
@@ -862,17 +866,7 @@ void SessionEngine::DropMembers(uint32_t member) {
             ++it;
             continue;
         }
-        // Its players go with it, as when it leaves by itself.
-        for (auto o = owner.begin(); o != owner.end();) {
-            if (o->second == peer) {
-                players.erase(std::remove_if(players.begin(), players.end(),
-                                             [&](const PlayerInfo& p) { return p.id == o->first; }),
-                              players.end());
-                o = owner.erase(o);
-            } else {
-                ++o;
-            }
-        }
+        RemovePlayersOf(peer);  // as when it leaves by itself
         NetLog("let go of member " + AddressText(peer->address));
         enet_peer_disconnect_now(peer, 0);
         it = peers.erase(it);

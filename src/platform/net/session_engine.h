@@ -125,6 +125,7 @@ private:
     void Housekeeping();
     void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool datagram = false);
     void Configure(ENetPeer* peer);
+    void RemovePlayersOf(ENetPeer* peer);  // lock held
     void Deliver(uint32_t member, const std::vector<uint8_t>& payload, const std::string& from);
     // Whether a game data packet is authentic, on its channel, and no replay;
     // counts and logs it otherwise.
