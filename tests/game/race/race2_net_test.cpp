@@ -301,7 +301,9 @@ TEST_F(NetRace, AnOutageWithinTheLimitIsWaitedOutAndTheRaceGoesOnAlikeOnBothSide
 }
 
 TEST_F(NetRace, AnOutageBeyondTheLimitEndsBothWithTheConnectionLost) {
-    const auto [host, guest] = Race("", "--net-partition 50:12000");
+    // Beyond the limit in force: a slow build's races get a limit as many times
+    // longer as its time scale, and so does this outage.
+    const auto [host, guest] = Race("", "--net-partition 50:" + std::to_string(12000 * TestTimeScale()));
     EXPECT_EQ(host, 4) << Said("host");
     EXPECT_EQ(guest, 4) << Said("guest");
     for (const char* side : {"host", "guest"}) {
