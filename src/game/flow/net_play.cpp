@@ -28,6 +28,17 @@
 
 namespace {
 
+// What was agreed with one guest lives as long as that guest's connection: a
+// new guest, or the same one joined again, starts afresh. (Outside the state
+// below: a class with member initializers nested in another is not yet default
+// constructible inside it, and some compilers then refuse optional's emplace.)
+struct NetPartner {
+    uint32_t member = 0;  // the transport's number of the guest (a guest: 1)
+    std::unique_ptr<netrace::Session> session;
+    bool agreed = false;
+    std::string refusal;  // the agreement's message once it failed
+};
+
 // The networked play of this run. The request and hosting are written on the
 // main thread before the game thread starts (the command line, GameStart), which
 // orders them before the game thread's reads; the rest is the game thread's.
@@ -39,14 +50,7 @@ struct NetPlayState {
     bool active = false;  // a session was opened at start: mode 4 races over it
     bool hosting = false;
     std::string hostAddress;  // guest: where to join again after the link failed
-    // What was agreed with one guest lives as long as that guest's connection:
-    // a new guest, or the same one joined again, starts afresh.
-    struct Partner {
-        uint32_t member = 0;  // the transport's number of the guest (a guest: 1)
-        std::unique_ptr<netrace::Session> session;
-        bool agreed = false;
-        std::string refusal;  // the agreement's message once it failed
-    };
+    using Partner = NetPartner;
     std::optional<Partner> partner;
 } netPlay;
 
