@@ -10,7 +10,7 @@
 
 #include "platform/core/seam.h"
 #include "platform/headless/headless_local.h"
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace plat {
 namespace {

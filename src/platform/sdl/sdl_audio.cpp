@@ -15,7 +15,7 @@
 #include "platform/audio/audio_local.h"
 #include "platform/audio/mix_ahead.h"
 #include "platform/backend.h"
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace plat::core {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/core/core_local.h"
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace plat::core {
 namespace {
@@ -20,7 +20,7 @@ int OnXIoError(void*) { DisplayConnectionLost(); }
 
 }  // namespace
 
-void InstallDisplayLossHook() {
+void SdlBackend::InstallDisplayLossHook() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);

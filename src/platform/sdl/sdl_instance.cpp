@@ -10,15 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace plat::core {
-namespace {
-int instanceSocket = -1;  // held open for the life of the process
-}  // namespace
-
 bool SdlBackend::AnotherInstanceRunning(const char* className) {
-    if (instanceSocket >= 0) return false;  // this process already holds the name
+    if (instanceSocket_ >= 0) return false;  // this process already holds the name
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;  // cannot tell: let the game run
     sockaddr_un addr{};
@@ -30,7 +26,7 @@ bool SdlBackend::AnotherInstanceRunning(const char* className) {
     size_t nameLen = std::strlen(addr.sun_path + 1);
     socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nameLen);
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
-        instanceSocket = fd;
+        instanceSocket_ = fd;
         return false;
     }
     int err = errno;

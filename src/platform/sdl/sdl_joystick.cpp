@@ -20,21 +20,12 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/files.h"
 #include "platform/input.h"
 
 namespace plat::core {
 namespace {
-
-struct Slot {
-    SDL_JoystickID instance = -1;
-    SDL_Joystick* joystick = nullptr;
-    SDL_GameController* pad = nullptr;  // when read by meaning
-};
-std::array<Slot, 8> slots;
-std::vector<SDL_JoystickID> unopenable;  // tried once; not tried again every frame
-bool scanned = false;
 
 // Modern sticks rest near, not at, the centre: a reading within this distance of
 // the centre counts as exactly centred, so that the game's thresholds (which lie
@@ -46,52 +37,6 @@ constexpr int kTriggerPressed = 8192;
 uint32_t AxisTo16(int v) {
     if (v > -kDeadZone && v < kDeadZone) return 0x7FFF;
     return static_cast<uint32_t>(v + 32768);
-}
-
-void CloseSlot(Slot& s) {
-    if (s.pad) SDL_GameControllerClose(s.pad);
-    else if (s.joystick) SDL_JoystickClose(s.joystick);
-    s = Slot{};
-}
-
-bool Known(SDL_JoystickID id) {
-    for (const Slot& s : slots)
-        if (s.joystick != nullptr && s.instance == id) return true;
-    for (SDL_JoystickID u : unopenable)
-        if (u == id) return true;
-    return false;
-}
-
-// Frees the numbers of devices that have gone and gives arrivals the lowest free ones.
-void ScanDevices() {
-    scanned = true;
-    SDL_JoystickUpdate();  // arrivals, removals and fresh states, with or without a window
-    for (Slot& s : slots)
-        if (s.joystick != nullptr && !SDL_JoystickGetAttached(s.joystick)) CloseSlot(s);
-    const int n = SDL_NumJoysticks();
-    for (int i = 0; i < n; ++i) {
-        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        if (id < 0 || Known(id)) continue;
-        Slot* slot = nullptr;
-        for (Slot& s : slots) {
-            if (s.joystick == nullptr) {
-                slot = &s;
-                break;
-            }
-        }
-        if (slot == nullptr) return;  // eight in use
-        if (SDL_IsGameController(i)) {
-            slot->pad = SDL_GameControllerOpen(i);
-            if (slot->pad) slot->joystick = SDL_GameControllerGetJoystick(slot->pad);
-        }
-        if (slot->joystick == nullptr) slot->joystick = SDL_JoystickOpen(i);
-        if (slot->joystick == nullptr) {
-            *slot = Slot{};
-            unopenable.push_back(id);
-            continue;
-        }
-        slot->instance = id;
-    }
 }
 
 void ReadByMeaning(SDL_GameController* pad, JoystickReading& r, bool& up, bool& down, bool& left, bool& right) {
@@ -138,12 +83,58 @@ void ReadRaw(SDL_Joystick* joystick, JoystickReading& r, bool& up, bool& down, b
 
 }  // namespace
 
+void SdlBackend::CloseSlot(JoystickSlot& s) {
+    if (s.pad) SDL_GameControllerClose(s.pad);
+    else if (s.joystick) SDL_JoystickClose(s.joystick);
+    s = JoystickSlot{};
+}
+
+bool SdlBackend::KnownJoystick(SDL_JoystickID id) const {
+    for (const JoystickSlot& s : slots_)
+        if (s.joystick != nullptr && s.instance == id) return true;
+    for (SDL_JoystickID u : unopenable_)
+        if (u == id) return true;
+    return false;
+}
+
+// Frees the numbers of devices that have gone and gives arrivals the lowest free ones.
+void SdlBackend::ScanJoysticks() {
+    scanned_ = true;
+    SDL_JoystickUpdate();  // arrivals, removals and fresh states, with or without a window
+    for (JoystickSlot& s : slots_)
+        if (s.joystick != nullptr && !SDL_JoystickGetAttached(s.joystick)) CloseSlot(s);
+    const int n = SDL_NumJoysticks();
+    for (int i = 0; i < n; ++i) {
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        if (id < 0 || KnownJoystick(id)) continue;
+        JoystickSlot* slot = nullptr;
+        for (JoystickSlot& s : slots_) {
+            if (s.joystick == nullptr) {
+                slot = &s;
+                break;
+            }
+        }
+        if (slot == nullptr) return;  // eight in use
+        if (SDL_IsGameController(i)) {
+            slot->pad = SDL_GameControllerOpen(i);
+            if (slot->pad) slot->joystick = SDL_GameControllerGetJoystick(slot->pad);
+        }
+        if (slot->joystick == nullptr) slot->joystick = SDL_JoystickOpen(i);
+        if (slot->joystick == nullptr) {
+            *slot = JoystickSlot{};
+            unopenable_.push_back(id);
+            continue;
+        }
+        slot->instance = id;
+    }
+}
+
 namespace {
 // Several times the mappings of every pad SDL's community list knows for Linux.
 constexpr size_t kMaxPlayerMappings = 10000;
 }  // namespace
 
-int SdlLoadPlayerMappings() {
+int SdlBackend::LoadPlayerMappings() {
     const std::string folder = UserFolderPath(UserFolder::Config);
     if (folder.empty()) return 0;
     const std::string path = folder + "/gamecontrollerdb.txt";
@@ -167,37 +158,37 @@ int SdlLoadPlayerMappings() {
     return added < 0 ? 0 : added;
 }
 
-bool SdlStartJoysticks() {
+bool SdlBackend::StartJoysticks() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return true;
     // Face buttons by their place (south, east, ...), also on pads whose letters
     // stand elsewhere, so that confirm is always the bottom button.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
-    SdlLoadPlayerMappings();
+    LoadPlayerMappings();
     return true;
 }
 
-int SdlJoystickDeviceCount() {
-    if (!SdlStartJoysticks()) return 0;
-    ScanDevices();
+int SdlBackend::JoystickDeviceCount() {
+    if (!StartJoysticks()) return 0;
+    ScanJoysticks();
     const int n = SDL_NumJoysticks();
     return n < 0 ? 0 : n;
 }
 
-bool SdlJoystickPresent(int id) {
-    if (id < 0 || id > 7 || !SdlStartJoysticks()) return false;
-    if (!scanned) ScanDevices();
+bool SdlBackend::JoystickPresent(int id) {
+    if (id < 0 || id > 7 || !StartJoysticks()) return false;
+    if (!scanned_) ScanJoysticks();
     JoystickReading r;
-    return SdlReadJoystick(id, r);
+    return ReadJoystick(id, r);
 }
 
-void SdlRefreshJoysticks() {
-    if (SDL_WasInit(SDL_INIT_JOYSTICK)) ScanDevices();
+void SdlBackend::RefreshJoysticks() {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK)) ScanJoysticks();
 }
 
-bool SdlReadJoystick(int id, JoystickReading& out) {
+bool SdlBackend::ReadJoystick(int id, JoystickReading& out) {
     if (id < 0 || id > 7) return false;
-    const Slot& s = slots[id];
+    const JoystickSlot& s = slots_[id];
     if (!s.joystick || !SDL_JoystickGetAttached(s.joystick)) return false;
     JoystickReading r;
     bool up = false, down = false, left = false, right = false;
@@ -211,12 +202,12 @@ bool SdlReadJoystick(int id, JoystickReading& out) {
     return true;
 }
 
-bool SdlJoystickReadByMeaning(int id) { return id >= 0 && id <= 7 && slots[id].pad != nullptr; }
+bool SdlBackend::JoystickReadByMeaning(int id) { return id >= 0 && id <= 7 && slots_[id].pad != nullptr; }
 
-void SdlCloseJoysticks() {
-    for (Slot& s : slots) CloseSlot(s);
-    unopenable.clear();
-    scanned = false;
+void SdlBackend::CloseJoysticks() {
+    for (JoystickSlot& s : slots_) CloseSlot(s);
+    unopenable_.clear();
+    scanned_ = false;
 }
 
 }  // namespace plat::core

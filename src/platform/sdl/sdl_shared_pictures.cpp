@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/surface.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_XSHM)

@@ -34,49 +34,15 @@
 #include "platform/core/core_local.h"
 #include "platform/language.h"
 #include "platform/sdl/present_path.h"
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/messages.h"
 #include "platform/presentation.h"
 #include "platform/surface.h"
 #include "platform/vkeys.h"
 
 namespace plat::core {
-namespace {
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;  // null on the window-surface path
-bool rendererIsGl = false;
-SDL_Texture* texture = nullptr;
-SDL_Texture* sharpTarget = nullptr;  // renderer path, sharp: the picture enlarged k times
-int sharpTargetW = 0, sharpTargetH = 0;
-int textureW = 0, textureH = 0;
-uint32_t textureFormat = 0;
-int clientW = 640, clientH = 480;
-Uint32 wakeEvent = static_cast<Uint32>(-1);
-std::mutex wakeLock;  // wakeEvent is registered on the main thread, read by others
-
-// Window-surface path: the last picture (kept for redraws on expose): a 32-bit
-// 0RGB picture as it was handed over, nobody writes it any more; a 16-bit one
-// converted to 32 bits. lastPixels is null while there is none.
-std::shared_ptr<const Surface> lastShown;
-std::vector<uint32_t> lastConverted;
-const uint32_t* lastPixels = nullptr;
-int lastW = 0, lastH = 0, lastPitch = 0;  // pitch in pixels
-PictureScaler scaler;
-std::vector<uint32_t> scaled;
-
-// The window's drawable size as the display server has it, refreshed on window
-// events; and where the picture went in it (for mouse positions).
-int realW = 640, realH = 480;
-bool realSizeStale = true;
-// The same size for other threads (the game thread's display follows it).
-std::atomic<int> outputW{640}, outputH{480};
-std::atomic<int> refreshRate{60};
-bool resizable = false;
-Rect shownRect{0, 0, 640, 480};
-int pictureW = 640, pictureH = 480;
-
-bool EnsureVideo() {
+bool SdlBackend::EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // The game draws its own pointer-free screens; a screen saver must not start
     // while it runs (SDL disables it by default with video).
@@ -105,6 +71,7 @@ bool EnsureVideo() {
     return true;
 }
 
+namespace {
 uint32_t SdlFormatOf(PixelFormat f) {
     switch (f) {
     case PixelFormat::Rgb565: return SDL_PIXELFORMAT_RGB565;
@@ -112,14 +79,15 @@ uint32_t SdlFormatOf(PixelFormat f) {
     default: return SDL_PIXELFORMAT_RGB888;  // 32-bit XRGB
     }
 }
+}  // namespace
 
-void RefreshRealSize() {
-    if (!window) return;
+void SdlBackend::RefreshRealSize() {
+    if (!window_) return;
     int w = 0, h = 0;
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
         XWindowAttributes a;
         if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) {
             w = a.width;
@@ -128,103 +96,103 @@ void RefreshRealSize() {
     }
 #endif
     if (w <= 0 || h <= 0) {
-        if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
-        else SDL_GetWindowSizeInPixels(window, &w, &h);
+        if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+        else SDL_GetWindowSizeInPixels(window_, &w, &h);
     }
     if (w > 0 && h > 0) {
-        realW = w;
-        realH = h;
-        outputW.store(w);
-        outputH.store(h);
+        realW_ = w;
+        realH_ = h;
+        outputW_.store(w);
+        outputH_.store(h);
     }
     SDL_DisplayMode mode;
-    const int index = SDL_GetWindowDisplayIndex(window);
+    const int index = SDL_GetWindowDisplayIndex(window_);
     if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
-        refreshRate.store(mode.refresh_rate);
-    realSizeStale = false;
+        refreshRate_.store(mode.refresh_rate);
+    realSizeStale_ = false;
 }
 
-void NoteLayout(const Rect& r, int picW, int picH) {
-    shownRect = r;
-    pictureW = picW;
-    pictureH = picH;
+void SdlBackend::NoteLayout(const Rect& r, int picW, int picH) {
+    shownRect_ = r;
+    pictureW_ = picW;
+    pictureH_ = picH;
 }
 
 // Renderer path: the texture into the real drawable, scaled by the GPU.
-void RenderTexture() {
-    if (!renderer) return;
-    if (realSizeStale) RefreshRealSize();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (texture) {
-        int outW = realW, outH = realH;
-        SDL_GetRendererOutputSize(renderer, &outW, &outH);
+void SdlBackend::RenderTexture() {
+    if (!renderer_) return;
+    if (realSizeStale_) RefreshRealSize();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) {
+        int outW = realW_, outH = realH_;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
         const ScaleMode mode = CurrentScaleMode();
-        const PictureLayout l = FitPicture(textureW, textureH, std::min(realW, outW), std::min(realH, outH), mode);
-        NoteLayout(l.dst, textureW, textureH);
+        const PictureLayout l = FitPicture(textureW_, textureH_, std::min(realW_, outW), std::min(realH_, outH), mode);
+        NoteLayout(l.dst, textureW_, textureH_);
         SDL_Rect d{l.dst.left, l.dst.top, l.dst.right - l.dst.left, l.dst.bottom - l.dst.top};
         // GL counts from the bottom: when SDL takes the drawable for larger than it
         // is, the visible part is the bottom of what SDL draws.
-        if (rendererIsGl && outH > realH) d.y += outH - realH;
-        SDL_Texture* from = texture;
+        if (rendererIsGl_ && outH > realH_) d.y += outH - realH_;
+        SDL_Texture* from = texture_;
         if (mode == ScaleMode::Sharp && l.prescale > 1) {
-            const int tw = textureW * l.prescale, th = textureH * l.prescale;
-            if (!sharpTarget || sharpTargetW != tw || sharpTargetH != th) {
-                if (sharpTarget) SDL_DestroyTexture(sharpTarget);
-                sharpTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, tw, th);
-                sharpTargetW = tw;
-                sharpTargetH = th;
+            const int tw = textureW_ * l.prescale, th = textureH_ * l.prescale;
+            if (!sharpTarget_ || sharpTargetW_ != tw || sharpTargetH_ != th) {
+                if (sharpTarget_) SDL_DestroyTexture(sharpTarget_);
+                sharpTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, tw, th);
+                sharpTargetW_ = tw;
+                sharpTargetH_ = th;
             }
-            if (sharpTarget && SDL_SetRenderTarget(renderer, sharpTarget) == 0) {
-                SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer, nullptr);
-                SDL_SetTextureScaleMode(sharpTarget, SDL_ScaleModeLinear);
-                from = sharpTarget;
+            if (sharpTarget_ && SDL_SetRenderTarget(renderer_, sharpTarget_) == 0) {
+                SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                SDL_SetTextureScaleMode(sharpTarget_, SDL_ScaleModeLinear);
+                from = sharpTarget_;
             }
         }
-        if (from == texture)
-            SDL_SetTextureScaleMode(texture, mode == ScaleMode::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_RenderCopy(renderer, from, nullptr, &d);
+        if (from == texture_)
+            SDL_SetTextureScaleMode(texture_, mode == ScaleMode::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(renderer_, from, nullptr, &d);
     }
-    SDL_RenderPresent(renderer);
+    SDL_RenderPresent(renderer_);
 }
 
 // Window-surface path: the last picture scaled by our own code into the window
 // surface (directly when it is 32-bit, else through a buffer SDL converts).
-void DrawToWindowSurface() {
-    if (renderer || !window) return;
-    if (realSizeStale) RefreshRealSize();
-    SDL_Surface* ws = SDL_GetWindowSurface(window);
+void SdlBackend::DrawToWindowSurface() {
+    if (renderer_ || !window_) return;
+    if (realSizeStale_) RefreshRealSize();
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
     if (!ws) return;
-    const int outW = std::min(realW, ws->w), outH = std::min(realH, ws->h);
+    const int outW = std::min(realW_, ws->w), outH = std::min(realH_, ws->h);
     if (outW <= 0 || outH <= 0) return;
     // A picture at its own size in memory shared with the server goes as it is.
-    if (lastShown && outW == lastW && outH == lastH && PutSharedPicture(lastShown, 0, 0)) {
-        NoteLayout(Rect{0, 0, lastW, lastH}, lastW, lastH);
+    if (lastShown_ && outW == lastW_ && outH == lastH_ && PutSharedPicture(lastShown_, 0, 0)) {
+        NoteLayout(Rect{0, 0, lastW_, lastH_}, lastW_, lastH_);
         return;
     }
     const ScaleMode mode = CurrentScaleMode();
-    if (!lastPixels) {
+    if (!lastPixels_) {
         SDL_FillRect(ws, nullptr, 0);
     } else if (ws->format->format == SDL_PIXELFORMAT_RGB888 || ws->format->format == SDL_PIXELFORMAT_ARGB8888) {
         if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
-        scaler.Scale(lastPixels, lastPitch, lastW, lastH, static_cast<uint32_t*>(ws->pixels), ws->pitch / 4,
+        scaler_.Scale(lastPixels_, lastPitch_, lastW_, lastH_, static_cast<uint32_t*>(ws->pixels), ws->pitch / 4,
                      outW, outH, mode);
         if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
     } else {
-        scaled.resize(static_cast<size_t>(outW) * outH);
-        scaler.Scale(lastPixels, lastPitch, lastW, lastH, scaled.data(), outW, outW, outH, mode);
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(scaled.data(), outW, outH, 32, outW * 4,
+        scaled_.resize(static_cast<size_t>(outW) * outH);
+        scaler_.Scale(lastPixels_, lastPitch_, lastW_, lastH_, scaled_.data(), outW, outW, outH, mode);
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), outW, outH, 32, outW * 4,
                                                                SDL_PIXELFORMAT_RGB888);
         if (from) {
             SDL_BlitSurface(from, nullptr, ws, nullptr);
             SDL_FreeSurface(from);
         }
     }
-    if (lastPixels) NoteLayout(scaler.Layout().dst, lastW, lastH);
+    if (lastPixels_) NoteLayout(scaler_.Layout().dst, lastW_, lastH_);
     const SDL_Rect all{0, 0, outW, outH};
-    SDL_UpdateWindowSurfaceRects(window, &all, 1);
+    SDL_UpdateWindowSurfaceRects(window_, &all, 1);
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
@@ -240,8 +208,8 @@ struct XImagePath {
     unsigned long masks[3] = {0, 0, 0};
     int shifts[3] = {0, 0, 0}, bits[3] = {0, 0, 0};
 };
-XImagePath ximage;
-bool ximageActive = false;
+
+namespace {
 
 void ChannelOf(unsigned long mask, int& shift, int& bits) {
     shift = bits = 0;
@@ -250,77 +218,81 @@ void ChannelOf(unsigned long mask, int& shift, int& bits) {
     while (mask & 1) mask >>= 1, ++bits;
 }
 
-void DropXImage() {
-    if (ximage.image) XDestroyImage(ximage.image);  // frees the pixel buffer too
-    ximage.image = nullptr;
-    ximage.w = ximage.h = 0;
+void DropXImage(XImagePath& x) {
+    if (x.image) XDestroyImage(x.image);  // frees the pixel buffer too
+    x.image = nullptr;
+    x.w = x.h = 0;
 }
 
-bool StartXImagePath() {
+}  // namespace
+
+bool SdlBackend::StartXImagePath() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     XWindowAttributes a;
     if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) || !a.visual) return false;
     if (a.visual->c_class != TrueColor) return false;  // a colour map to manage: not done here
-    ximage.display = info.info.x11.display;
-    ximage.target = info.info.x11.window;
-    ximage.masks[0] = a.visual->red_mask;
-    ximage.masks[1] = a.visual->green_mask;
-    ximage.masks[2] = a.visual->blue_mask;
-    for (int c = 0; c < 3; ++c) ChannelOf(ximage.masks[c], ximage.shifts[c], ximage.bits[c]);
-    ximage.gc = XCreateGC(ximage.display, ximage.target, 0, nullptr);
-    ximageActive = ximage.gc != nullptr;
-    return ximageActive;
+    ximage_ = std::make_unique<XImagePath>();
+    ximage_->display = info.info.x11.display;
+    ximage_->target = info.info.x11.window;
+    ximage_->masks[0] = a.visual->red_mask;
+    ximage_->masks[1] = a.visual->green_mask;
+    ximage_->masks[2] = a.visual->blue_mask;
+    for (int c = 0; c < 3; ++c) ChannelOf(ximage_->masks[c], ximage_->shifts[c], ximage_->bits[c]);
+    ximage_->gc = XCreateGC(ximage_->display, ximage_->target, 0, nullptr);
+    if (!ximage_->gc) ximage_.reset();
+    return ximage_ != nullptr;
 }
 
-void StopXImagePath() {
-    if (!ximageActive) return;
-    DropXImage();
-    XFreeGC(ximage.display, ximage.gc);
-    ximage = XImagePath{};
-    ximageActive = false;
+void SdlBackend::StopXImagePath() {
+    if (!ximage_) return;
+    DropXImage(*ximage_);
+    XFreeGC(ximage_->display, ximage_->gc);
+    ximage_.reset();
 }
 
-void DrawWithXImage() {
-    if (realSizeStale) RefreshRealSize();
-    const int w = realW, h = realH;
-    if (!ximage.image || ximage.w != w || ximage.h != h) {
-        DropXImage();
+void SdlBackend::DrawWithXImage() {
+    if (realSizeStale_) RefreshRealSize();
+    const int w = realW_, h = realH_;
+    if (!ximage_->image || ximage_->w != w || ximage_->h != h) {
+        DropXImage(*ximage_);
         XWindowAttributes a;
-        if (!XGetWindowAttributes(ximage.display, ximage.target, &a)) return;
-        ximage.image = XCreateImage(ximage.display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr,
+        if (!XGetWindowAttributes(ximage_->display, ximage_->target, &a)) return;
+        ximage_->image = XCreateImage(ximage_->display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr,
                                     static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
-        if (!ximage.image) return;
-        ximage.image->data = static_cast<char*>(std::calloc(static_cast<size_t>(ximage.image->bytes_per_line), h));
-        if (!ximage.image->data) {
-            DropXImage();
+        if (!ximage_->image) return;
+        ximage_->image->data = static_cast<char*>(std::calloc(static_cast<size_t>(ximage_->image->bytes_per_line), h));
+        if (!ximage_->image->data) {
+            DropXImage(*ximage_);
             return;
         }
-        ximage.w = w;
-        ximage.h = h;
+        ximage_->w = w;
+        ximage_->h = h;
     }
-    scaled.resize(static_cast<size_t>(w) * h);
-    if (!lastPixels) std::fill(scaled.begin(), scaled.end(), 0u);
-    else scaler.Scale(lastPixels, lastPitch, lastW, lastH, scaled.data(), w, w, h, CurrentScaleMode());
-    if (lastPixels) NoteLayout(scaler.Layout().dst, lastW, lastH);
-    XImage* im = ximage.image;
+    scaled_.resize(static_cast<size_t>(w) * h);
+    if (!lastPixels_) std::fill(scaled_.begin(), scaled_.end(), 0u);
+    else scaler_.Scale(lastPixels_, lastPitch_, lastW_, lastH_, scaled_.data(), w, w, h, CurrentScaleMode());
+    if (lastPixels_) NoteLayout(scaler_.Layout().dst, lastW_, lastH_);
+    XImage* im = ximage_->image;
     for (int y = 0; y < h; ++y) {
-        const uint32_t* from = scaled.data() + static_cast<size_t>(y) * w;
+        const uint32_t* from = scaled_.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
             const uint32_t p = from[x];
             const uint32_t ch[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
             unsigned long v = 0;
-            for (int c = 0; c < 3; ++c) v |= static_cast<unsigned long>(ch[c] >> (8 - std::min(ximage.bits[c], 8)))
-                                              << ximage.shifts[c];
+            for (int c = 0; c < 3; ++c) v |= static_cast<unsigned long>(ch[c] >> (8 - std::min(ximage_->bits[c], 8)))
+                                              << ximage_->shifts[c];
             if (im->bits_per_pixel == 8) reinterpret_cast<uint8_t*>(im->data + y * im->bytes_per_line)[x] = uint8_t(v);
             else XPutPixel(im, x, y, v);
         }
     }
-    XPutImage(ximage.display, ximage.target, ximage.gc, im, 0, 0, 0, 0, static_cast<unsigned>(w),
+    XPutImage(ximage_->display, ximage_->target, ximage_->gc, im, 0, 0, 0, 0, static_cast<unsigned>(w),
               static_cast<unsigned>(h));
-    XFlush(ximage.display);
+    XFlush(ximage_->display);
 }
+
+namespace {
 
 // Before the window exists: on an X server whose default visual has a colour map
 // (8-bit pseudo-colour), ask SDL for the deepest true-colour visual instead.
@@ -357,27 +329,36 @@ int XDefaultDepth() {
     XCloseDisplay(d);
     return depth;
 }
+
+}  // namespace
 #else
+struct XImagePath {};
+bool SdlBackend::StartXImagePath() { return false; }
+void SdlBackend::StopXImagePath() {}
+void SdlBackend::DrawWithXImage() {}
+namespace {
 int XDefaultDepth() { return 0; }
-constexpr bool ximageActive = false;
-bool StartXImagePath() { return false; }
-void StopXImagePath() {}
-void DrawWithXImage() {}
 void PreferTrueColourVisual() {}
+}  // namespace
 #endif
 
-void Redraw() {
-    if (renderer) RenderTexture();
-    else if (ximageActive) DrawWithXImage();
+SdlBackend::SdlBackend() = default;
+SdlBackend::~SdlBackend() = default;
+
+void SdlBackend::Redraw() {
+    if (renderer_) RenderTexture();
+    else if (ximage_) DrawWithXImage();
     else DrawToWindowSurface();
 }
 
 // Window position to picture position, through where the picture was last put.
-void WindowToPicture(int wx, int wy, int& px, int& py) {
-    const int w = std::max(shownRect.right - shownRect.left, 1), h = std::max(shownRect.bottom - shownRect.top, 1);
-    px = std::clamp(static_cast<int>(int64_t(wx - shownRect.left) * pictureW / w), 0, pictureW - 1);
-    py = std::clamp(static_cast<int>(int64_t(wy - shownRect.top) * pictureH / h), 0, pictureH - 1);
+void SdlBackend::WindowToPicture(int wx, int wy, int& px, int& py) const {
+    const int w = std::max(shownRect_.right - shownRect_.left, 1), h = std::max(shownRect_.bottom - shownRect_.top, 1);
+    px = std::clamp(static_cast<int>(int64_t(wx - shownRect_.left) * pictureW_ / w), 0, pictureW_ - 1);
+    py = std::clamp(static_cast<int>(int64_t(wy - shownRect_.top) * pictureH_ / h), 0, pictureH_ - 1);
 }
+
+namespace {
 
 // Whether this process may open a GPU: a DRM render node or NVIDIA's device.
 bool AnyGpuDevice() {
@@ -394,17 +375,19 @@ bool AnyGpuDevice() {
     return found || access("/dev/nvidiactl", R_OK | W_OK) == 0;
 }
 
+}  // namespace
+
 // Why no GPU can be behind a GL context here, told from what the display server
 // offers, without loading any GL library; empty when one may be (then only a
 // context can tell). Loading GL only to learn that it is software costs the
 // process its driver (about 50 MB) and a dozen idle threads for the whole run.
-std::string NoGpuForGl() {
+std::string SdlBackend::NoGpuForGl() {
     if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::strcmp(soft, "0") != 0)
         return "LIBGL_ALWAYS_SOFTWARE";
     if (!AnyGpuDevice()) return "no GPU device (/dev/dri/renderD*, /dev/nvidia*) can be opened";
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
-    if (!SDL_GetWindowWMInfo(window, &wm)) return "";
+    if (!SDL_GetWindowWMInfo(window_, &wm)) return "";
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORRIN_HAVE_X11)
     if (wm.subsystem == SDL_SYSWM_X11) {
         // Direct rendering on X goes through DRI3 or DRI2, or NVIDIA's own GLX;
@@ -421,34 +404,34 @@ std::string NoGpuForGl() {
 // Asks SDL for the accelerated renderer and keeps it only when a real GPU is
 // behind it; the choice is logged once. Where no GPU can be behind it, GL is not
 // even loaded.
-void ChooseWayToScreen() {
+void SdlBackend::ChooseWayToScreen() {
     const char* forced = std::getenv("KORRIN_PRESENT");
     const bool forceSurface = forced && std::strcmp(forced, "surface") == 0;
-    const bool forceRenderer = forced && std::strcmp(forced, "renderer") == 0;
+    const bool forceRenderer = forced && std::strcmp(forced, "renderer_") == 0;
     std::string why;
     const std::string noGpu = forceSurface || forceRenderer ? std::string() : NoGpuForGl();
-    renderer = forceSurface || !noGpu.empty() ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    renderer_ = forceSurface || !noGpu.empty() ? nullptr : SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!noGpu.empty()) {
         why = "no GPU for GL: " + noGpu;
-    } else if (renderer) {
+    } else if (renderer_) {
         SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer, &info);
+        SDL_GetRendererInfo(renderer_, &info);
         const char* gl = nullptr;
-        rendererIsGl = info.name && std::strncmp(info.name, "opengl", 6) == 0;
-        if (rendererIsGl && SDL_GL_GetCurrentContext()) {
+        rendererIsGl_ = info.name && std::strncmp(info.name, "opengl", 6) == 0;
+        if (rendererIsGl_ && SDL_GL_GetCurrentContext()) {
             using GetString = const unsigned char* (*)(unsigned);
             if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
                 gl = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
         }
         why = std::string(info.name ? info.name : "?") + (gl ? std::string(", ") + gl : std::string());
         if (!forceRenderer && ChoosePresentPath(info.name, gl) == PresentPath::WindowSurface) {
-            SDL_DestroyRenderer(renderer);
-            renderer = nullptr;
-            rendererIsGl = false;
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            rendererIsGl_ = false;
             why = "software GL (" + why + ")";
         }
     } else if (!forceSurface) {
-        why = "no accelerated renderer: " + ValidUtf8(SDL_GetError());
+        why = "no accelerated renderer_: " + ValidUtf8(SDL_GetError());
     } else {
         why = "KORRIN_PRESENT=surface";
     }
@@ -458,11 +441,13 @@ void ChooseWayToScreen() {
     // so its window surface is that texture, on whatever renderer SDL finds.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool wayland = driver && std::strcmp(driver, "wayland") == 0;
-    if (!renderer && !wayland) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    std::string line = renderer ? "画面表示: SDL のレンダラー (" + ValidUtf8(why.c_str()) + ") で拡大します\n"
+    if (!renderer_ && !wayland) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    std::string line = renderer_ ? "画面表示: SDL のレンダラー (" + ValidUtf8(why.c_str()) + ") で拡大します\n"
                                 : "画面表示: ウィンドウサーフェスに自前で拡大します (" + ValidUtf8(why.c_str()) + ")\n";
     DebugOut(line.c_str());
 }
+
+namespace {
 
 intptr_t KeyLParam(const SDL_KeyboardEvent& k, bool up) {
     intptr_t l = 1 | (static_cast<intptr_t>(k.keysym.scancode & 0xFF) << 16);
@@ -483,10 +468,12 @@ void TranslateKey(const SDL_KeyboardEvent& k) {
     PostFromEvents(m, static_cast<uintptr_t>(vkey), KeyLParam(k, up));
 }
 
-void TranslateWindowEvent(const SDL_WindowEvent& e) {
+}  // namespace
+
+void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e) {
     // Any change of the window may change its real size (a full-screen request
     // that did not take comes as a resize SDL made up).
-    realSizeStale = true;
+    realSizeStale_ = true;
     switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshRealSize(); break;  // the game's view follows at once
     case SDL_WINDOWEVENT_CLOSE: PostFromEvents(msg::Close, 0, 0); break;
@@ -508,78 +495,77 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     }
 }
 
-}  // namespace
-
-bool SdlCreateWindow(const char* title, int width, int height) {
+bool SdlBackend::CreateWindow(const char* title, int width, int height) {
     if (!EnsureVideo()) {
         std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
         return false;
     }
-    SdlStartJoysticks();  // no joystick is fine
+    StartJoysticks();  // no joystick is fine
     {
-        std::lock_guard<std::mutex> g(wakeLock);
-        if (wakeEvent == static_cast<Uint32>(-1)) wakeEvent = SDL_RegisterEvents(1);
+        std::lock_guard<std::mutex> g(wakeLock_);
+        if (wakeEvent_ == static_cast<Uint32>(-1)) wakeEvent_ = SDL_RegisterEvents(1);
     }
-    clientW = width;
-    clientH = height;
+    clientW_ = width;
+    clientH_ = height;
     PreferTrueColourVisual();
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_SHOWN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
-    if (!window) {
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_SHOWN | (resizable_ ? SDL_WINDOW_RESIZABLE : 0));
+    if (!window_) {
         std::fprintf(stderr, "SDL: %s\n", ValidUtf8(SDL_GetError()).c_str());
         return false;
     }
     ChooseWayToScreen();
-    if (!renderer && !SDL_GetWindowSurface(window)) {
+    if (!renderer_ && !SDL_GetWindowSurface(window_)) {
         const std::string why = ValidUtf8(SDL_GetError());
         if (!StartXImagePath()) {
             std::fprintf(stderr, "SDL: %s\n", why.c_str());
-            SDL_DestroyWindow(window);
-            window = nullptr;
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
             return false;
         }
         DebugOut(("画面表示: ウィンドウサーフェスが使えないため (" + why + ") Xlib で直接表示します\n").c_str());
     }
-    if (!renderer && !ximageActive) SharedPicturesStart(window);
-    realSizeStale = true;
+    if (!renderer_ && !ximage_) SharedPicturesStart(window_);
+    realSizeStale_ = true;
     NoteLayout(Rect{0, 0, width, height}, width, height);
     Redraw();
+    InstallDisplayLossHook();
     return true;
 }
 
-void SdlDestroyWindow() {
+void SdlBackend::DestroyWindow() {
     StopXImagePath();
-    lastShown.reset();  // its detach goes out with the rest
+    lastShown_.reset();  // its detach goes out with the rest
     SharedPicturesStop();
-    if (sharpTarget) SDL_DestroyTexture(sharpTarget);
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    sharpTarget = nullptr;
-    texture = nullptr;
-    renderer = nullptr;
-    rendererIsGl = false;
-    window = nullptr;
-    textureW = textureH = 0;
-    sharpTargetW = sharpTargetH = 0;
-    lastShown.reset();
-    lastConverted.clear();
-    lastPixels = nullptr;
-    lastW = lastH = lastPitch = 0;
+    if (sharpTarget_) SDL_DestroyTexture(sharpTarget_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    sharpTarget_ = nullptr;
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    rendererIsGl_ = false;
+    window_ = nullptr;
+    textureW_ = textureH_ = 0;
+    sharpTargetW_ = sharpTargetH_ = 0;
+    lastShown_.reset();
+    lastConverted_.clear();
+    lastPixels_ = nullptr;
+    lastW_ = lastH_ = lastPitch_ = 0;
 }
 
-void SdlSetTitle(const char* text) {
-    if (window) SDL_SetWindowTitle(window, text);
+void SdlBackend::SetTitle(const char* text) {
+    if (window_) SDL_SetWindowTitle(window_, text);
 }
 
-void SdlPumpEvents() {
+void SdlBackend::PumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     // One look at the display server, then whatever it brought: SDL_PollEvent
     // would look again before every event (the answer to each put is one).
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        if (e.type == wakeEvent) continue;
+        if (e.type == wakeEvent_) continue;
         switch (e.type) {
         case SDL_QUIT: PostFromEvents(msg::Close, 0, 0); break;
         case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
@@ -616,7 +602,15 @@ void SdlPumpEvents() {
     }
 }
 
-void SdlWaitEvent(int timeoutMs) {
+void SdlBackend::WaitForMessage() {
+    for (;;) {
+        PumpEvents();
+        if (MessageWaiting()) return;
+        WaitEvent(100);
+    }
+}
+
+void SdlBackend::WaitEvent(int timeoutMs) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_Delay(static_cast<Uint32>(timeoutMs));
         return;
@@ -624,11 +618,11 @@ void SdlWaitEvent(int timeoutMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
 
-void SdlWake() {
+void SdlBackend::Wake() {
     Uint32 type;
     {
-        std::lock_guard<std::mutex> g(wakeLock);
-        type = wakeEvent;
+        std::lock_guard<std::mutex> g(wakeLock_);
+        type = wakeEvent_;
     }
     if (type == static_cast<Uint32>(-1) || !SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event e{};
@@ -636,93 +630,101 @@ void SdlWake() {
     SDL_PushEvent(&e);
 }
 
-void SdlShowPicture(std::shared_ptr<const Surface> shown) {
-    if (!window || !shown) return;
+void SdlBackend::ShowPicture(std::shared_ptr<const Surface> shown) {
+    if (!window_ || !shown) return;
     const Surface& picture = *shown;
     const uint32_t fmt = SdlFormatOf(picture.Format());
-    if (!renderer) {
-        lastW = picture.Width();
-        lastH = picture.Height();
+    if (!renderer_) {
+        lastW_ = picture.Width();
+        lastH_ = picture.Height();
         if (fmt == SDL_PIXELFORMAT_RGB888) {
-            lastPixels = reinterpret_cast<const uint32_t*>(picture.Pixels());
-            lastPitch = picture.Pitch() / 4;
-            lastShown = std::move(shown);  // after the old one is no longer used
-            lastConverted.clear();
+            lastPixels_ = reinterpret_cast<const uint32_t*>(picture.Pixels());
+            lastPitch_ = picture.Pitch() / 4;
+            lastShown_ = std::move(shown);  // after the old one is no longer used
+            lastConverted_.clear();
         } else {
-            lastConverted.resize(static_cast<size_t>(lastW) * lastH);
-            SDL_ConvertPixels(lastW, lastH, fmt, picture.Pixels(), picture.Pitch(), SDL_PIXELFORMAT_RGB888,
-                              lastConverted.data(), lastW * 4);
-            lastPixels = lastConverted.data();
-            lastPitch = lastW;
-            lastShown.reset();
+            lastConverted_.resize(static_cast<size_t>(lastW_) * lastH_);
+            SDL_ConvertPixels(lastW_, lastH_, fmt, picture.Pixels(), picture.Pitch(), SDL_PIXELFORMAT_RGB888,
+                              lastConverted_.data(), lastW_ * 4);
+            lastPixels_ = lastConverted_.data();
+            lastPitch_ = lastW_;
+            lastShown_.reset();
         }
         Redraw();
         return;
     }
-    if (!texture || textureW != picture.Width() || textureH != picture.Height() || textureFormat != fmt) {
-        if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, fmt, SDL_TEXTUREACCESS_STREAMING, picture.Width(), picture.Height());
-        textureW = picture.Width();
-        textureH = picture.Height();
-        textureFormat = fmt;
-        if (!texture) return;
+    if (!texture_ || textureW_ != picture.Width() || textureH_ != picture.Height() || textureFormat_ != fmt) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, fmt, SDL_TEXTUREACCESS_STREAMING, picture.Width(), picture.Height());
+        textureW_ = picture.Width();
+        textureH_ = picture.Height();
+        textureFormat_ = fmt;
+        if (!texture_) return;
     }
-    SDL_UpdateTexture(texture, nullptr, picture.Pixels(), picture.Pitch());
+    SDL_UpdateTexture(texture_, nullptr, picture.Pixels(), picture.Pitch());
     RenderTexture();
 }
 
-void SdlSetFullScreen(bool on) {
-    if (!window) return;
+void SdlBackend::ShowPictureCopy(const Surface& picture) { ShowPicture(std::make_shared<const Surface>(picture)); }
+
+std::unique_ptr<Surface> SdlBackend::NewPicture(int width, int height, PixelFormat format) {
+    return NewSharedPicture(width, height, format);
+}
+
+void SdlBackend::SetFullScreen(bool on) {
+    if (!window_) return;
     if (on) {
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
-        SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowSize(window, clientW, clientH);
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowSize(window_, clientW_, clientH_);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    realSizeStale = true;
+    realSizeStale_ = true;
     Redraw();
 }
 
-void SdlOutputSize(int& width, int& height) {
-    width = outputW.load();
-    height = outputH.load();
+void SdlBackend::OutputSize(int& width, int& height) {
+    width = outputW_.load();
+    height = outputH_.load();
 }
 
-int SdlRefreshRate() { return refreshRate.load(); }
+int SdlBackend::RefreshRate() { return refreshRate_.load(); }
 
-void SdlSetResizable(bool on) {
-    resizable = on;
-    if (window) SDL_SetWindowResizable(window, on ? SDL_TRUE : SDL_FALSE);
+// Once the display is gone nothing may reach it any more.
+void SdlBackend::SetResizable(bool on) {
+    if (DisplayIsLost()) return;
+    resizable_ = on;
+    if (window_) SDL_SetWindowResizable(window_, on ? SDL_TRUE : SDL_FALSE);
 }
 
-bool SdlIsFullScreen() {
-    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+bool SdlBackend::IsFullScreen() {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
-void SdlShowCursor(bool show) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+void SdlBackend::ShowCursor(bool show) {
+    if (!DisplayIsLost() && SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void SdlGetMouse(int& x, int& y) {
+void SdlBackend::GetMouse(int& x, int& y) {
     int wx = 0, wy = 0;
     SDL_GetMouseState(&wx, &wy);
     WindowToPicture(wx, wy, x, y);
 }
 
-void SdlSetMouse(int x, int y) {
-    if (!window) return;
-    const int w = shownRect.right - shownRect.left, h = shownRect.bottom - shownRect.top;
-    const int wx = shownRect.left + static_cast<int>(int64_t(x) * w / std::max(pictureW, 1));
-    const int wy = shownRect.top + static_cast<int>(int64_t(y) * h / std::max(pictureH, 1));
-    SDL_WarpMouseInWindow(window, wx, wy);
+void SdlBackend::SetMouse(int x, int y) {
+    if (!window_) return;
+    const int w = shownRect_.right - shownRect_.left, h = shownRect_.bottom - shownRect_.top;
+    const int wx = shownRect_.left + static_cast<int>(int64_t(x) * w / std::max(pictureW_, 1));
+    const int wy = shownRect_.top + static_cast<int>(int64_t(y) * h / std::max(pictureH_, 1));
+    SDL_WarpMouseInWindow(window_, wx, wy);
 }
 
-void SdlConfineMouse(bool on) {
-    if (window) SDL_SetWindowGrab(window, on ? SDL_TRUE : SDL_FALSE);
+void SdlBackend::ConfineMouse(bool on) {
+    if (!DisplayIsLost() && window_) SDL_SetWindowGrab(window_, on ? SDL_TRUE : SDL_FALSE);
 }
 
-int SdlDesktopBitsPerPixel() {
+int SdlBackend::DesktopBitsPerPixel() {
     if (!EnsureVideo()) return 32;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
@@ -735,10 +737,11 @@ int SdlDesktopBitsPerPixel() {
     return x > 0 ? x : 8;
 }
 
-bool SdlMessageBox(const char* title, const char* text, bool yesNo) {
+bool SdlBackend::MessageBox(const char* title, const char* text, BoxKind kind) {
     // No parent window: the box must work from the game thread too, and must not
     // be hidden behind a full-screen window.
-    if (!yesNo) {
+    if (DisplayIsLost()) return false;
+    if (kind != BoxKind::YesNo) {
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr) != 0)
             std::fprintf(stderr, "%s: %s\n", title, text);
         return true;

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/sdl/sdl_local.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/input.h"
 #include "support/temp_folder.h"
 
@@ -32,14 +32,14 @@ protected:
         TempFolderTest::SetUp();
         // Only the virtual devices of this test, not whatever the machine has.
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        ASSERT_TRUE(core::SdlStartJoysticks()) << SDL_GetError();
-        core::SdlRefreshJoysticks();
+        ASSERT_TRUE(core::TheSdlBackend().StartJoysticks()) << SDL_GetError();
+        core::TheSdlBackend().RefreshJoysticks();
         if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "this machine has joysticks of its own";
     }
     void TearDown() override {
         while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
-        core::SdlRefreshJoysticks();
-        core::SdlCloseJoysticks();
+        core::TheSdlBackend().RefreshJoysticks();
+        core::TheSdlBackend().CloseJoysticks();
         TempFolderTest::TearDown();
     }
     // A virtual game controller: its buttons and axes in SDL's controller order.
@@ -66,9 +66,9 @@ protected:
         return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
     }
     static plat::JoystickReading Read(int id) {
-        core::SdlRefreshJoysticks();
+        core::TheSdlBackend().RefreshJoysticks();
         plat::JoystickReading r;
-        EXPECT_TRUE(core::SdlReadJoystick(id, r)) << id;
+        EXPECT_TRUE(core::TheSdlBackend().ReadJoystick(id, r)) << id;
         return r;
     }
 };
@@ -77,8 +77,8 @@ TEST_F(SdlPads, AGameControllerIsReadByMeaning) {
     const int index = AttachPad();
     ASSERT_GE(index, 0) << SDL_GetError();
     ASSERT_TRUE(SDL_IsGameController(index));
-    core::SdlRefreshJoysticks();
-    ASSERT_TRUE(core::SdlJoystickReadByMeaning(0));
+    core::TheSdlBackend().RefreshJoysticks();
+    ASSERT_TRUE(core::TheSdlBackend().JoystickReadByMeaning(0));
     SDL_Joystick* pad = Device(index);
     ASSERT_NE(pad, nullptr);
     // A virtual trigger's axis runs over the whole range: released at its bottom.
@@ -126,8 +126,8 @@ TEST_F(SdlPads, ADeviceWithoutAMappingKeepsItsOwnNumbering) {
     const int index = AttachJoystick();
     ASSERT_GE(index, 0) << SDL_GetError();
     ASSERT_FALSE(SDL_IsGameController(index));
-    core::SdlRefreshJoysticks();
-    EXPECT_FALSE(core::SdlJoystickReadByMeaning(0));
+    core::TheSdlBackend().RefreshJoysticks();
+    EXPECT_FALSE(core::TheSdlBackend().JoystickReadByMeaning(0));
     SDL_Joystick* joy = Device(index);
     SDL_JoystickSetVirtualButton(joy, 0, SDL_PRESSED);
     EXPECT_EQ(Read(0).buttons, kButton1);
@@ -149,7 +149,7 @@ TEST_F(SdlPads, TheMappingsInThePlayersConfigFolderMakeAJoystickAController) {
     char guid[64];
     SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
     SDL_JoystickDetachVirtual(index);
-    core::SdlRefreshJoysticks();
+    core::TheSdlBackend().RefreshJoysticks();
     mkdir((dir + "/korrin").c_str(), 0700);
     WriteFile("korrin/gamecontrollerdb.txt", "# a comment line\n" + std::string(guid) +
                                                  ",Test Pad,a:b3,b:b1,x:b0,y:b2,leftx:a0,lefty:a1,dpup:h0.1,"
@@ -157,15 +157,15 @@ TEST_F(SdlPads, TheMappingsInThePlayersConfigFolderMakeAJoystickAController) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    EXPECT_EQ(core::SdlLoadPlayerMappings(), 1);
+    EXPECT_EQ(core::TheSdlBackend().LoadPlayerMappings(), 1);
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
 
     index = AttachJoystick(product);
     ASSERT_GE(index, 0);
     ASSERT_TRUE(SDL_IsGameController(index));
-    core::SdlRefreshJoysticks();
-    ASSERT_TRUE(core::SdlJoystickReadByMeaning(0));
+    core::TheSdlBackend().RefreshJoysticks();
+    ASSERT_TRUE(core::TheSdlBackend().JoystickReadByMeaning(0));
     SDL_Joystick* joy = Device(index);
     SDL_JoystickSetVirtualButton(joy, 3, SDL_PRESSED);  // south by the mapping
     EXPECT_EQ(Read(0).buttons, kButton3);
@@ -193,15 +193,15 @@ TEST_F(SdlPads, AMappingsFileBeyondItsLimitsIsRefusedBeforeSdlReadsIt) {
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     for (int n : {1000000, 10001}) {
         WriteFile("korrin/gamecontrollerdb.txt", lines(n, "P"));
-        EXPECT_EQ(core::SdlLoadPlayerMappings(), 0) << n;
+        EXPECT_EQ(core::TheSdlBackend().LoadPlayerMappings(), 0) << n;
     }
     const std::string fifo = dir + "/korrin/gamecontrollerdb.txt";
     unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(core::SdlLoadPlayerMappings(), 0);
+    EXPECT_EQ(core::TheSdlBackend().LoadPlayerMappings(), 0);
     unlink(fifo.c_str());
     WriteFile("korrin/gamecontrollerdb.txt", lines(3, "Q"));
-    EXPECT_EQ(core::SdlLoadPlayerMappings(), 3);
+    EXPECT_EQ(core::TheSdlBackend().LoadPlayerMappings(), 3);
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
 }
@@ -210,7 +210,7 @@ TEST_F(SdlPads, DevicesPluggedInLaterTakeTheLowestFreeNumberAndKeepTheirs) {
     ASSERT_GE(AttachPad(), 0);
     const int second = AttachPad();
     ASSERT_GE(second, 0);
-    core::SdlRefreshJoysticks();  // both opened
+    core::TheSdlBackend().RefreshJoysticks();  // both opened
     SDL_Joystick* two = Device(second);
     ASSERT_NE(two, nullptr);
     SDL_JoystickSetVirtualButton(two, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
@@ -219,16 +219,16 @@ TEST_F(SdlPads, DevicesPluggedInLaterTakeTheLowestFreeNumberAndKeepTheirs) {
 
     // Player 1's pad is pulled out: its number reads nothing, player 2 keeps 1.
     ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0);
-    core::SdlRefreshJoysticks();
+    core::TheSdlBackend().RefreshJoysticks();
     plat::JoystickReading r;
-    EXPECT_FALSE(core::SdlReadJoystick(0, r));
+    EXPECT_FALSE(core::TheSdlBackend().ReadJoystick(0, r));
     EXPECT_EQ(Read(1).buttons, kButton1);
 
     // It comes back and is player 1's again.
     const int back = AttachPad();
     ASSERT_GE(back, 0);
-    core::SdlRefreshJoysticks();
-    ASSERT_TRUE(core::SdlJoystickReadByMeaning(0));
+    core::TheSdlBackend().RefreshJoysticks();
+    ASSERT_TRUE(core::TheSdlBackend().JoystickReadByMeaning(0));
     SDL_JoystickSetVirtualButton(Device(back), SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
     EXPECT_EQ(Read(0).buttons, kButton3);
     EXPECT_EQ(Read(1).buttons, kButton1);
