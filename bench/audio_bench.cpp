@@ -51,7 +51,8 @@ struct Setup {
     std::vector<pa::SoundBuffer*> slots;
     std::string piece;
 
-    Setup(bool withSlots, bool withMusic) {
+    // playing: how many of the 32 loaded slots sound (all, or a race's few).
+    Setup(bool withSlots, bool withMusic, int playing = 32) {
         plat::UseHeadlessBackend();
         pa::CloseOutput();
         pa::SetSoundFontPath(withMusic ? "/usr/share/sounds/sf2/default-GM.sf2" : "");
@@ -66,7 +67,7 @@ struct Setup {
                 pa::SoundBuffer* b = pa::CreateSoundBuffer(f, tone.data(), tone.size() * 2);
                 pa::SetSoundVolume(b, -600);
                 pa::SetSoundPan(b, (i % 5 - 2) * 1000);
-                pa::PlaySound(b, true);
+                if (i < playing) pa::PlaySound(b, true);
                 slots.push_back(b);
             }
         }
@@ -94,8 +95,8 @@ double ThreadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void Run(benchmark::State& state, bool withSlots, bool withMusic) {
-    Setup setup(withSlots, withMusic);
+void Run(benchmark::State& state, bool withSlots, bool withMusic, int playing = 32) {
+    Setup setup(withSlots, withMusic, playing);
     if (withMusic && !pa::MusicHasSoundFont()) {
         state.SkipWithError("no General MIDI SoundFont");
         return;
@@ -122,6 +123,9 @@ void BM_Slots32AndMusic(benchmark::State& s) { Run(s, true, true); }
 BENCHMARK(BM_Slots32)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_Music)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_Slots32AndMusic)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// 32 sounds loaded, 2 sounding (a one-player race's engine and wind).
+void BM_Slots2Of32(benchmark::State& s) { Run(s, true, false, 2); }
+BENCHMARK(BM_Slots2Of32)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

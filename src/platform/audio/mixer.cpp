@@ -13,6 +13,9 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_local.h"
@@ -76,6 +79,8 @@ public:
     int32_t pan = 0;
     uint32_t frequency = 0;  // 0 = own rate
     bool lost = false;
+    uint64_t serial = 0;     // creation order: the order buffers are summed in
+    bool listed = false;     // in soundingBuffers
     // Cursors that fade out after a stop or restart; several, so that quick
     // restarts never cut one that is still loud.
     static constexpr int kTails = 4;
@@ -98,6 +103,11 @@ namespace {
 std::mutex mixLock;
 std::atomic<float> effectsGain{1.0f}, musicGain{1.0f};
 std::vector<SoundBuffer*> liveBuffers;  // guarded by mixLock
+// The live buffers that sound (playing, or a cursor still fading), in creation
+// order as liveBuffers is, so that the sum comes out the same to the bit: a
+// block touches only these, however many sounds are loaded.
+std::vector<SoundBuffer*> soundingBuffers;
+uint64_t nextSerial = 0;
 // Destroyed while sounding: kept (and mixed) until their fade-out has ended,
 // then freed by the next buffer call of the game thread.
 std::vector<SoundBuffer*> dyingBuffers;
@@ -220,6 +230,20 @@ void ApplyGains(SoundBuffer& b) {
     if (b.main.active) b.main.AimGains(b.LeftGain(), b.RightGain(), kGainRampFrames);
 }
 
+// mixLock held for both.
+void ListSounding(SoundBuffer& b) {
+    if (b.listed) return;
+    b.listed = true;
+    auto at = std::upper_bound(soundingBuffers.begin(), soundingBuffers.end(), b.serial,
+                               [](uint64_t serial, const SoundBuffer* o) { return serial < o->serial; });
+    soundingBuffers.insert(at, &b);
+}
+void UnlistSounding(SoundBuffer& b) {
+    if (!b.listed) return;
+    b.listed = false;
+    soundingBuffers.erase(std::find(soundingBuffers.begin(), soundingBuffers.end(), &b));
+}
+
 // Takes the dying buffers whose fade has ended out of the mixer. mixLock held.
 void TakeFinished(std::vector<SoundBuffer*>& done) {
     for (size_t i = 0; i < dyingBuffers.size();) {
@@ -258,6 +282,7 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, const void* data, size_t
     b->data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + frames * format.blockAlign);
     b->main.step = b->main.stepTarget = StepFor(format.sampleRate);
     std::lock_guard<std::mutex> g(mixLock);
+    b->serial = nextSerial++;
     liveBuffers.push_back(b);
     return b;
 }
@@ -270,6 +295,7 @@ void DestroySoundBuffer(SoundBuffer* buffer) {
         std::lock_guard<std::mutex> g(mixLock);
         auto it = std::find(liveBuffers.begin(), liveBuffers.end(), buffer);
         if (it != liveBuffers.end()) liveBuffers.erase(it);
+        UnlistSounding(*buffer);
         if (buffer->main.active && !buffer->lost) {
             // Cutting a sounding buffer would click: let it fade out first.
             FadeOutMain(*buffer);
@@ -306,6 +332,7 @@ Result PlaySound(SoundBuffer* buffer, bool loop, uint32_t fromByte) {
     c.gl = c.gr = 0.0f;
     c.AimGains(b.LeftGain(), b.RightGain(), kGainRampFrames);
     c.AimStep(StepFor(b.Rate()), 0);
+    ListSounding(b);
     return Result::Ok;
 }
 
@@ -421,6 +448,35 @@ inline float SoftKnee(float x) {
     return x < 0 ? -bent : bent;
 }
 
+inline int16_t ToSample(float x) {
+    return int16_t(std::lrint(std::clamp(SoftKnee(x) * 32768.0f, -32768.0f, 32767.0f)));
+}
+
+// The mixed block as 16-bit samples: a fixed cost of every block, however few
+// slots play. Eight at a time while none is loud enough to bend (the usual
+// case): the same product and the same rounding (to nearest, ties to even) as
+// ToSample, so the samples come out the same to the bit; a group with a loud
+// sample, or a NaN, takes the scalar way.
+void ToPcm16(const float* in, int16_t* out, int count) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 knee = _mm_set1_ps(0.75f), scale = _mm_set1_ps(32768.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; k + 8 <= count; k += 8) {
+        const __m128 a = _mm_loadu_ps(in + k), b = _mm_loadu_ps(in + k + 4);
+        const __m128 bends = _mm_or_ps(_mm_cmpnle_ps(_mm_and_ps(a, magnitude), knee),
+                                       _mm_cmpnle_ps(_mm_and_ps(b, magnitude), knee));
+        if (_mm_movemask_ps(bends) != 0) {
+            for (int q = k; q < k + 8; ++q) out[q] = ToSample(in[q]);
+            continue;
+        }
+        const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(a, scale)), hi = _mm_cvtps_epi32(_mm_mul_ps(b, scale));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; k < count; ++k) out[k] = ToSample(in[k]);
+}
+
 }  // namespace
 
 namespace detail {
@@ -446,6 +502,8 @@ namespace detail {
 
 void MarkAllBuffersLost() {
     std::lock_guard<std::mutex> g(mixLock);
+    for (SoundBuffer* b : soundingBuffers) b->listed = false;
+    soundingBuffers.clear();
     for (SoundBuffer* b : liveBuffers) {
         b->lost = true;
         b->main.active = false;
@@ -462,17 +520,20 @@ void RenderMix(int16_t* out, int frames) {
         {
             std::lock_guard<std::mutex> g(mixLock);
             if (!silenced) {
-                for (SoundBuffer* b : liveBuffers) MixAny(*b, mixBlock, n);
+                for (SoundBuffer* b : soundingBuffers) MixAny(*b, mixBlock, n);
                 for (SoundBuffer* b : dyingBuffers) MixAny(*b, mixBlock, n);
+                // Those that fell silent in this block leave the list.
+                std::erase_if(soundingBuffers, [](SoundBuffer* b) {
+                    const bool done = !b->main.active && !b->Fading();
+                    if (done) b->listed = false;
+                    return done;
+                });
             }
         }
         if (effects != 1.0f)
             for (int k = 0; k < 2 * n; ++k) mixBlock[k] *= effects;
         RenderMusic(mixBlock, n, music);
-        for (int k = 0; k < 2 * n; ++k) {
-            const float v = std::clamp(SoftKnee(mixBlock[k]) * 32768.0f, -32768.0f, 32767.0f);
-            out[k] = int16_t(std::lrint(v));
-        }
+        ToPcm16(mixBlock, out, 2 * n);
         out += 2 * n;
         frames -= n;
     }

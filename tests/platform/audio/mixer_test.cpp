@@ -279,3 +279,34 @@ TEST_F(Mixer, CaptureIsWrittenAsAWaveFile) {
 }
 
 }  // namespace
+
+// Every 16-bit value through the output stage at full gain: below the knee
+// (three quarters of full scale) each comes out exactly as it went in, above it
+// the curve bends without a step back, stays odd and never wraps round. The
+// quiet stretches go through the eight-at-a-time conversion, the loud ones and
+// the groups that straddle the knee through the one-at-a-time one: both must
+// agree on every sample.
+TEST_F(Mixer, OutputStageIsExactBelowTheKneeAndBendsAboveIt) {
+    constexpr int kLeadIn = 480;  // silence while the start's gain ramp runs
+    std::vector<int16_t> s(kLeadIn, 0);
+    for (int v = -32768; v <= 32767; ++v) s.push_back(int16_t(v));
+    pa::SoundBuffer* b = Make16(1, 48000, s);
+    ASSERT_EQ(pa::PlaySound(b, false), pa::Result::Ok);
+    const std::vector<int16_t> out = Mix(uint32_t(s.size()));
+    ASSERT_EQ(out.size(), 2 * s.size());
+    int previous = -32769;
+    for (size_t f = kLeadIn; f < s.size(); ++f) {
+        const int in = s[f], left = out[2 * f];
+        ASSERT_EQ(left, out[2 * f + 1]) << in;
+        if (std::abs(in) <= 24576) {
+            ASSERT_EQ(left, in);
+        }
+        ASSERT_GE(left, previous) << in;
+        ASSERT_LE(std::abs(left), std::abs(in)) << in;
+        previous = left;
+        const size_t mirror = size_t(kLeadIn + 32768 - in);  // the frame of -in
+        if (in > -32768) {
+            ASSERT_EQ(left, -out[2 * mirror]) << in;
+        }
+    }
+}
