@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/game_settings.h"
 #include "game/flow/net_play.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -42,7 +43,7 @@ std::string Line(const char* format, const std::vector<std::string>& values) {
 }
 
 std::string PlayerLine(int player) {
-    const plat::PlayerKeys& k = plat::CurrentSettings().keys[player];
+    const PlayerKeys& k = CurrentGameSettings().keys[player];
     std::string views;
     for (int v = 0; v < 4; ++v) views += (v ? " " : "") + KeyName(k.view[v]);
     return Line(plat::Tr("help", "  プレイヤー%s: 左右 %s / %s、メニューの上下 %s / %s、アクセルと決定 %s、"
@@ -151,7 +152,7 @@ int ReadCommandLine(int argc, char** argv) {
         } else if (arg == "--ghost") {
             const std::string v = i + 1 < argc ? argv[++i] : "";
             if (v != "on" && v != "off") return Usage("--ghost: expected on or off, not \"" + v + "\"");
-            settings.ghost = v == "on";
+            MutableGameSettings().ghost = v == "on";
         } else if (arg == "--frames") {
             if (i + 1 >= argc) return Usage("--frames needs a number");
             const std::string v = argv[++i];

@@ -5,10 +5,10 @@
 #include "command_line.h"
 #include "game/flow/game_thread.h"
 #include "platform/backend.h"
-#include "platform/settings.h"
+#include "app/game_settings.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> problems = plat::LoadSettingsFile();
+    const std::vector<std::string> problems = LoadSettings();
     const int exitCode = ReadCommandLine(argc, argv);
     if (exitCode >= 0) return exitCode;
     StartRequestedLog();

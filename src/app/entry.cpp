@@ -46,6 +46,7 @@
 #include <mutex>
 
 #include "app/app_state.h"
+#include "app/game_settings.h"
 #include "base/diagnostics.h"
 #include "app/frame_pacing.h"
 #include "app/input.h"
@@ -182,7 +183,7 @@ int KorrinMain(const GameCalls& game) {
     runningGame = game;
     lastShownPresent = ~uint64_t(0);
     const plat::Settings& settings = plat::CurrentSettings();
-    plat::audio::SetMixVolumes(settings.musicVolume, settings.effectsVolume);
+    plat::audio::SetMixVolumes(CurrentGameSettings().musicVolume, CurrentGameSettings().effectsVolume);
     if (!settings.scale.empty()) plat::SetScaleSetting(settings.scale.c_str());
 
     // 1. Application state. 2-5. Window (a second copy ends

@@ -1,6 +1,6 @@
 // --ghost on|off: the ghost of the best race in one-player races, as the game's
 // own --ghost. The records are those of XDG_DATA_HOME, as in the game.
-#include "platform/settings.h"
+#include "app/game_settings.h"
 #include "playtest_options.h"
 
 namespace {
@@ -12,7 +12,7 @@ PlaytestOptionRegistrar ghostOption({"--ghost", true,
             error = "expected on or off, not \"" + v + "\"";
             return false;
         }
-        plat::MutableSettings().ghost = v == "on";
+        MutableGameSettings().ghost = v == "on";
         return true;
     }});
 

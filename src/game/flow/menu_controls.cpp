@@ -2,6 +2,7 @@
 // "NOW WAIT" transition.
 #include "game/flow/menu_controls.h"
 
+#include "app/game_settings.h"
 #include "app/input.h"
 #include "audio/sound_table.h"
 #include "display/present.h"
@@ -9,7 +10,6 @@
 #include "game/data_files.h"
 #include "game/flow/game_thread.h"
 #include "game/text_label.h"
-#include "platform/settings.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int kCancelButton = 0x01;   // button 1
 
 struct ControlRow {
     const char* command;
-    int plat::PlayerKeys::*key;  // the player's key for it
+    int PlayerKeys::*key;  // the player's key for it
     int joystickControl;
 };
 
@@ -26,12 +26,12 @@ struct ControlRow {
 // The keys are the player's driving keys: steering moves left and right, the
 // throttle confirms and the brake cancels.
 const ControlRow kRows[] = {
-    {kMenuUp, &plat::PlayerKeys::up, JoyDirUp},
-    {kMenuDown, &plat::PlayerKeys::down, JoyDirDown},
-    {kMenuLeft, &plat::PlayerKeys::left, JoyDirLeft},
-    {kMenuRight, &plat::PlayerKeys::right, JoyDirRight},
-    {kMenuConfirm, &plat::PlayerKeys::throttle, kConfirmButton},
-    {kMenuCancel, &plat::PlayerKeys::brake, kCancelButton},
+    {kMenuUp, &PlayerKeys::up, JoyDirUp},
+    {kMenuDown, &PlayerKeys::down, JoyDirDown},
+    {kMenuLeft, &PlayerKeys::left, JoyDirLeft},
+    {kMenuRight, &PlayerKeys::right, JoyDirRight},
+    {kMenuConfirm, &PlayerKeys::throttle, kConfirmButton},
+    {kMenuCancel, &PlayerKeys::brake, kCancelButton},
 };
 
 }  // namespace
@@ -47,7 +47,7 @@ MenuSounds::MenuSounds() {
 
 std::string ReadMenuCommand(int player) {
     const int p = player == 2 ? 1 : 0;
-    const plat::PlayerKeys& keys = plat::CurrentSettings().keys[p];
+    const PlayerKeys& keys = CurrentGameSettings().keys[p];
     std::string command;
     // Every control is polled every frame, so that each one's code advances.
     for (const ControlRow& row : kRows)

@@ -1,13 +1,13 @@
 // title_sequence.cpp - the brand logo and the 3D title, one frame counter for both.
 #include "game/flow/title_sequence.h"
 
+#include "app/game_settings.h"
 #include "app/input.h"
 #include "display/present.h"
 #include "display/text.h"
 #include "game/flow/game_thread.h"
 #include "game/flow/menu_controls.h"
 #include "game/flow/title_scene.h"
-#include "platform/settings.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void DrawBrandLogo(bool& skipRequested) {
     // Four full-width characters of 16 pixels, centred on x = 320.
     DrawTextF(288, 202, "%s", "ＫＥＬＯ");
     // Every key is polled each frame, in this order, so each one's code advances.
-    const plat::PlayerKeys& p1 = plat::CurrentSettings().keys[0];
+    const PlayerKeys& p1 = CurrentGameSettings().keys[0];
     const int keys[] = {p1.up, p1.down, p1.left, p1.right, p1.throttle};
     for (int key : keys)
         if (KeyState(key) == 2) skipRequested = true;

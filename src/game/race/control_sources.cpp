@@ -2,8 +2,8 @@
 // (see control_sources.h).
 #include "game/race/control_sources.h"
 
+#include "app/game_settings.h"
 #include "app/input.h"
-#include "platform/settings.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::optional<CarControls> KeyboardSource::Next(RacePhase phase) {
 CarControls KeyboardSource::Read() {
     // The keys come from the settings (the game's own table unless the player
     // chose others); player 2 also has the second joystick.
-    const plat::PlayerKeys& keys = plat::CurrentSettings().keys[player_ == 2 ? 1 : 0];
+    const PlayerKeys& keys = CurrentGameSettings().keys[player_ == 2 ? 1 : 0];
     const int joystick = player_ == 2 ? 1 : 0;
     CarControls c;
     // Each key once per frame, in this order, so its four-state code advances once.

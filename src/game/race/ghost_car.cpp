@@ -1,10 +1,10 @@
 // ghost_car.cpp - the ghost of a one-player race (see ghost_car.h).
 #include "game/race/ghost_car.h"
 
+#include "app/game_settings.h"
 #include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "game/race/race_phases.h"
-#include "platform/settings.h"
 #include "scene/scene3d.h"
 
 namespace {
@@ -57,7 +57,7 @@ void GhostCar::SetShown(bool shown) {
 void GhostCar::ApplyLook() { car_.body.SetDrawn(shown_ && !ended_); }
 
 std::unique_ptr<GhostCar> MakeGhost(int course, int car) {
-    if (!plat::CurrentSettings().ghost) return nullptr;
+    if (!CurrentGameSettings().ghost) return nullptr;
     RecordBook& book = GameRecords();
     std::optional<Record> best = book.Best(course, car, RecordKind::Race);
     if (!best) best = book.BestRaceOnCourse(course);

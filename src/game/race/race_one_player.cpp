@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/game_settings.h"
 #include "app/input.h"
 #include "audio/music.h"
 #include "display/present.h"
@@ -25,7 +26,6 @@
 #include "game/race/record_list.h"
 #include "game/race/time_attack.h"
 #include "platform/language.h"
-#include "platform/settings.h"
 #include "scene/object3d.h"
 #include "scene/scene3d.h"
 
@@ -84,7 +84,7 @@ public:
     // "A" ends any race; a played-back one also player 1's throttle and brake.
     bool PlayerEndsRace(bool playedBack) override {
         if (KeyState('A') == 2) return true;
-        const plat::PlayerKeys& p1 = plat::CurrentSettings().keys[0];
+        const PlayerKeys& p1 = CurrentGameSettings().keys[0];
         return playedBack && (KeyState(p1.throttle) >= 2 || KeyState(p1.brake) >= 2 ||
                               JoystickState(0, kThrottleButton) >= 2 || JoystickState(0, kBrakeButton) >= 2);
     }
@@ -99,7 +99,7 @@ public:
 private:
     // The ghost key shows or hides the ghost, read once a frame.
     void ReadGhostKey() {
-        if (ghost_ != nullptr && KeyState(plat::CurrentSettings().ghostKey) == 2) ghost_->SetShown(!ghost_->Shown());
+        if (ghost_ != nullptr && KeyState(CurrentGameSettings().ghostKey) == 2) ghost_->SetShown(!ghost_->Shown());
     }
 
     int& frameRateMemo_;
@@ -127,7 +127,7 @@ RaceResults ResultsAtEnd(const FlyingCar& car) {
 // Ten seconds of results over the stopped car, or until player 1 confirms.
 void ShowResults(FlyingCar& car, const RaceResults& results) {
     constexpr int kResultFrames = 200;
-    const plat::PlayerKeys& p1 = plat::CurrentSettings().keys[0];
+    const PlayerKeys& p1 = CurrentGameSettings().keys[0];
     for (int n = 0; n < kResultFrames && !quitRequested.load(); ++n) {
         car.ShowStartView();
         DrawResultsPanel(results);

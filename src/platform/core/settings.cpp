@@ -14,7 +14,6 @@
 #include "platform/files.h"
 #include "platform/language.h"
 #include "platform/presentation.h"
-#include "platform/vkeys.h"
 
 namespace plat {
 namespace {
@@ -31,7 +30,9 @@ std::string Lower(std::string s) {
     return s;
 }
 
-bool ParseBool(const std::string& v, bool& out) {
+}  // namespace
+
+bool ParseSettingBool(const std::string& v, bool& out) {
     const std::string l = Lower(v);
     if (l == "true" || l == "yes" || l == "on" || l == "1") {
         out = true;
@@ -44,13 +45,7 @@ bool ParseBool(const std::string& v, bool& out) {
     return false;
 }
 
-bool ParseVolume(const std::string& v, int& out) {
-    if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) return false;
-    const int n = std::atoi(v.c_str());
-    if (n > 100) return false;
-    out = n;
-    return true;
-}
+namespace {
 
 bool ParseScale(const std::string& v, std::string& out) {
     ScaleMode mode;
@@ -80,28 +75,6 @@ bool ParseMaxFps(const std::string& value, int& fps) {
 
 namespace {
 
-// The key settings: "p1_" or "p2_" and one of these.
-struct KeyField {
-    const char* name;
-    int PlayerKeys::*field;
-};
-const KeyField kKeyFields[] = {
-    {"left", &PlayerKeys::left},         {"right", &PlayerKeys::right}, {"up", &PlayerKeys::up},
-    {"down", &PlayerKeys::down},         {"throttle", &PlayerKeys::throttle},
-    {"brake", &PlayerKeys::brake},
-};
-
-int* KeySlot(Settings& s, const std::string& key) {
-    if (key.size() < 4 || key[0] != 'p' || (key[1] != '1' && key[1] != '2') || key[2] != '_') return nullptr;
-    PlayerKeys& keys = s.keys[key[1] - '1'];
-    const std::string what = key.substr(3);
-    for (const KeyField& f : kKeyFields)
-        if (what == f.name) return &(keys.*f.field);
-    if (what.size() == 5 && what.compare(0, 4, "view") == 0 && what[4] >= '1' && what[4] <= '4')
-        return &keys.view[what[4] - '1'];
-    return nullptr;
-}
-
 // A value or key quoted in a problem: escaped and short, so that a file of any
 // content makes a readable line of bounded length.
 std::string Quoted(const std::string& s) { return "\"" + LogText(s, 64) + "\""; }
@@ -120,31 +93,10 @@ std::string WithoutComment(const std::string& line) {
 
 }  // namespace
 
-Settings DefaultSettings() {
-    Settings s;
-    PlayerKeys& p1 = s.keys[0];
-    p1.left = vk::Left;
-    p1.right = vk::Right;
-    p1.up = vk::Up;
-    p1.down = vk::Down;
-    p1.throttle = vk::Space;
-    p1.brake = 'B';
-    s.ghostKey = 'G';
-    PlayerKeys& p2 = s.keys[1];
-    p2.left = '1';
-    p2.right = 'W';
-    p2.up = '2';
-    p2.down = 'Q';
-    p2.throttle = 'Z';
-    p2.brake = 'X';
-    for (int v = 0; v < 4; ++v) {
-        p1.view[v] = vk::F1 + v;
-        p2.view[v] = vk::F1 + 4 + v;
-    }
-    return s;
-}
+Settings DefaultSettings() { return Settings{}; }
 
-void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems) {
+void ReadSettingsText(const std::string& text, Settings& settings, std::vector<std::string>& problems,
+                      const OtherSettings& others) {
     // Editors on some systems begin a UTF-8 file with a byte order mark.
     const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     std::istringstream in(bom ? text.substr(3) : text);
@@ -185,31 +137,23 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
             continue;
         }
         if (key == "fullscreen") {
-            if (!ParseBool(value, settings.fullscreen)) problem(bad + " (true or false)");
+            if (!ParseSettingBool(value, settings.fullscreen)) problem(bad + " (true or false)");
         } else if (key == "scale") {
             if (!ParseScale(value, settings.scale)) problem(bad + " (sharp, smooth or nearest)");
         } else if (key == "video") {
             if (!ParseVideoMode(value, settings.video)) problem(bad + " (classic or modern)");
         } else if (key == "max_fps") {
             if (!ParseMaxFps(value, settings.maxFps)) problem(bad + " (0 for the display's refresh, or 20 to 1000)");
-        } else if (key == "music_volume") {
-            if (!ParseVolume(value, settings.musicVolume)) problem(bad + " (0 to 100)");
-        } else if (key == "effects_volume") {
-            if (!ParseVolume(value, settings.effectsVolume)) problem(bad + " (0 to 100)");
         } else if (key == "log") {
-            if (!ParseBool(value, settings.log)) problem(bad + " (true or false)");
-        } else if (key == "ghost") {
-            if (!ParseBool(value, settings.ghost)) problem(bad + " (true or false)");
+            if (!ParseSettingBool(value, settings.log)) problem(bad + " (true or false)");
         } else if (key == "language") {
             if (IsLanguageSetting(Lower(value))) settings.language = Lower(value);
             else problem(bad + " (" + LanguageSettingValues() + ")");
-        } else if (int* slot = key == "ghost_key" ? &settings.ghostKey : KeySlot(settings, key)) {
-            const int vkey = VirtualKeyFromName(value);
-            if (vkey == 0) problem(bad + " (an SDL key name such as Space, Left, B or Keypad 5)");
-            else if (vkey == vk::Escape) problem(bad + " (Escape ends the game)");
-            else *slot = vkey;
         } else {
-            problem("unknown setting " + Quoted(key));
+            std::string expected;
+            const SettingLine read = others ? others(key, value, expected) : SettingLine::Unknown;
+            if (read == SettingLine::Unknown) problem("unknown setting " + Quoted(key));
+            else if (read == SettingLine::Refused) problem(bad + " (" + expected + ")");
         }
     }
     if (unlisted > 0) problems.push_back(std::to_string(unlisted) + " more lines ignored");
@@ -243,7 +187,7 @@ Settings& MutableSettings() {
 
 const Settings& CurrentSettings() { return MutableSettings(); }
 
-std::vector<std::string> LoadSettingsFile() {
+std::vector<std::string> LoadSettingsFile(const OtherSettings& others) {
     Settings s = DefaultSettings();
     std::vector<std::string> report;
     const std::string folder = UserFolderPath(UserFolder::Config);
@@ -254,7 +198,7 @@ std::vector<std::string> LoadSettingsFile() {
         if (read == SmallFile::Refused) report.push_back(refusal);
         if (read == SmallFile::Read) {
             std::vector<std::string> problems;
-            ReadSettingsText(text, s, problems);
+            ReadSettingsText(text, s, problems, others);
             for (const std::string& p : problems) report.push_back(LogText(path) + ": " + p + "\n");
         }
     }

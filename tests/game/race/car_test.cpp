@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/vkeys.h"
 #include "support/race_fixture.h"
+#include "app/game_settings.h"
 #include "app/input.h"
 
 namespace {
@@ -139,10 +140,11 @@ TEST_F(RaceCar, EachPlayerReadsItsOwnControls) {
 }
 
 TEST_F(RaceCar, KeysChosenInTheSettingsReplaceTheDefaultOnes) {
-    plat::Settings& settings = plat::MutableSettings();
-    const plat::Settings saved = settings;
+    GameSettings& settings = MutableGameSettings();
+    const GameSettings saved = settings;
+    plat::Settings platform = plat::CurrentSettings();
     std::vector<std::string> problems;
-    plat::ReadSettingsText("p1_throttle = N\np2_brake = Space\np1_view4 = F9\n", settings, problems);
+    ReadSettingsText("p1_throttle = N\np2_brake = Space\np1_view4 = F9\n", platform, settings, problems);
     ASSERT_TRUE(problems.empty());
     auto one = MakeCar(0);
     auto two = MakeCar(2);

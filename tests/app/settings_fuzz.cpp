@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "app/game_settings.h"
 #include "platform/settings.h"
 #include "platform/vkeys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     plat::Settings s = plat::DefaultSettings();
+    GameSettings g = DefaultGameSettings();
     std::vector<std::string> problems;
-    plat::ReadSettingsText(text, s, problems);
-    if (s.musicVolume < 0 || s.musicVolume > 100 || s.effectsVolume < 0 || s.effectsVolume > 100) __builtin_trap();
+    ReadSettingsText(text, s, g, problems);
+    if (g.musicVolume < 0 || g.musicVolume > 100 || g.effectsVolume < 0 || g.effectsVolume > 100) __builtin_trap();
     if (!s.scale.empty() && s.scale != "sharp" && s.scale != "smooth" && s.scale != "nearest") __builtin_trap();
-    for (const plat::PlayerKeys& k : s.keys) {
+    if (g.ghostKey == vk::Escape || g.ghostKey <= 0) __builtin_trap();
+    for (const PlayerKeys& k : g.keys) {
         for (int key : {k.left, k.right, k.up, k.down, k.throttle, k.brake, k.view[0], k.view[1], k.view[2], k.view[3]})
             if (key == vk::Escape || key <= 0) __builtin_trap();
     }
@@ -34,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Reading the same text again over the result changes nothing.
     plat::Settings twice = s;
+    GameSettings twiceGame = g;
     std::vector<std::string> more;
-    plat::ReadSettingsText(text, twice, more);
-    if (!(twice == s) || more != problems) __builtin_trap();
+    ReadSettingsText(text, twice, twiceGame, more);
+    if (!(twice == s) || !(twiceGame == g) || more != problems) __builtin_trap();
     return 0;
 }
