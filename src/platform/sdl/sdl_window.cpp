@@ -37,6 +37,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/messages.h"
 #include "platform/presentation.h"
+#include "platform/settings.h"
 #include "platform/surface.h"
 #include "platform/vkeys.h"
 
@@ -407,7 +408,7 @@ std::string SdlBackend::NoGpuForGl() {
 void SdlBackend::ChooseWayToScreen() {
     const char* forced = std::getenv("KORRIN_PRESENT");
     const bool forceSurface = forced && std::strcmp(forced, "surface") == 0;
-    const bool forceRenderer = forced && std::strcmp(forced, "renderer_") == 0;
+    const bool forceRenderer = forced && std::strcmp(forced, "renderer") == 0;
     std::string why;
     const std::string noGpu = forceSurface || forceRenderer ? std::string() : NoGpuForGl();
     renderer_ = forceSurface || !noGpu.empty() ? nullptr : SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -431,9 +432,18 @@ void SdlBackend::ChooseWayToScreen() {
             why = "software GL (" + why + ")";
         }
     } else if (!forceSurface) {
-        why = "no accelerated renderer_: " + ValidUtf8(SDL_GetError());
+        why = "no accelerated renderer: " + ValidUtf8(SDL_GetError());
     } else {
         why = "KORRIN_PRESENT=surface";
+    }
+    // The modern display shows pictures at the refresh: on a GPU, each waits for
+    // the vertical blank so that none tears. The game thread's timer still paces
+    // them (a present that waits only holds the main thread until the blank, and a
+    // newer picture replaces one not yet shown), so a driver that refuses costs
+    // nothing but the tearing.
+    if (renderer_ && CurrentSettings().video == VideoMode::Modern) {
+        const bool vsync = SDL_RenderSetVSync(renderer_, 1) == 0;
+        why += vsync ? ", vsync" : ", no vsync: " + ValidUtf8(SDL_GetError());
     }
     // Left to itself SDL would put the window surface on a GL texture, the very
     // software GL this path avoids: the display server's own image transfer it is.
