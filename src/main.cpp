@@ -4,6 +4,7 @@
 #include "app/entry.h"
 #include "command_line.h"
 #include "game/flow/game_thread.h"
+#include "game/race/step_log.h"
 #include "platform/backend.h"
 #include "app/game_settings.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     if (exitCode >= 0) return exitCode;
     StartRequestedLog();
     for (const std::string& p : problems) plat::DebugOut(p.c_str());
+    StartStepLogFromEnvironment();
     return KorrinMain(KorrinGame());
 }

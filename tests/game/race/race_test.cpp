@@ -4,6 +4,7 @@
 #include "game/data_files.h"
 #include "game/race/flying_car.h"
 #include "game/race/race_one_player.h"
+#include "game/race/step_log.h"
 #include "game/race/step_trace.h"
 #include "platform/vkeys.h"
 #include "support/race_fixture.h"
@@ -156,6 +157,54 @@ TEST_F(RaceRun, SettlingAndCountdownDropTheCarOntoTheTrack) {
     EXPECT_NEAR(x, 0.0, 0.01);
     EXPECT_NEAR(y, 0.0, 1e-4);
     EXPECT_NEAR(z, 3.0, 0.01);
+}
+
+// KORRIN_STEP_LOG's lines follow the driven car step by step (position, speed,
+// durability, laps as the trace has them) and leave a played-back car out.
+TEST_F(RaceRun, StepLogFollowsTheDrivenCarAndNotAPlayback) {
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    StartStepLog(log);
+    RunOnGameThread([] { RunReplayRace("", 1, 1, 3, kReplayRecord, "zzz.txt"); }, DriveCircles);
+    plat::headless::ReleaseAllKeys();
+    const long afterDrive = std::ftell(log);
+    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, kReplayPlayBack, "zzz.txt"); });
+    EXPECT_EQ(std::ftell(log), afterDrive);  // nothing of the playback
+
+    // The playback drives the recorded line bit for bit: its trace is the drive's.
+    FlyingCar::SetStepObserver(
+        [](const FlyingCar& car, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(FormatStepTrace(car));
+        },
+        &trace);
+    RunOnGameThread([] { RunReplayRace("", 0, 0, 3, kReplayPlayBack, "zzz.txt"); });
+    std::rewind(log);
+    std::vector<std::string> lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, log)) lines.emplace_back(buffer);
+    std::fclose(log);
+    ASSERT_EQ(lines.size(), trace.size());
+    ASSERT_GT(lines.size(), 19u + 29u + 19u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream logLine(lines[i]), traceLine(trace[i]);
+        int step, speed, durability, lapCounter, currentLap, traceStep, traceSpeed, traceDurability, traceCounter,
+            traceLap;
+        double x, y, z, dx, dy, dz, lapTime, tx, ty, tz;
+        logLine >> step >> x >> y >> z >> dx >> dy >> dz >> speed >> durability >> lapCounter >> currentLap >>
+            lapTime;
+        traceLine >> traceStep >> tx >> ty >> tz >> traceSpeed >> traceDurability >> traceCounter >> traceLap;
+        ASSERT_FALSE(logLine.fail()) << lines[i];
+        EXPECT_EQ(step, traceStep);
+        EXPECT_NEAR(x, tx, 1e-4);
+        EXPECT_NEAR(y, ty, 1e-4);
+        EXPECT_NEAR(z, tz, 1e-4);
+        EXPECT_NEAR(dx * dx + dy * dy + dz * dz, 1.0, 1e-3) << "a unit heading";
+        EXPECT_EQ(speed, traceSpeed);
+        EXPECT_EQ(durability, traceDurability);
+        EXPECT_EQ(lapCounter, traceCounter);
+        EXPECT_EQ(currentLap, traceLap);
+        EXPECT_GE(lapTime, 0.0);
+    }
 }
 
 }  // namespace

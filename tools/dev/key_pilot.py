@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+# key_pilot.py - a developer's test driver for the real game: starts korrin on an
+# X display (Xvfb), picks a course and a car by keyboard and drives a 1P Game race
+# by holding keys through XTest, as a player holds them. It follows a reference
+# line (a korrin-replay --trace of an autopilot drive of the same course and car)
+# by pure pursuit, and reads where the car is from the game's KORRIN_STEP_LOG: the
+# keys are its only input to the game.
+#
+#   key_pilot.py --display :310 --course 1 --car 2 --reference TRACE --out DIR
+#                [--build DIR] [--caution 0.95] [--shots 30,75] [--view F4]
+#
+# The reference, from a build folder:
+#   build/tools/autopilot --data build/bin --course 1 --car 2 --record ref.txt
+#   build/tools/korrin-replay verify --trace TRACE ref.txt
+#
+# DIR gets steps.log (the game's), pilot.log (the decisions), shot_*.png and
+# home/ (HOME and the XDG folders: the time-attack record lands in
+# home/data/korrin/records). The game runs in a network namespace of its own
+# (unshare -n), so another running korrin does not stop it from starting.
+import argparse, ctypes, math, os, subprocess, sys, time
+
+ap = argparse.ArgumentParser()
+ap.add_argument('--display', required=True)
+ap.add_argument('--course', type=int, required=True)
+ap.add_argument('--car', type=int, required=True)
+ap.add_argument('--reference', required=True)
+ap.add_argument('--out', required=True)
+ap.add_argument('--build', default='build', help='the build folder (its bin/ holds the game)')
+ap.add_argument('--caution', type=float, default=0.95, help='share of the reference speed aimed for')
+ap.add_argument('--shots', default='', help='seconds into the race for screenshots, comma separated')
+ap.add_argument('--view', default='', help='F-key to press once the race runs (F3, F4)')
+ap.add_argument('--limit', type=float, default=600, help='seconds of race before giving up')
+args = ap.parse_args()
+
+os.makedirs(args.out, exist_ok=True)
+home = os.path.join(args.out, 'home')
+for d in ('config', 'data', 'state'):
+    os.makedirs(os.path.join(home, d), exist_ok=True)
+steplog = os.path.join(args.out, 'steps.log')
+open(steplog, 'w').close()
+
+# --- XTest ---------------------------------------------------------------
+X11 = ctypes.cdll.LoadLibrary('libX11.so.6')
+Xtst = ctypes.cdll.LoadLibrary('libXtst.so.6')
+X11.XOpenDisplay.restype = ctypes.c_void_p
+X11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+X11.XStringToKeysym.restype = ctypes.c_ulong
+X11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+X11.XKeysymToKeycode.restype = ctypes.c_ubyte
+X11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+X11.XFlush.argtypes = [ctypes.c_void_p]
+Xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+dpy = X11.XOpenDisplay(args.display.encode())
+if not dpy:
+    sys.exit(f'cannot open display {args.display}')
+codes = {}
+def code(name):
+    if name not in codes:
+        codes[name] = X11.XKeysymToKeycode(dpy, X11.XStringToKeysym(name.encode()))
+    return codes[name]
+def key(name, down):
+    Xtst.XTestFakeKeyEvent(dpy, code(name), 1 if down else 0, 0)
+    X11.XFlush(dpy)
+def tap(name, wait):
+    key(name, True); time.sleep(0.15); key(name, False); time.sleep(wait)
+held = set()
+def hold(keys):
+    global held
+    for k in held - keys: key(k, False)
+    for k in keys - held: key(k, True)
+    held = set(keys)
+
+# --- the reference line ----------------------------------------------------
+ref = []  # (x, y, z, speed, lapCounter)
+lines = open(args.reference).read().split('\n')
+for ln in lines:
+    f = ln.split()
+    if len(f) < 8: continue
+    step = int(f[0])
+    if step <= 48: continue
+    ref.append((float(f[1]), float(f[2]), float(f[3]), int(f[4]), int(f[6])))
+ref = ref[:-19]  # the run-out
+cum = [0.0]
+for a, b in zip(ref, ref[1:]):
+    cum.append(cum[-1] + math.hypot(b[0] - a[0], b[2] - a[2]))
+
+def nearest(px, pz, lap, around):
+    lo, hi = max(0, around - 40), min(len(ref), around + 160)
+    best, bi = 1e18, around
+    for i in range(lo, hi):
+        d = (ref[i][0] - px) ** 2 + (ref[i][2] - pz) ** 2
+        if d < best: best, bi = d, i
+    if best > 36:  # lost: look along this lap of the reference
+        for i, r in enumerate(ref):
+            if r[4] != lap: continue
+            d = (r[0] - px) ** 2 + (r[2] - pz) ** 2
+            if d < best: best, bi = d, i
+    return bi, math.sqrt(best)
+
+def wrap(a):
+    while a > math.pi: a -= 2 * math.pi
+    while a < -math.pi: a += 2 * math.pi
+    return a
+
+# --- the game --------------------------------------------------------------
+env = {'DISPLAY': args.display, 'PATH': '/usr/bin:/bin', 'HOME': home,
+       'XDG_CONFIG_HOME': os.path.join(home, 'config'), 'XDG_DATA_HOME': os.path.join(home, 'data'),
+       'XDG_STATE_HOME': os.path.join(home, 'state'), 'SDL_AUDIODRIVER': 'dummy',
+       'KORRIN_WINDOWED': '1', 'KORRIN_STEP_LOG': steplog, 'KORRIN_LANGUAGE': 'ja'}
+game = subprocess.Popen(['unshare', '-n', 'taskset', '-c', '4-14', './korrin'],
+                        cwd=os.path.join(args.build, 'bin'), env=env,
+                        stdout=open(os.path.join(args.out, 'game.out'), 'w'), stderr=subprocess.STDOUT)
+xenv = {'DISPLAY': args.display, 'PATH': '/usr/bin:/bin'}
+win = ''
+for _ in range(50):
+    time.sleep(0.2)
+    r = subprocess.run(['xdotool', 'search', '--name', 'VELGRANE'], env=xenv, capture_output=True, text=True)
+    if r.stdout.split():
+        win = r.stdout.split()[0]; break
+if not win:
+    game.kill(); sys.exit('no game window')
+time.sleep(2.0)
+subprocess.run(['xdotool', 'windowfocus', win], env=xenv)
+def shot(name):
+    subprocess.run(['import', '-window', win, os.path.join(args.out, name)], env=xenv)
+
+tap('space', 1.0)                      # title
+tap('space', 1.5)                      # 1P Game
+for _ in range(args.course - 1): tap('Down', 0.6)
+tap('space', 1.2)                      # the course
+for _ in range(args.car - 1): tap('Down', 0.5)
+tap('space', 1.0)                      # the car
+tap('space', 0.2)                      # the music: the race starts
+
+# --- the drive -------------------------------------------------------------
+plog = open(os.path.join(args.out, 'pilot.log'), 'w')
+src = open(steplog)
+buf = ''
+idx, prev_heading, steps, t_race = 0, None, 0, None
+last_line_time = time.monotonic()
+shots = [float(s) for s in args.shots.split(',') if s]
+contacts, last_dur, last = 0, None, None
+view_pressed = False
+while game.poll() is None:
+    chunk = src.readline()
+    if not chunk:
+        if t_race is not None and time.monotonic() - last_line_time > 3.0: break
+        if t_race is not None and time.monotonic() - t_race > args.limit: break
+        time.sleep(0.003); continue
+    buf += chunk
+    if not buf.endswith('\n'): continue
+    f = buf.split(); buf = ''
+    last_line_time = time.monotonic()
+    step = int(f[0]); px, py, pz = float(f[1]), float(f[2]), float(f[3])
+    hx, hz = float(f[4]), float(f[6])
+    speed, dur, lapc, lap, laptime = int(f[7]), int(f[8]), int(f[9]), int(f[10]), float(f[11])
+    last = (step, px, py, pz, speed, dur, lapc, lap, laptime)
+    if last_dur is not None and dur < last_dur: contacts += 1
+    last_dur = dur
+    if step < 48: continue
+    if t_race is None:
+        t_race = time.monotonic()
+        if args.view:
+            tap(args.view, 0.0)
+    if dur <= 0 or lapc > 3: break
+    while shots and time.monotonic() - t_race >= shots[0]:
+        shot(f'shot_{int(shots.pop(0)):03d}.png')
+    heading = math.atan2(hx, hz)
+    yaw = 0.0 if prev_heading is None else wrap(heading - prev_heading)
+    prev_heading = heading
+    idx, off = nearest(px, pz, lapc, idx)
+    v = abs(speed) * 0.002                          # units a step
+    look = max(2.5, 9.0 * v + 1.5)
+    j = idx
+    while j + 1 < len(ref) and cum[j] - cum[idx] < look: j += 1
+    tx, tz = ref[j][0], ref[j][2]
+    alpha = wrap(math.atan2(tx - px, tz - pz) - heading)
+    dist = max(0.5, math.hypot(tx - px, tz - pz))
+    want_yaw = 2 * math.sin(alpha) / dist * max(v, 0.05)   # pure pursuit, per step
+    keys = set()
+    err = want_yaw - yaw
+    if err > 0.002: keys.add('Right')
+    elif err < -0.002: keys.add('Left')
+    # Pedals: the slowest the reference went over the next stretch, a little less.
+    k = idx; slowest = ref[idx][3]
+    while k + 1 < len(ref) and cum[k] - cum[idx] < 4.0 + 14.0 * v:
+        k += 1; slowest = min(slowest, ref[k][3])
+    target = slowest * args.caution
+    if abs(alpha) > 1.2: target = min(target, 60)    # facing away: slowly round
+    if speed > target + 4: keys.add('b')
+    elif speed < target: keys.add('space')
+    hold(keys)
+    steps += 1
+    plog.write(f'{step} lap {lap}/{lapc} t {laptime:.2f} pos {px:.2f} {pz:.2f} idx {idx} off {off:.2f} '
+               f'spd {speed} tgt {target:.0f} a {alpha:.3f} yaw {yaw:.4f}/{want_yaw:.4f} dur {dur} {sorted(keys)}\n')
+hold(set())
+plog.write(f'end: {last} contacts {contacts}\n')
+plog.close()
+time.sleep(1.0)
+shot('result.png')
+time.sleep(11.0)
+shot('after.png')
+game.terminate()
+try: game.wait(10)
+except subprocess.TimeoutExpired: game.kill()
+print(f'course {args.course} car {args.car}: last {last} contacts {contacts}')
