@@ -116,6 +116,52 @@ TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
     }
 }
 
+// The lap line counts a crossing of the truncated -4..4 in x and y, that is
+// -5 < x < 5: the road at the line must lie within it (10 wide, centred on the
+// origin, level), so that crossing it forward anywhere from kerb to kerb counts
+// a lap on every course. Only the surface's very edge, x = +-5, is outside.
+TEST_F(CourseDrive, LapLineCountsACrossingAnywhereOnTheRoad) {
+    CourseCatalogue courses;
+    for (int courseNumber = 1; courseNumber <= 5; ++courseNumber) {
+        SCOPED_TRACE("course " + std::to_string(courseNumber));
+        int n = courseNumber;
+        courses.SelectCourse(n);
+        ASSERT_EQ(LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1), 1);
+        Object3D track;
+        ASSERT_EQ(track.Create(1, 0, 0, 0, nullptr), 1);
+        float leftmost = 0, rightmost = 0;
+        for (int i = -140; i <= 140; ++i) {
+            const float x = i * 0.05f;
+            // Where the car would stand just short of the line, if there is road.
+            Ray down{Vec3{0, -1, 0}, Vec3{x, 3.0f, -0.05f}};
+            Vec3 hit;
+            if (!track.RayPick(&down, &hit)) continue;
+            leftmost = std::min(leftmost, x);
+            rightmost = std::max(rightmost, x);
+            if (std::fabs(x) >= 5.0f) continue;
+            FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, kCarModels[0], 0);
+            CarCatalogue cars;
+            int one = 1;
+            cars.SelectCar(one);
+            cars.CopyParametersTo(car);
+            car.body.SetPosition(hit.x, hit.y, hit.z);
+            car.speed = 100;
+            car.velocity = {0.0f, 0.0f, 0.2f};
+            car.StepMotion(track);
+            EXPECT_EQ(car.lapCounter, 2) << "x " << x << " y " << hit.y;
+            car.RemoveFromScene();
+        }
+        // The road at the line is 10 wide, centred on the origin: no road past the span.
+        EXPECT_LE(leftmost, -4.9f);
+        EXPECT_GE(rightmost, 4.9f);
+        EXPECT_GE(leftmost, -5.0f);
+        EXPECT_LE(rightmost, 5.0f);
+        track.Hide();
+        track.Release();
+        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+    }
+}
+
 // View 4 sits at the car's origin, in the plane of the road it rests on: the road
 // ahead must still fill the lower half of the picture (grey asphalt, white lines),
 // not the grass under it, on every course.
