@@ -12,8 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/engine.h"
+#include "app/start_up.h"
 #include "display/display.h"
 #include "display/present.h"
 #include "platform/backend.h"
@@ -42,9 +41,7 @@ void BM_ScalePicture_Sharp768(benchmark::State& s) { ScaleTo(s, 1366, 768, plat:
 enum class Drawing { None, OnTheLastPicture, Whole };
 
 void PresentFrames(benchmark::State& state, Drawing drawing) {
-    plat::UseHeadlessBackend();
-    BuildEngine();
-    appState.Reset();
+    StartWindowlessEngine(WithScene::No);
     if (display->Setup() != 1) {
         state.SkipWithError("no display");
         return;

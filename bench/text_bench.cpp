@@ -3,8 +3,7 @@
 // caption glyph. The game draws about 40 strings per frame at 20 frames/s.
 #include <benchmark/benchmark.h>
 
-#include "app/app_state.h"
-#include "app/engine.h"
+#include "app/start_up.h"
 #include "display/display.h"
 #include "display/text.h"
 #include "game/text_label.h"
@@ -15,9 +14,7 @@ namespace {
 void SetUpDisplay() {
     static bool done = false;
     if (done) return;
-    plat::UseHeadlessBackend();
-    BuildEngine();
-    appState.Reset();
+    StartWindowlessEngine(WithScene::No);
     display->Setup();
     SetTextFont(8, 16, 0xFFFFFF, "標準ゴシック");
     done = true;

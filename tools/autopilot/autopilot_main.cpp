@@ -10,7 +10,8 @@
 
 #include <unistd.h>
 
-#include "testing/test_host.h"
+#include "app/start_up.h"
+#include "scene/scene3d.h"
 #include "autopilot.h"
 
 namespace {
@@ -64,8 +65,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "autopilot: cannot prepare a working folder\n");
         return 1;
     }
-    if (StartLibraryForTests() != 1) {
-        std::fprintf(stderr, "autopilot: the library did not start\n");
+    // The scene alone, as korrin-replay has it: no window, display or sound (the
+    // cars' sound calls find no sound table and do nothing), nothing rendered.
+    StartWindowlessEngine(WithScene::Yes);
+    if (!scene3D->CreateFrames()) {
+        std::fprintf(stderr, "autopilot: the 3D scene could not be created\n");
         return 1;
     }
     int failures = 0;
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    StopLibraryForTests();
+    scene3D->Destroy();
     std::string rm = std::string("rm -rf '") + tmpl + "'";
     if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "autopilot: %s left behind\n", tmpl);
     return failures ? 1 : 0;
