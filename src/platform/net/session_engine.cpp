@@ -467,7 +467,9 @@ void SessionEngine::HandleEvent(ENetEvent& e) {
     case ENET_EVENT_TYPE_CONNECT:
         if (hosting) {
             // Its cookie was checked before ENet took it (InterceptHost).
-            peers[e.peer] = PeerState{false, SteadyMs(), 0};
+            PeerState fresh;  // not admitted, no member number, no keys yet
+            fresh.connectedAt = SteadyMs();
+            peers[e.peer] = fresh;
             Configure(e.peer);
         } else if (e.peer == server) {
             connected = true;
