@@ -7,6 +7,8 @@ namespace msg {
 constexpr uint32_t Destroy = 0x0002, Move = 0x0003, Size = 0x0005, Activate = 0x0006;
 constexpr uint32_t Paint = 0x000F, Close = 0x0010, Quit = 0x0012, QueryNewPalette = 0x030F;
 constexpr uint32_t KeyDown = 0x0100, KeyUp = 0x0101, SysKeyDown = 0x0104, SysKeyUp = 0x0105;
+// A character typed (after its key's KeyDown): wParam is its Unicode code point.
+constexpr uint32_t Char = 0x0102;
 constexpr uint32_t Command = 0x0111, SysCommand = 0x0112, MouseMove = 0x0200;
 // Mouse buttons and wheel (lParam: y << 16 | x in picture coordinates; the wheel's
 // wParam carries its signed delta, 120 a notch, in the high word).

@@ -34,12 +34,16 @@ constexpr COLORREF kThumb = RGBColour(170, 170, 170);
 struct Child {
     ChildWindow handle = 0;
     bool listBox = false;
+    bool edit = false;  // the text field (neither: a static line)
     int controlId = 0;
     Rect rect;
     std::string text;
     std::vector<std::string> items;
     int selection = -1;
     int top = 0;  // first entry shown
+    size_t maxBytes = 0;   // the text field's room
+    bool focused = false;  // the text field has the keys
+    bool entered = false;  // Return was pressed in it, not yet taken
 };
 
 struct State {
@@ -106,6 +110,55 @@ Child* ListBox() {
     return nullptr;
 }
 
+Child* Edit() {
+    for (Child& c : S().children)
+        if (c.edit) return &c;
+    return nullptr;
+}
+Child* EditById(int controlId) {
+    for (Child& c : S().children)
+        if (c.edit && c.controlId == controlId) return &c;
+    return nullptr;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// A typed character into the field: control characters and what would not fit
+// are left out; a surrogate or a code point beyond Unicode is no character.
+void TypeInto(Child& e, uint32_t cp) {
+    e.focused = true;
+    S().dirty = true;
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF)
+        return;
+    std::string bytes;
+    AppendUtf8(bytes, cp);
+    if (e.text.size() + bytes.size() <= e.maxBytes) e.text += bytes;
+}
+
+void BackspaceIn(Child& e) {
+    e.focused = true;
+    S().dirty = true;
+    size_t n = e.text.size();
+    while (n > 0 && (static_cast<unsigned char>(e.text[n - 1]) & 0xC0) == 0x80) --n;  // continuation bytes
+    e.text.resize(n > 0 ? n - 1 : 0);
+}
+
 void NotifyChosen(const Child& c) {
     const uintptr_t wParam = (kListBoxDoubleClick << 16) | (static_cast<uintptr_t>(c.controlId) & 0xFFFF);
     SendWindowMessage(msg::Command, wParam, 0);
@@ -138,6 +191,28 @@ bool HandleKey(Child& c, int key) {
     ScrollIntoView(c);
     S().dirty = true;
     return true;
+}
+
+void DrawEdit(Surface& target, const Child& c) {
+    target.FillRect(c.rect, target.ColourToPixel(c.focused ? kHighlight : kBorder));
+    const Rect inner{c.rect.left + 1, c.rect.top + 1, c.rect.right - 1, c.rect.bottom - 1};
+    target.FillRect(inner, target.ColourToPixel(kWindow));
+    TextStyle style;
+    style.colour = kText;
+    style.faceName = "標準ゴシック";
+    const int room = inner.right - inner.left - 12;
+    // The end of a text too long for the field shows, as the caret is there.
+    const char* shown = c.text.c_str();
+    while (*shown && TextWidth(shown, style) > room) {
+        uint32_t cp = 0;
+        shown += std::max(1, DecodeUtf8(shown, &cp));
+    }
+    const int y = inner.top + (inner.bottom - inner.top - 16) / 2;
+    DrawText(target, inner.left + 5, y, shown, style, inner);
+    if (c.focused) {
+        const int x = inner.left + 5 + TextWidth(shown, style) + 1;
+        target.FillRect({x, y, x + 2, y + 16}, target.ColourToPixel(kText));
+    }
 }
 
 void DrawStatic(Surface& target, const Child& c) {
@@ -204,6 +279,46 @@ ChildWindow CreateListBoxWindow(int controlId, int x, int y, int width, int heig
     return S().children.back().handle;
 }
 
+ChildWindow CreateEditWindow(int controlId, int x, int y, int width, int height, size_t maxBytes) {
+    Child c;
+    c.handle = S().nextHandle++;
+    c.edit = true;
+    c.controlId = controlId;
+    c.rect = {x, y, x + width, y + height};
+    c.maxBytes = maxBytes;
+    c.focused = true;
+    S().children.push_back(std::move(c));
+    S().dirty = true;
+    return S().children.back().handle;
+}
+
+std::string EditText(int controlId) {
+    const Child* e = EditById(controlId);
+    return e ? e->text : std::string();
+}
+
+void SetEditText(int controlId, const std::string& text) {
+    if (Child* e = EditById(controlId)) {
+        e->text = text.substr(0, Utf8SafeLength(text.c_str(), std::min(text.size(), e->maxBytes)));
+        S().dirty = true;
+    }
+}
+
+bool TakeEditEntered(int controlId) {
+    Child* e = EditById(controlId);
+    if (!e || !e->entered) return false;
+    e->entered = false;
+    return true;
+}
+
+void SetStaticText(ChildWindow window, const char* text) {
+    for (Child& c : S().children)
+        if (c.handle == window && !c.listBox && !c.edit) {
+            c.text = text ? text : "";
+            S().dirty = true;
+        }
+}
+
 void DestroyChildWindow(ChildWindow window) {
     auto& v = S().children;
     v.erase(std::remove_if(v.begin(), v.end(), [&](const Child& c) { return c.handle == window; }),
@@ -222,6 +337,37 @@ bool ChildWindowsHandleMessage(const WindowMessage& m) {
     if (!c) return false;
     const int x = static_cast<int>(static_cast<int16_t>(m.lParam & 0xFFFF));
     const int y = static_cast<int>(static_cast<int16_t>((m.lParam >> 16) & 0xFFFF));
+    Child* e = Edit();
+    if (e && m.message == msg::Char) {
+        TypeInto(*e, static_cast<uint32_t>(m.wParam));
+        return true;
+    }
+    if (e && m.message == msg::KeyDown) {
+        const int key = static_cast<int>(m.wParam & 0xFFFF);
+        if (key == vk::Back) {
+            BackspaceIn(*e);
+            return true;
+        }
+        if (e->focused && key == vk::Return && !e->text.empty()) {
+            e->entered = true;
+            return true;
+        }
+        if (key == vk::Up || key == vk::Down || key == kPrior || key == kNext) {
+            e->focused = false;  // the arrows take the keys to the list
+            S().dirty = true;
+        } else if (e->focused && key != vk::Return && key != vk::Escape) {
+            return true;  // a character's own key, or one the field has no use for
+        }
+    }
+    if (e && m.message == msg::LButtonDown) {
+        const Rect& r = e->rect;
+        const bool inField = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        if (inField || Inside(*c, x, y)) {
+            e->focused = inField;
+            S().dirty = true;
+        }
+        if (inField) return true;
+    }
     switch (m.message) {
     case msg::KeyDown: return HandleKey(*c, static_cast<int>(m.wParam & 0xFFFF));
     case msg::LButtonDown: {
@@ -273,6 +419,7 @@ void ShowChildWindows(const Surface* backdrop, bool force) {
     if (backdrop) p.Blit(0, 0, *backdrop);
     for (const Child& c : s.children) {
         if (c.listBox) DrawListBox(p, c);
+        else if (c.edit) DrawEdit(p, c);
         else DrawStatic(p, c);
     }
     ShowPicture(p);
@@ -286,8 +433,19 @@ bool CurrentListBox(ListBoxView& out) {
     const Child* c = ListBox();
     if (!c) return false;
     out = ListBoxView{};
-    for (const Child& k : S().children)
-        if (!k.listBox) out.caption = k.text;
+    bool first = true;
+    for (const Child& k : S().children) {
+        if (k.listBox) continue;
+        if (k.edit) {
+            out.hasEdit = true;
+            out.edit = k.text;
+        } else if (first) {
+            out.caption = k.text;
+            first = false;
+        } else {
+            out.lines.push_back(k.text);
+        }
+    }
     out.items = c->items;
     out.top = c->top;
     out.visibleRows = VisibleRows(*c);

@@ -53,7 +53,10 @@ bool WindowedBySettings();
 // The list box of the chooser windows, as a script that makes choices in it
 // needs it (child_windows.cpp).
 struct ListBoxView {
-    std::string caption;             // the static line's text
+    std::string caption;             // the first static line's text
+    std::vector<std::string> lines;  // the static lines after it
+    bool hasEdit = false;            // a text field, with this text
+    std::string edit;
     std::vector<std::string> items;
     int top = 0;                     // first entry shown
     int visibleRows = 1;

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/child_windows.h"
 #include "platform/core/core_local.h"
+#include "platform/gfx2d/text_renderer.h"
 #include "platform/headless/headless_local.h"
 #include "platform/messages.h"
 #include "platform/vkeys.h"
@@ -48,6 +49,22 @@ void PlayScriptedChoice(const core::ListBoxView& c) {
     int index = count - 1;
     switch (choice.pick) {
     case headless::ListChoice::Pick::Quit: PostQuitMessage(0); return;
+    case headless::ListChoice::Pick::Type: {
+        if (!c.hasEdit) {
+            DebugLine("headless: no text field to type \"" + choice.text + "\" into, cancel is chosen");
+            break;
+        }
+        // As a player would: the old text off, the new typed, Return.
+        for (size_t i = 0; i < c.edit.size(); ++i) PostWindowMessage(msg::KeyDown, vk::Back, 0);
+        for (const char* t = choice.text.c_str(); *t;) {
+            uint32_t cp = 0;
+            t += DecodeUtf8(t, &cp);
+            PostWindowMessage(msg::KeyDown, 0x41, 0);  // some key of it; the field keeps it from the window
+            PostWindowMessage(msg::Char, cp, 0);
+        }
+        PostWindowMessage(msg::KeyDown, vk::Return, 0);
+        return;
+    }
     case headless::ListChoice::Pick::Cancel: break;
     case headless::ListChoice::Pick::Index:
         if (choice.index >= 0 && choice.index < count) index = choice.index;
@@ -72,6 +89,7 @@ void PlayScriptedChoice(const core::ListBoxView& c) {
         PostWindowMessage(msg::LButtonUp, 0, PointParam(x, y));
         return;
     }
+    if (c.hasEdit) PostWindowMessage(msg::KeyDown, vk::Down, 0);  // from the text field to the list
     PostWindowMessage(msg::KeyDown, kHome, 0);
     for (int i = 0; i < index; ++i) PostWindowMessage(msg::KeyDown, vk::Down, 0);
     PostWindowMessage(msg::KeyDown, vk::Return, 0);
@@ -87,7 +105,7 @@ void HeadlessBackend::WaitForChooserInput() {
         WaitWindowMessage();
         return;
     }
-    S().log.push_back({view.caption, view.items});
+    S().log.push_back({view.caption, view.items, view.lines, view.edit});
     PlayScriptedChoice(view);
 }
 
@@ -102,7 +120,10 @@ ListChoice ParseListChoice(const std::string& text) {
         c.byMouse = true;
         t = t.substr(2);
     }
-    if (t == "cancel") {
+    if (t.rfind("t:", 0) == 0) {
+        c.pick = ListChoice::Pick::Type;
+        c.text = t.substr(2);
+    } else if (t == "cancel") {
         c.pick = ListChoice::Pick::Cancel;
     } else if (t == "quit") {
         c.pick = ListChoice::Pick::Quit;

@@ -214,7 +214,8 @@ std::unique_ptr<SessionEngine> SessionEngine::Host(const ServiceAddresses& where
 std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where,
                                                    const TransportSettings& settings,
                                                    const ENetAddress& hostAddr,
-                                                   const SessionDesc& desc, bool* refused) {
+                                                   const SessionDesc& desc, bool* refused,
+                                                   const std::atomic<bool>* cancel) {
     std::unique_ptr<SessionEngine> s(new SessionEngine);
     s->settings = settings;
     s->desc = desc;
@@ -239,7 +240,11 @@ std::unique_ptr<SessionEngine> SessionEngine::Join(const ServiceAddresses& where
     std::unique_lock<std::mutex> g(s->lock);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(settings.connectTimeoutMs + settings.replyTimeoutMs);
-    s->changed.wait_until(g, deadline, [&] { return s->joinAnswered || s->lost.load(); });
+    const auto over = [&] { return s->joinAnswered || s->lost.load() || (cancel && cancel->load()); };
+    // In short slices, so that a player who gives up is not kept waiting.
+    while (!over() && std::chrono::steady_clock::now() < deadline)
+        s->changed.wait_until(g, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)),
+                              over);
     const bool joined = s->joinAnswered && s->joinAccepted && !s->lost.load();
     if (refused) *refused = s->refused;
     if (!s->connected) NetLog("no answer from " + s->hostAddress);

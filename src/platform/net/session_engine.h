@@ -60,11 +60,12 @@ public:
     static std::unique_ptr<SessionEngine> Host(const ServiceAddresses& where,
                                                const TransportSettings& settings,
                                                const SessionDesc& desc);
-    // Joins the session at host; null when it cannot be reached or refuses.
+    // Joins the session at host; null when it cannot be reached, refuses, or
+    // cancel (when given) was set meanwhile.
     static std::unique_ptr<SessionEngine> Join(const ServiceAddresses& where,
                                                const TransportSettings& settings,
                                                const ENetAddress& host, const SessionDesc& desc,
-                                               bool* refused);
+                                               bool* refused, const std::atomic<bool>* cancel = nullptr);
     ~SessionEngine();
 
     bool CreatePlayer(uint32_t* id, const std::string& shortName, const std::string& longName);

@@ -7,6 +7,7 @@
 // limits below before anything of it is used, and a packet that fails is dropped
 // with a line in the debug output.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -133,9 +134,11 @@ public:
     // host's session port) without an enumeration, for hosts a broadcast cannot
     // reach. Needs no chosen service. A join that gets no answer is tried again
     // (joinAttempts); attempt, when given, hears of each try (1-based) before it
-    // is made. False when no such session answers or the host refuses.
+    // is made. False when no such session answers, the host refuses, or cancel
+    // (when given; any thread may set it) was set meanwhile.
     bool OpenAt(const std::string& hostAndPort, const Guid& application,
-                const std::function<void(int attempt, int attempts)>& attempt = {});
+                const std::function<void(int attempt, int attempts)>& attempt = {},
+                const std::atomic<bool>* cancel = nullptr);
 
     // The game's own messages, carried reliably and in order and never read by
     // the transport: a member's go to the host, the host's to every member.

@@ -254,7 +254,7 @@ bool Transport::EnumPlayers(const std::function<bool(const PlayerInfo&)>& callba
 }
 
 bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application,
-                       const std::function<void(int, int)>& attempt) {
+                       const std::function<void(int, int)>& attempt, const std::atomic<bool>* cancel) {
     if (session) return false;
     const size_t colon = hostAndPort.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 >= hostAndPort.size() ||
@@ -278,19 +278,23 @@ bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application,
     // A lossy link may eat the connect and ENet's resends of it: start over a few
     // times, but not after the host has said no.
     const int attempts = settings.joinAttempts < 1 ? 1 : settings.joinAttempts;
-    for (int n = 1; n <= attempts && !session; ++n) {
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    for (int n = 1; n <= attempts && !session && !cancelled(); ++n) {
         if (attempt) attempt(n, attempts);
         const auto started = std::chrono::steady_clock::now();
         bool refused = false;
-        session = SessionEngine::Join(where, settings, at, d, &refused);
+        session = SessionEngine::Join(where, settings, at, d, &refused, cancel);
         if (refused) break;
         if (!session && n < attempts) {
             NetLog("trying again to join " + hostAndPort);
             // An answer of "full" comes at once: the tries still spread over
             // attempts x connectTimeoutMs.
-            std::this_thread::sleep_until(started + std::chrono::milliseconds(settings.connectTimeoutMs));
+            const auto next = started + std::chrono::milliseconds(settings.connectTimeoutMs);
+            while (!cancelled() && std::chrono::steady_clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    if (session && cancelled()) session.reset();  // given up just as it joined: leave again
     return session != nullptr;
 }
 

@@ -32,6 +32,7 @@
 
 #include "platform/backend.h"
 #include "platform/core/core_local.h"
+#include "platform/gfx2d/text_renderer.h"
 #include "platform/language.h"
 #include "platform/sdl/present_path.h"
 #include "platform/sdl/sdl_backend.h"
@@ -582,6 +583,14 @@ void SdlBackend::PumpEvents() {
         case SDL_SYSWMEVENT: NoteSharedPictureEvent(e.syswm.msg); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: TranslateKey(e.key); break;
+        case SDL_TEXTINPUT:
+            // What the keys typed, after the input method: one message a character.
+            for (const char* t = e.text.text; *t;) {
+                uint32_t cp = 0;
+                t += DecodeUtf8(t, &cp);
+                PostFromEvents(msg::Char, cp, 0);
+            }
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT) break;
