@@ -3,17 +3,23 @@
 #include "net/net_session.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/diagnostics.h"
 #include "display/display.h"
 #include "platform/gfx2d/text_renderer.h"
 #include "platform/language.h"
+#include "platform/backend.h"
 #include "platform/messages.h"
 #include "platform/child_windows.h"
+#include "platform/net/host_address.h"
 #include "platform/window.h"
 
 NetSession netSession;
@@ -25,32 +31,58 @@ const plat::net::Guid NetSession::kApplicationId = {{0x3f, 0x1c, 0x9a, 0x52, 0x7
 namespace {
 
 constexpr int kListBoxId = 1;
+constexpr int kEditId = 2;
 constexpr int kCaptionHeight = 32;
+constexpr int kRowHeight = 28;
+constexpr int kLabelWidth = 200;
+constexpr size_t kAddressMaxBytes = 255;  // a DNS name, a port, brackets
+// A name server that does not answer is given up on after this long.
+constexpr uint32_t kLookupTimeoutMs = 10000;
+// Where hosts of this game listen when the address names no port (kNetPlayPort).
+constexpr uint16_t kGamePort = 28764;
 const char* const kCancelEntry = plat::TrNoop("net", "ｷｬﾝｾﾙ");
 
-// The caption and the list over the main window while a chooser waits.
+// The caption and the list over the main window while a chooser waits; the
+// session chooser also has a field for a host's address, and a status line.
 class ChooserWindows {
 public:
-    ChooserWindows(const char* caption, const std::vector<std::string>& texts) {
+    static constexpr int kAddressEntered = -2;  // WaitForChoice: Return in the address field
+
+    ChooserWindows(const char* caption, const std::vector<std::string>& texts, bool withAddress = false) {
         int l, t, r, b;
         plat::GetClientRectOnScreen(l, t, r, b);
         const int width = r - l, height = b - t;
         std::vector<std::string> items = texts;
         items.emplace_back(plat::Tr("net", kCancelEntry));
         captionWindow = plat::CreateStaticWindow(caption, 0, 0, width, kCaptionHeight);
-        listWindow = plat::CreateListBoxWindow(kListBoxId, 0, kCaptionHeight, width, height, items);
+        int listTop = kCaptionHeight;
+        if (withAddress) {
+            labelWindow = plat::CreateStaticWindow(plat::Tr("net", "アドレス (ホスト[:ポート]):"), 0, listTop,
+                                                   kLabelWidth, kRowHeight);
+            editWindow = plat::CreateEditWindow(kEditId, kLabelWidth, listTop + 2, width - kLabelWidth - 8,
+                                                kRowHeight - 4, kAddressMaxBytes);
+            statusWindow = plat::CreateStaticWindow("", 0, listTop + kRowHeight, width, kRowHeight);
+            listTop += 2 * kRowHeight;
+        }
+        listWindow = plat::CreateListBoxWindow(kListBoxId, 0, listTop, width, height - listTop + kCaptionHeight,
+                                               items);
     }
     ~ChooserWindows() {
         plat::DestroyChildWindow(listWindow);
+        if (editWindow) {
+            plat::DestroyChildWindow(statusWindow);
+            plat::DestroyChildWindow(editWindow);
+            plat::DestroyChildWindow(labelWindow);
+        }
         plat::DestroyChildWindow(captionWindow);
         Show(true);  // the picture without them again
     }
     ChooserWindows(const ChooserWindows&) = delete;
     ChooserWindows& operator=(const ChooserWindows&) = delete;
 
-    // Waits for a double click (or Return) on an entry: its index, or -1 when the
-    // quit message ended the wait. The quit message is posted again, so that the
-    // loop around the chooser ends too.
+    // Waits for a double click (or Return) on an entry: its index; Return in the
+    // address field: kAddressEntered; -1 when the quit message ended the wait.
+    // The quit message is posted again, so that the loop around the chooser ends too.
     int WaitForChoice() {
         netSession.listSelection.store(-1);
         if (!plat::MainWindowExists()) {
@@ -67,6 +99,7 @@ public:
                 }
                 if (!plat::ChildWindowsHandleMessage(m)) plat::DispatchWindowMessage(m);
                 if (netSession.listSelection.load() != -1) return netSession.listSelection.load();
+                if (editWindow && plat::TakeEditEntered(kEditId)) return kAddressEntered;
             }
             // The window may have gone (closed) without a quit message yet.
             if (!plat::MainWindowExists()) return -1;
@@ -74,6 +107,43 @@ public:
             plat::WaitForChildWindowInput();
         }
     }
+
+    // Keeps the windows answering (keys, mouse, the picture) while busy() holds,
+    // looking at it 50 times a second. Gives up when the player chooses anything
+    // in the list (Escape chooses cancel) or the program is asked to end
+    // (the quit message posted again): then false.
+    bool AnswerWhile(const std::function<bool()>& busy) {
+        netSession.listSelection.store(-1);
+        while (busy()) {
+            plat::WindowMessage m;
+            while (plat::PeekWindowMessage(m)) {
+                if (m.message == msg::Quit) {
+                    plat::PostQuitMessage(static_cast<int>(m.wParam));
+                    quit = true;
+                    return false;
+                }
+                if (!plat::ChildWindowsHandleMessage(m)) plat::DispatchWindowMessage(m);
+                plat::TakeEditEntered(kEditId);  // Return again while busy: nothing more to do
+                if (netSession.listSelection.load() != -1) {
+                    netSession.listSelection.store(-1);
+                    return false;
+                }
+            }
+            if (!plat::MainWindowExists()) {
+                quit = true;
+                return false;
+            }
+            Show(false);
+            // Real time: the look-up and the join are the system's and the network's.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    void SetStatus(const std::string& text) {
+        if (statusWindow) plat::SetStaticText(statusWindow, text.c_str());
+    }
+    bool QuitSeen() const { return quit; }
 
 private:
     static void Show(bool force) {
@@ -87,7 +157,113 @@ private:
     }
 
     plat::ChildWindow captionWindow = 0, listWindow = 0;
+    plat::ChildWindow labelWindow = 0, editWindow = 0, statusWindow = 0;
+    bool quit = false;
 };
+
+std::string Format(const char* format, const std::string& a) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, a.c_str());
+    return text;
+}
+
+// What the player typed, read and looked up with the chooser still answering:
+// "A.B.C.D:PORT" to join, or empty with the reason on the status line.
+std::string LookUpTypedAddress(ChooserWindows& windows, const std::string& typed) {
+    plat::net::TransportSettings settings = plat::net::GetTransportSettings();
+    const uint16_t defaultPort = settings.sessionPort ? settings.sessionPort : kGamePort;
+    plat::net::HostAddress address;
+    switch (plat::net::ParseHostAddress(typed, defaultPort, address)) {
+    case plat::net::HostAddressError::None: break;
+    case plat::net::HostAddressError::Empty: windows.SetStatus(plat::Tr("net", "アドレスを入力して下さい")); return {};
+    case plat::net::HostAddressError::BadForm:
+        windows.SetStatus(Format(plat::Tr("net", "「%s」はアドレスではありません"), typed));
+        return {};
+    case plat::net::HostAddressError::BadPort:
+        windows.SetStatus(plat::Tr("net", "ポート番号は 1 から 65535 までです"));
+        return {};
+    }
+    if (address.kind == plat::net::HostKind::Ipv6) {
+        windows.SetStatus(plat::Tr("net", "IPv6 のアドレスには接続できません (このゲームの通信は IPv4 のみです)"));
+        return {};
+    }
+    windows.SetStatus(Format(plat::Tr("net", "%s を探しています…"), address.host));
+    plat::net::HostLookup lookup(address, kLookupTimeoutMs);
+    plat::net::LookupState state = lookup.Poll();
+    if (!windows.AnswerWhile([&] { return (state = lookup.Poll()) == plat::net::LookupState::Pending; })) {
+        windows.SetStatus(plat::Tr("net", "中止しました"));
+        return {};
+    }
+    switch (state) {
+    case plat::net::LookupState::Found: return lookup.Ipv4AndPort();
+    case plat::net::LookupState::NotFound:
+        windows.SetStatus(Format(plat::Tr("net", "ホスト「%s」が見つかりません"), address.host));
+        break;
+    case plat::net::LookupState::Ipv6Only:
+        windows.SetStatus(
+            Format(plat::Tr("net", "「%s」には IPv6 のアドレスしかありません (このゲームの通信は IPv4 のみです)"),
+                   address.host));
+        break;
+    case plat::net::LookupState::TimedOut:
+        windows.SetStatus(Format(plat::Tr("net", "「%s」の名前の解決が時間内に終わりませんでした"), address.host));
+        break;
+    default:
+        windows.SetStatus(Format(plat::Tr("net", "「%s」の名前を解決できませんでした"), address.host));
+        break;
+    }
+    DebugLog("NetSession: %s: no IPv4 address to join\n", plat::LogText(typed).c_str());
+    return {};
+}
+
+// Joins the host the player typed, the chooser answering all the while, the
+// tries told on the status line; Escape gives up. True when joined.
+bool JoinTypedAddress(ChooserWindows& windows, std::unique_ptr<plat::net::Transport>& dp) {
+    const std::string typed = plat::EditText(kEditId);
+    const std::string at = LookUpTypedAddress(windows, typed);
+    if (at.empty()) return false;
+    if (!dp) dp = plat::net::Transport::Create();
+    if (!dp) {
+        windows.SetStatus(Format(plat::Tr("net", "%s に接続できませんでした"), typed));
+        return false;
+    }
+    // The join runs on a thread of its own; this one only looks at its progress.
+    std::atomic<int> attempt{0}, attempts{0};
+    std::atomic<bool> cancel{false}, done{false}, joined{false};
+    plat::net::Transport* transport = dp.get();
+    std::thread join([&] {
+        joined = transport->OpenAt(at, NetSession::kApplicationId,
+                                   [&](int n, int of) {
+                                       attempts = of;
+                                       attempt = n;
+                                   },
+                                   &cancel);
+        done = true;
+    });
+    int shown = -1;
+    const bool waited = windows.AnswerWhile([&] {
+        if (attempt.load() != shown) {
+            shown = attempt.load();
+            char tries[32];
+            std::snprintf(tries, sizeof tries, " (%d/%d)", std::max(1, shown), std::max(1, attempts.load()));
+            windows.SetStatus(Format(plat::Tr("net", "%s に接続しています"), at) + tries);
+        }
+        return !done.load();
+    });
+    cancel = true;
+    join.join();
+    if (!waited) {
+        if (joined) dp->Close();
+        windows.SetStatus(plat::Tr("net", "中止しました"));
+        return false;
+    }
+    if (!joined) {
+        windows.SetStatus(Format(plat::Tr("net", "%s に接続できませんでした"), typed));
+        DebugLog("NetSession: %s did not answer\n", plat::LogText(at).c_str());
+        return false;
+    }
+    DebugLog("Session[%s]\n", plat::LogText(at).c_str());
+    return true;
+}
 
 }  // namespace
 
@@ -191,17 +367,24 @@ int NetSession::JoinSession() {
         return true;
     });
     if (!enumerated) DebugLog("NetSession: the sessions could not be enumerated\n");
-    if (sessionCount == 0) {
-        ShowError("%s", plat::Tr("error", "セッションが見つかりません"));
-        return 0;
-    }
+    // None on the LAN: said, and a host may still be joined by its address.
+    if (sessionCount == 0) ShowError("%s", plat::Tr("error", "セッションが見つかりません"));
     int result = 0;
     {
         ChooserWindows windows(plat::Tr("net", "セッションを選択して下さい。"),
                                std::vector<std::string>(sessionLabels.begin(),
-                                                        sessionLabels.begin() + sessionCount));
+                                                        sessionLabels.begin() + sessionCount),
+                               true);
         for (;;) {
             const int choice = windows.WaitForChoice();
+            if (choice == ChooserWindows::kAddressEntered) {
+                if (JoinTypedAddress(windows, dp)) {
+                    result = 1;
+                    break;
+                }
+                if (windows.QuitSeen()) break;
+                continue;
+            }
             if (choice < 0 || choice >= sessionCount) break;
             if (dp->Open(*sessions[size_t(choice)], plat::net::OpenMode::Join)) {
                 DebugLog("Session[%s]\n", sessionLabels[size_t(choice)].c_str());

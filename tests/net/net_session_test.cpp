@@ -168,7 +168,12 @@ TEST_F(NetSessionTest, NoSessionShowsItsMessage) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().title, "メッセージ");
     EXPECT_EQ(boxes.back().text, "セッションが見つかりません");
-    EXPECT_TRUE(plat::headless::ListBoxLog().size() == 1u);  // only the connection list
+    // Then the session chooser all the same, with nothing listed, for an address to be typed.
+    const auto lists = plat::headless::ListBoxLog();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1].items, (std::vector<std::string>{"ｷｬﾝｾﾙ"}));
+    ASSERT_EQ(lists[1].lines.size(), 2u);
+    EXPECT_EQ(lists[1].lines[0], "アドレス (ホスト[:ポート]):");
 }
 
 TEST_F(NetSessionTest, InEnglishTheChoosersAndTheMessagesAreEnglish) {
@@ -183,8 +188,11 @@ TEST_F(NetSessionTest, InEnglishTheChoosersAndTheMessagesAreEnglish) {
     ASSERT_EQ(chosen, 1);
     EXPECT_EQ(joined, 0);
     const auto lists = plat::headless::ListBoxLog();
-    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(lists.size(), 2u);
     EXPECT_EQ(lists[0].caption, "Choose how to connect.");
+    ASSERT_EQ(lists[1].lines.size(), 2u);
+    EXPECT_EQ(lists[1].lines[0], "Address (host[:port]):");
+    EXPECT_EQ(lists[1].items, (std::vector<std::string>{"Cancel"}));
     EXPECT_EQ(lists[0].items, (std::vector<std::string>{"TCP/IP", "This computer only (loopback)", "Cancel"}));
     const auto boxes = plat::headless::MessageBoxLog();
     ASSERT_FALSE(boxes.empty());
