@@ -70,6 +70,33 @@ def hold(keys):
     for k in keys - held: key(k, True)
     held = set(keys)
 
+# --- the car, as the car table has it: the pilot knows its car as a player does
+# (steer step and limit, steering factors at full throttle and brake, pedals).
+CARS = {  # steerStep, steerLimit, factorThrottle, factorBrake, accelMax, accelMin, throttleStep, brakeStep, retention
+    1: (500, 2900, 1.0, 1.0, 5, -5, 2.0, 2.0, 0.98), 2: (500, 7000, 0.9, 1.5, 6, -3, 2.0, 2.0, 0.99),
+    3: (200, 7000, 0.9, 1.5, 6, -3, 2.0, 2.0, 0.99), 4: (200, 7000, 2.0, 0.5, 6, -3, 2.0, 2.0, 0.99),
+    5: (800, 4000, 0.5, 2.0, 6, -3, 0.6, 1.0, 0.99), 6: (1000, 3000, 0.9, 2.5, 6, -3, 0.6, 1.0, 0.99),
+    7: (200, 7000, 1.3, 1.0, 12, -3, 0.3, 0.2, 0.97), 8: (200, 4000, 0.7, 1.7, 12, -3, 1.9, 1.2, 0.98),
+    9: (1600, 4000, 1.0, 0.7, 5, -4, 0.3, 0.3, 0.995), 10: (600, 3000, 1.0, 1.0, 5, -5, 0.3, 0.3, 0.995),
+    11: (600, 3000, 1.0, 1.2, 8, -9, 0.3, 0.9, 0.999)}
+STEP, LIMIT, F_THR, F_BRK, A_MAX, A_MIN, T_STEP, B_STEP, RETAIN = CARS[args.car]
+
+def steer_after(steer, choice):
+    # The steer the driving model holds after one step with this choice
+    # (-1 left, 0 none, +1 right): the key, then the self-centring.
+    s = steer + choice * 2 * STEP
+    s = int(s)
+    if abs(s) < abs(int(STEP)): s = int(s * 0.9)
+    else: s = int(s - math.copysign(STEP, s))
+    return max(-LIMIT, min(LIMIT, s))
+
+def steer_factor(accel):
+    if accel > 0:
+        r = accel / A_MAX
+        return (1 - r) + r * F_THR
+    r = accel / A_MIN
+    return (1 - r) + r * F_BRK
+
 # --- the reference line ----------------------------------------------------
 ref = []  # (x, y, z, speed, lapCounter)
 lines = open(args.reference).read().split('\n')
@@ -83,6 +110,21 @@ ref = ref[:-19]  # the run-out
 cum = [0.0]
 for a, b in zip(ref, ref[1:]):
     cum.append(cum[-1] + math.hypot(b[0] - a[0], b[2] - a[2]))
+
+# Curvature of the reference (per unit), from its heading change over a few points.
+heads = [math.atan2(b[0] - a[0], b[2] - a[2]) for a, b in zip(ref, ref[1:])] + [0.0]
+heads[-1] = heads[-2]
+curv = []
+for i in range(len(ref)):
+    a, b = max(0, i - 3), min(len(ref) - 2, i + 3)
+    d = cum[b] - cum[a]
+    dh = heads[b] - heads[a]
+    while dh > math.pi: dh -= 2 * math.pi
+    while dh < -math.pi: dh += 2 * math.pi
+    curv.append(abs(dh) / d if d > 0.2 else 0.0)
+
+# The reference stood at the start: its slowest corner is the least it asks for.
+floor_speed = min(r[3] for r in ref[100:-100]) if len(ref) > 300 else 60
 
 def nearest(px, pz, lap, around):
     lo, hi = max(0, around - 40), min(len(ref), around + 160)
@@ -110,6 +152,15 @@ env = {'DISPLAY': args.display, 'PATH': '/usr/bin:/bin', 'HOME': home,
 game = subprocess.Popen(['unshare', '-n', 'taskset', '-c', '4-14', './korrin'],
                         cwd=os.path.join(args.build, 'bin'), env=env,
                         stdout=open(os.path.join(args.out, 'game.out'), 'w'), stderr=subprocess.STDOUT)
+# Stopped from outside, the pilot takes its game with it.
+import atexit, signal
+def end_game():
+    if game.poll() is None:
+        game.terminate()
+        try: game.wait(10)
+        except subprocess.TimeoutExpired: game.kill()
+atexit.register(end_game)
+signal.signal(signal.SIGTERM, lambda *a: sys.exit(1))
 xenv = {'DISPLAY': args.display, 'PATH': '/usr/bin:/bin'}
 win = ''
 for _ in range(50):
@@ -154,6 +205,9 @@ while game.poll() is None:
     step = int(f[0]); px, py, pz = float(f[1]), float(f[2]), float(f[3])
     hx, hz = float(f[4]), float(f[6])
     speed, dur, lapc, lap, laptime = int(f[7]), int(f[8]), int(f[9]), int(f[10]), float(f[11])
+    # Every crossing of the lap line's plane (z = 0) near the start, and what it counted.
+    if last is not None and abs(px) < 12 and (last[3] < 0) != (pz < 0):
+        plog.write(f'crossing at step {step}: x {px:.3f} y {py:.3f} counter {last[6]} -> {lapc}\n')
     last = (step, px, py, pz, speed, dur, lapc, lap, laptime)
     if last_dur is not None and dur < last_dur: contacts += 1
     last_dur = dur
@@ -165,40 +219,63 @@ while game.poll() is None:
     if dur <= 0 or lapc > 3: break
     while shots and time.monotonic() - t_race >= shots[0]:
         shot(f'shot_{int(shots.pop(0)):03d}.png')
+    steer, accel, vx, vz = int(f[12]), float(f[13]), float(f[14]), float(f[16])
     heading = math.atan2(hx, hz)
     yaw = 0.0 if prev_heading is None else wrap(heading - prev_heading)
     prev_heading = heading
     idx, off = nearest(px, pz, lapc, idx)
-    v = abs(speed) * 0.002                          # units a step
-    look = max(2.5, 9.0 * v + 1.5)
+    v = max(0.05, abs(speed) * 0.002)               # units a step
+    # Steering: pure pursuit on the reference, a short look where it bends hard,
+    # from where the car is going (its motion lags its nose in a slide).
+    k_ahead, j = 0.0, idx
+    while j + 1 < len(ref) and cum[j] - cum[idx] < 16.0:
+        k_ahead = max(k_ahead, curv[j]); j += 1
+    look = min(max(0.7 / max(k_ahead, 1e-3), 4.0), 5.0 + 9.0 * v)
     j = idx
     while j + 1 < len(ref) and cum[j] - cum[idx] < look: j += 1
-    tx, tz = ref[j][0], ref[j][2]
-    alpha = wrap(math.atan2(tx - px, tz - pz) - heading)
-    dist = max(0.5, math.hypot(tx - px, tz - pz))
-    want_yaw = 2 * math.sin(alpha) / dist * max(v, 0.05)   # pure pursuit, per step
-    keys = set()
-    err = want_yaw - yaw
-    if err > 0.002: keys.add('Right')
-    elif err < -0.002: keys.add('Left')
-    # Pedals: the slowest the reference went over the next stretch, a little less.
-    k = idx; slowest = ref[idx][3]
-    while k + 1 < len(ref) and cum[k] - cum[idx] < 4.0 + 14.0 * v:
-        k += 1; slowest = min(slowest, ref[k][3])
-    target = slowest * args.caution
+    tx, tz = ref[j][0] - px, ref[j][2] - pz
+    gx, gz = hx, hz
+    vh = math.hypot(vx, vz)
+    if vh > 0.1:
+        gx, gz = 0.5 * hx + 0.5 * vx / vh, 0.5 * hz + 0.5 * vz / vh
+    alpha = math.atan2(gz * tx - gx * tz, gx * tx + gz * tz)   # + to the right
+    dist = max(1.0, math.hypot(tx, tz))
+    want_yaw = 2.0 * math.sin(alpha) / dist * v * 57.29578 * 1.15   # degrees a step
+    fct = steer_factor(accel)
+    wanted = want_yaw / (0.001 * fct) if speed > 100 else want_yaw / (0.001 * fct * max(0.05, speed * 0.01))
+    wanted = max(-LIMIT, min(LIMIT, wanted))
+    choice = min((-1, 0, 1), key=lambda c: abs(steer_after(steer, c) - wanted))
+    keys = {'Left'} if choice < 0 else ({'Right'} if choice > 0 else set())
+    # Pedals: slow enough now for every stretch ahead, from the speeds the
+    # reference drive had there, braking as this car brakes.
+    decel = 0.002 * (0.5 * abs(A_MIN) + (1.0 - RETAIN) * abs(speed))
+    ramp = (abs(A_MIN) - 1.0) / max(0.05, B_STEP)
+    if accel > 1: ramp += (accel - 1.0) / (2.0 * B_STEP + T_STEP)
+    ramp_dist = 0.5 * ramp * v
+    allowed = 1e9
+    k = idx
+    while k + 1 < len(ref) and cum[k] - cum[idx] < 110.0:
+        d = cum[k] - cum[idx]
+        vk = max(ref[k][3], floor_speed) * 0.002 * args.caution
+        allowed = min(allowed, math.sqrt(vk * vk + 2 * decel * max(0.0, d - ramp_dist)))
+        k += 2
+    target = allowed / 0.002
     if abs(alpha) > 1.2: target = min(target, 60)    # facing away: slowly round
-    if speed > target + 4: keys.add('b')
-    elif speed < target: keys.add('space')
+    # What the throttle already built up still adds speed as it dies away.
+    coming = (accel - 1.0) ** 2 / (2 * T_STEP) if accel > 1 else 0.0
+    if speed + coming < target - 4: keys.add('space')
+    elif speed > target + 10: keys.add('b')
+    if abs(wanted) >= LIMIT * 0.95 and speed > 120: keys.discard('space')
     hold(keys)
     steps += 1
     plog.write(f'{step} lap {lap}/{lapc} t {laptime:.2f} pos {px:.2f} {pz:.2f} idx {idx} off {off:.2f} '
-               f'spd {speed} tgt {target:.0f} a {alpha:.3f} yaw {yaw:.4f}/{want_yaw:.4f} dur {dur} {sorted(keys)}\n')
+               f'spd {speed} tgt {target:.0f} acc {accel:.1f} a {alpha:.3f} steer {steer}/{wanted:.0f} dur {dur} {sorted(keys)}\n')
 hold(set())
 plog.write(f'end: {last} contacts {contacts}\n')
 plog.close()
-time.sleep(1.0)
+time.sleep(3.0)                        # the run-out, then the results over the car
 shot('result.png')
-time.sleep(11.0)
+time.sleep(9.0)                        # the results' ten seconds: the title's brand logo
 shot('after.png')
 game.terminate()
 try: game.wait(10)

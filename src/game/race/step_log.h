@@ -2,9 +2,11 @@
 // naming a file, the game writes there one line per step of every car a player
 // drives (cars played back from a record, such as the attract demo's, are left
 // out), so that an outside tool can follow the car while it is driven by keys.
-// The line: step x y z dx dy dz speed durability lapCounter currentLap lapTime,
-// where (dx, dy, dz) is where the car points and lapTime the seconds of the
-// current lap. Only read from the car: no step and no picture changes with it.
+// The line: step x y z dx dy dz speed durability lapCounter currentLap lapTime
+// steer accel vx vy vz, where (dx, dy, dz) is where the car points, lapTime the
+// seconds of the current lap, steer and accel what the wheel and the pedals have
+// built up, (vx, vy, vz) the motion of a step. Only read from the car: no step
+// and no picture changes with it.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -189,9 +189,10 @@ TEST_F(RaceRun, StepLogFollowsTheDrivenCarAndNotAPlayback) {
         std::istringstream logLine(lines[i]), traceLine(trace[i]);
         int step, speed, durability, lapCounter, currentLap, traceStep, traceSpeed, traceDurability, traceCounter,
             traceLap;
-        double x, y, z, dx, dy, dz, lapTime, tx, ty, tz;
+        int steer;
+        double x, y, z, dx, dy, dz, lapTime, accel, vx, vy, vz, tx, ty, tz;
         logLine >> step >> x >> y >> z >> dx >> dy >> dz >> speed >> durability >> lapCounter >> currentLap >>
-            lapTime;
+            lapTime >> steer >> accel >> vx >> vy >> vz;
         traceLine >> traceStep >> tx >> ty >> tz >> traceSpeed >> traceDurability >> traceCounter >> traceLap;
         ASSERT_FALSE(logLine.fail()) << lines[i];
         EXPECT_EQ(step, traceStep);
@@ -204,6 +205,12 @@ TEST_F(RaceRun, StepLogFollowsTheDrivenCarAndNotAPlayback) {
         EXPECT_EQ(lapCounter, traceCounter);
         EXPECT_EQ(currentLap, traceLap);
         EXPECT_GE(lapTime, 0.0);
+        // Car 1 steers within 2900 and accelerates within -5..5; it moves at most
+        // 0.4 a step (its top speed of 200 x 0.002) plus its settling fall.
+        EXPECT_LE(std::abs(steer), 2900);
+        EXPECT_LE(std::fabs(accel), 5.0);
+        EXPECT_LE(std::sqrt(vx * vx + vz * vz), 0.41) << lines[i];
+        EXPECT_LE(std::fabs(vy), 0.5) << lines[i];
     }
 }
 
