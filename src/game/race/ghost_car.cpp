@@ -5,6 +5,7 @@
 #include "game/data_files.h"
 #include "game/mesh_slots.h"
 #include "game/race/race_phases.h"
+#include "game/race/race_record.h"
 #include "scene/scene3d.h"
 
 namespace {
@@ -32,8 +33,7 @@ GhostCar::GhostCar(const Record& record)
     car_.SetOwnStepObserver(nullptr, nullptr);
     car_.replayMode = kReplayPlayBack;
     // Its controls: the record's step lines, past the course and car lines.
-    if (record.replay.lines.size() > 2)
-        source_ = RecordSource(std::vector<std::string>(record.replay.lines.begin() + 2, record.replay.lines.end()));
+    source_ = RecordSource(ReadOneCarRecord(record.replay).steps1);
     SetMeshOpacity(kGhostCarSlot, kGhostOpacity);
     ApplyLook();
 }

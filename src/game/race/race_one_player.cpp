@@ -22,6 +22,7 @@
 #include "game/race/ghost_car.h"
 #include "game/race/race_course.h"
 #include "game/race/race_phases.h"
+#include "game/race/race_record.h"
 #include "game/race/record_texts.h"
 #include "game/race/record_list.h"
 #include "game/race/time_attack.h"
@@ -142,8 +143,14 @@ void ShowResults(FlyingCar& car, const RaceResults& results) {
 // False only when a recorded drive could not be saved.
 bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, int lapCount,
              int replayMode, const std::string& replayFile, bool isReplayRace, int& frameRateMemo) {
-    // 1. A played-back race takes its course and car from the file.
-    if (isReplayRace && replayMode == kReplayPlayBack) ReadReplayHeader(replayFile, courseNumber, carNumber);
+    // 1. A played-back race takes its course and car from the file, and later its steps.
+    const bool playedBack = isReplayRace && replayMode == kReplayPlayBack;
+    RaceRecord played;
+    if (playedBack) {
+        played = LoadOneCarRecord(replayFile);
+        courseNumber = played.course;
+        carNumber = played.car1;
+    }
 
     // 2, 3.
     CarCatalogue carCatalogue;
@@ -182,8 +189,8 @@ bool RunRace(const std::string& musicPath, int& courseNumber, int& carNumber, in
     // player's from the keys.
     KeyboardSource keys(car.controller, car.viewMode);
     RecordSource record;
-    if (isReplayRace && replayMode == kReplayPlayBack) record = RecordSource(ReplaySteps(replayFile));
-    ControlSource& source = isReplayRace && replayMode == kReplayPlayBack ? static_cast<ControlSource&>(record) : keys;
+    if (playedBack) record = RecordSource(std::move(played.steps1));
+    ControlSource& source = playedBack ? static_cast<ControlSource&>(record) : keys;
     RaceScreen screen(frameRateMemo, track, ghost.get(), timed ? RaceBestLapText(courseNumber, carNumber) : "");
     SettleAndCountDown(car, track, source, screen);
     const RaceEnd end = RaceProper(car, track, source, screen);

@@ -1,25 +1,7 @@
 // race_phases.cpp - the drive of a one-car race (see race_phases.h).
 #include "game/race/race_phases.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
-
 #include "game/race/flying_car.h"
-#include "game/race/record_list.h"
-
-namespace {
-
-// A number line of a replay file, read as atol reads it (not a number gives 0),
-// kept within int.
-int ParseNumberLine(const std::string& line) {
-    long value = std::strtol(line.c_str(), nullptr, 10);
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    return static_cast<int>(value);
-}
-
-}  // namespace
 
 void StepCar(FlyingCar& car, Object3D& track, ControlSource& source, RacePhase phase) {
     if (const std::optional<CarControls> next = source.Next(phase)) {
@@ -70,26 +52,6 @@ void RunOut(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& sh
     }
 }
 
-void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber) {
-    RecordList header;
-    header.SetFileName(file);
-    header.Load();
-    ReplayHeaderOf(header, courseNumber, carNumber);
-}
-
-void ReplayHeaderOf(const RecordList& replay, int& courseNumber, int& carNumber) {
-    RecordList header;
-    header.lines.assign(replay.lines.begin(), replay.lines.begin() + std::min<size_t>(2, replay.lines.size()));
-    header.Seek(0);
-    std::string line;  // stays empty for a missing line: 0
-    header.Get(line);
-    courseNumber = ParseNumberLine(line);
-    line.clear();
-    header.Next();
-    header.Get(line);
-    carNumber = ParseNumberLine(line);
-}
-
 void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int courseNumber, int carNumber) {
     car.replayMode = replayMode;
     if (replayMode != kReplayNone) car.records.SetFileName(file);
@@ -97,12 +59,4 @@ void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int c
         car.records.Append(std::to_string(courseNumber));
         car.records.Append(std::to_string(carNumber));
     }
-}
-
-std::vector<std::string> ReplaySteps(const std::string& file) {
-    RecordList records;
-    records.SetFileName(file);
-    records.Load();
-    if (records.lines.size() <= 2) return {};
-    return std::vector<std::string>(records.lines.begin() + 2, records.lines.end());
 }

@@ -55,15 +55,7 @@ RaceEnd RaceProper(FlyingCar& car, Object3D& track, ControlSource& source, RaceS
 // Phase 4: the car rolls on (under its last controls unless its source says otherwise).
 void RunOut(FlyingCar& car, Object3D& track, ControlSource& source, RaceShow& show);
 
-// The course and car numbers of a replay file (its first two lines, read as atol
-// reads them: a missing line or one that is not a number gives 0).
-void ReadReplayHeader(const std::string& file, int& courseNumber, int& carNumber);
-// The same of lines already read.
-class RecordList;
-void ReplayHeaderOf(const RecordList& replay, int& courseNumber, int& carNumber);
 // Gives the car its replayMode: kReplayRecord starts a recording with the two
-// number lines. A played-back car's controls come from ReplaySteps of the file.
+// number lines. A played-back car's controls come from the file's step lines
+// (race_record.h reads it).
 void AttachReplay(FlyingCar& car, int replayMode, const std::string& file, int courseNumber, int carNumber);
-// The step lines of a one-car replay file (those after its two number lines);
-// none for a file that cannot be read.
-std::vector<std::string> ReplaySteps(const std::string& file);

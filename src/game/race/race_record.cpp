@@ -66,16 +66,9 @@ RaceRecord ReadRaceRecord(const RecordList& list) {
         }
         return r;
     }
-    if (lines.size() < 2 || !IsNumberLine(lines[0]) || !IsNumberLine(lines[1])) {
-        r.problem = lines.empty() ? "an empty file is no race record"
-                                  : "neither a one-car record (course and car number lines first) nor a two-car "
-                                    "record (course, car 1 and car 2 number lines first)";
-        return r;
-    }
-    r.layout = RecordLayout::OneCar;
-    r.course = NumberOf(lines[0]);
-    r.car1 = NumberOf(lines[1]);
-    r.steps1.assign(lines.begin() + 2, lines.end());
+    RaceRecord one = ReadOneCarRecord(list);
+    if (one.layout == RecordLayout::Neither) r.problem = one.problem;  // nothing of it is a record
+    else r = std::move(one);
     return r;
 }
 
@@ -88,6 +81,33 @@ RaceRecord LoadRaceRecord(const std::string& file) {
         return r;
     }
     return ReadRaceRecord(list);
+}
+
+RaceRecord ReadOneCarRecord(const RecordList& list) {
+    RaceRecord r;
+    const std::vector<std::string>& lines = list.lines;
+    r.course = lines.size() > 0 ? NumberOf(lines[0]) : 0;
+    r.car1 = lines.size() > 1 ? NumberOf(lines[1]) : 0;
+    if (lines.size() > 2) r.steps1.assign(lines.begin() + 2, lines.end());
+    if (lines.size() >= 2 && IsNumberLine(lines[0]) && IsNumberLine(lines[1])) {
+        r.layout = RecordLayout::OneCar;
+    } else {
+        r.problem = lines.empty() ? "an empty file is no race record"
+                                  : "neither a one-car record (course and car number lines first) nor a two-car "
+                                    "record (course, car 1 and car 2 number lines first)";
+    }
+    return r;
+}
+
+RaceRecord LoadOneCarRecord(const std::string& file) {
+    RecordList list;
+    list.SetFileName(file);
+    if (!list.Load()) {
+        RaceRecord r;
+        r.problem = "the file cannot be read";
+        return r;
+    }
+    return ReadOneCarRecord(list);
 }
 
 RecordList TwoCarRecord(const std::string& file, int course, const RecordList& car1, const RecordList& car2) {

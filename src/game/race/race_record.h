@@ -28,6 +28,15 @@ RaceRecord ReadRaceRecord(const RecordList& lines);
 // The same from a file; a file that cannot be read is neither layout.
 RaceRecord LoadRaceRecord(const std::string& file);
 
+// Lines read as a one-car record whatever their header, as the one-car replay
+// race, the replay verifier's one-car drive and the ghost take them: course and
+// car from the first two lines as atol reads them (a missing line, or one that is
+// not a number, gives 0), the steps after them. The layout is OneCar when those
+// two lines are numbers, Neither (with why) otherwise.
+RaceRecord ReadOneCarRecord(const RecordList& lines);
+// The same from a file; one that cannot be read gives 0, 0 and no steps.
+RaceRecord LoadOneCarRecord(const std::string& file);
+
 // The two-car record of two recorded cars (each car's records: its number lines,
 // then its step lines), to be saved under file.
 RecordList TwoCarRecord(const std::string& file, int course, const RecordList& car1, const RecordList& car2);

@@ -131,8 +131,8 @@ ReplayVerdict ReplayDriver::Drive(const RecordList& replay, int lapLimit, std::F
     v.lapLimit = lapLimit;
 
     // Set up as the replay race does.
-    int courseNumber = 0, carNumber = 0;
-    ReplayHeaderOf(replay, courseNumber, carNumber);
+    RaceRecord played = ReadOneCarRecord(replay);
+    int courseNumber = played.course, carNumber = played.car1;
     CarCatalogue cars;
     CourseCatalogue courses;
     cars.SelectCar(carNumber);
@@ -158,9 +158,7 @@ ReplayVerdict ReplayDriver::Drive(const RecordList& replay, int lapLimit, std::F
     car.lapLimit = lapLimit;
     car.replayMode = kReplayPlayBack;
     // Its controls: the step lines past the two number lines.
-    RecordSource record(replay.lines.size() > 2
-                            ? std::vector<std::string>(replay.lines.begin() + 2, replay.lines.end())
-                            : std::vector<std::string>());
+    RecordSource record(std::move(played.steps1));
 
     StepWatch watch;
     watch.trace = trace;

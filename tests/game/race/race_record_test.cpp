@@ -55,6 +55,39 @@ TEST(RaceRecord, StepsComeOutInEachCarsOwnForm) {
     EXPECT_EQ(two.steps2, (std::vector<std::string>{"*l", " r", "  "}));
 }
 
+// The one-car replay race takes any file as a one-car record, as it always has:
+// what is not a number counts 0, and the steps are the lines after the first two.
+TEST(RaceRecord, AnyFileReadsAsOneCarTheWayTheReplayRaceTakesIt) {
+    const struct {
+        std::vector<std::string> lines;
+        int course, car;
+        std::vector<std::string> steps;
+        RecordLayout layout;
+    } cases[] = {
+        {{"3", "5", "u ", "ul"}, 3, 5, {"u ", "ul"}, RecordLayout::OneCar},
+        {{" 12abc", "-1", "*"}, 12, -1, {"*"}, RecordLayout::OneCar},
+        {{"99999999999", "2"}, 2147483647, 2, {}, RecordLayout::OneCar},  // kept within int
+        {{"1", "7", "9", "u ul"}, 1, 7, {"9", "u ul"}, RecordLayout::OneCar},  // a two-car record, one car's way
+        {{"course", "5", "u "}, 0, 5, {"u "}, RecordLayout::Neither},
+        {{"3"}, 3, 0, {}, RecordLayout::Neither},
+        {{}, 0, 0, {}, RecordLayout::Neither},
+    };
+    for (const auto& c : cases) {
+        const RaceRecord r = ReadOneCarRecord(Lines(c.lines));
+        const std::string first = c.lines.empty() ? "" : c.lines[0];
+        EXPECT_EQ(r.course, c.course) << first;
+        EXPECT_EQ(r.car1, c.car) << first;
+        EXPECT_EQ(r.steps1, c.steps) << first;
+        EXPECT_EQ(r.layout, c.layout) << first;
+        EXPECT_EQ(r.problem.empty(), c.layout == RecordLayout::OneCar) << first;
+    }
+    // Neither layout as a record: nothing of the file is taken.
+    const RaceRecord refused = ReadRaceRecord(Lines({"course", "5", "u "}));
+    EXPECT_EQ(refused.layout, RecordLayout::Neither);
+    EXPECT_EQ(refused.car1, 0);
+    EXPECT_TRUE(refused.steps1.empty());
+}
+
 TEST(RaceRecord, TwoRecordedCarsMakeOneTwoCarRecordThatReadsBack) {
     const RecordList car1 = Lines({"2", "11", "u ", "ul", "  "});
     const RecordList car2 = Lines({"2", "3", "*r", " l"});  // one step short: the shorter decides
