@@ -45,6 +45,18 @@ std::string Shown(const std::string& line) {
     return "\"" + out + (line.size() > 40 ? "...\"" : "\"");
 }
 
+// The lines of a file through the bounded reader, then read by `read`.
+RaceRecord LoadWith(const std::string& file, RaceRecord (*read)(const RecordList&)) {
+    RecordList list;
+    list.SetFileName(file);
+    if (!list.Load()) {
+        RaceRecord r;
+        r.problem = "the file cannot be read";
+        return r;
+    }
+    return read(list);
+}
+
 }  // namespace
 
 RaceRecord ReadRaceRecord(const RecordList& list) {
@@ -72,16 +84,7 @@ RaceRecord ReadRaceRecord(const RecordList& list) {
     return r;
 }
 
-RaceRecord LoadRaceRecord(const std::string& file) {
-    RecordList list;
-    list.SetFileName(file);
-    if (!list.Load()) {
-        RaceRecord r;
-        r.problem = "the file cannot be read";
-        return r;
-    }
-    return ReadRaceRecord(list);
-}
+RaceRecord LoadRaceRecord(const std::string& file) { return LoadWith(file, ReadRaceRecord); }
 
 RaceRecord ReadOneCarRecord(const RecordList& list) {
     RaceRecord r;
@@ -99,16 +102,7 @@ RaceRecord ReadOneCarRecord(const RecordList& list) {
     return r;
 }
 
-RaceRecord LoadOneCarRecord(const std::string& file) {
-    RecordList list;
-    list.SetFileName(file);
-    if (!list.Load()) {
-        RaceRecord r;
-        r.problem = "the file cannot be read";
-        return r;
-    }
-    return ReadOneCarRecord(list);
-}
+RaceRecord LoadOneCarRecord(const std::string& file) { return LoadWith(file, ReadOneCarRecord); }
 
 RecordList TwoCarRecord(const std::string& file, int course, const RecordList& car1, const RecordList& car2) {
     RecordList out;

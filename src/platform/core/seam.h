@@ -6,8 +6,8 @@
 // functions (window.h, input.h, audio.h, ...) forward to it and keep what both
 // share (the message queue, the key table, the mixer, the scaler) to themselves.
 //
-// Adding a call: a pure virtual here, its two implementations (SdlBackend in
-// sdl/sdl_backend.cpp, HeadlessBackend in headless/headless_backend.cpp), and the
+// Adding a call: a pure virtual here, its two implementations (SdlBackend of
+// sdl/sdl_backend.h, HeadlessBackend in headless/headless_backend.cpp), and the
 // public function that forwards to Active().
 #pragma once
 #include <cstdint>
