@@ -7,7 +7,7 @@
 # keys are its only input to the game.
 #
 #   key_pilot.py --display :310 --course 1 --car 2 --reference TRACE --out DIR
-#                [--build DIR] [--caution 0.95] [--shots 30,75] [--view F4]
+#                [--build DIR] [--caution 0.95] [--shots 30,75] [--view F4] [--delay STEPS]
 #
 # The reference, from a build folder:
 #   build/tools/autopilot --data build/bin --course 1 --car 2 --record ref.txt
@@ -29,6 +29,8 @@ ap.add_argument('--build', default='build', help='the build folder (its bin/ hol
 ap.add_argument('--caution', type=float, default=0.95, help='share of the reference speed aimed for')
 ap.add_argument('--shots', default='', help='seconds into the race for screenshots, comma separated')
 ap.add_argument('--view', default='', help='F-key to press once the race runs (F3, F4)')
+ap.add_argument('--line-offset', type=float, default=0, help='cross the lap line this far right (+) or left')
+ap.add_argument('--delay', type=int, default=0, help='steps (of 50 ms) the pilot reacts late')
 ap.add_argument('--limit', type=float, default=600, help='seconds of race before giving up')
 args = ap.parse_args()
 
@@ -107,6 +109,11 @@ for ln in lines:
     if step <= 48: continue
     ref.append((float(f[1]), float(f[2]), float(f[3]), int(f[4]), int(f[6])))
 ref = ref[:-19]  # the run-out
+# --line-offset: cross the lap line that far to the right (+) or left of the
+# reference, moving over on the 20 units before it.
+if args.line_offset:
+    ref = [(x + args.line_offset * min(1.0, (z + 40) / 20), y, z, sp, lc) if abs(x) < 6 and -40 < z < 2
+           else (x, y, z, sp, lc) for x, y, z, sp, lc in ref]
 cum = [0.0]
 for a, b in zip(ref, ref[1:]):
     cum.append(cum[-1] + math.hypot(b[0] - a[0], b[2] - a[2]))
@@ -192,6 +199,7 @@ last_line_time = time.monotonic()
 shots = [float(s) for s in args.shots.split(',') if s]
 contacts, last_dur, last = 0, None, None
 view_pressed = False
+seen = []
 while game.poll() is None:
     chunk = src.readline()
     if not chunk:
@@ -209,7 +217,10 @@ while game.poll() is None:
     if last is not None and abs(px) < 12 and (last[3] < 0) != (pz < 0):
         plog.write(f'crossing at step {step}: x {px:.3f} y {py:.3f} counter {last[6]} -> {lapc}\n')
     last = (step, px, py, pz, speed, dur, lapc, lap, laptime)
-    if last_dur is not None and dur < last_dur: contacts += 1
+    if last_dur is not None and dur < last_dur:
+        contacts += 1
+        plog.write(f'contact at step {step}: lap {lap} t {laptime:.2f} at ({px:.1f}, {pz:.1f}) speed {speed} '
+                   f'durability {last_dur} -> {dur}\n')
     last_dur = dur
     if step < 48: continue
     if t_race is None:
@@ -220,6 +231,10 @@ while game.poll() is None:
     while shots and time.monotonic() - t_race >= shots[0]:
         shot(f'shot_{int(shots.pop(0)):03d}.png')
     steer, accel, vx, vz = int(f[12]), float(f[13]), float(f[14]), float(f[16])
+    # A slower driver: decide from what the car did --delay steps ago.
+    seen.append((px, pz, hx, hz, speed, steer, accel, vx, vz, lapc))
+    if len(seen) > args.delay + 1: seen.pop(0)
+    px, pz, hx, hz, speed, steer, accel, vx, vz, lapc = seen[0]
     heading = math.atan2(hx, hz)
     yaw = 0.0 if prev_heading is None else wrap(heading - prev_heading)
     prev_heading = heading
