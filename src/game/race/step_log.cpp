@@ -27,12 +27,12 @@ std::string FormatStepLogLine(const FlyingCar& car) {
     const size_t lap = static_cast<size_t>(car.currentLap);
     const double lapTime = lap < car.lapTimes.size() ? car.lapTimes[lap] : 0.0;
     char line[320];
-    std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %.4f %.4f %d %d %d %d %.2f %d %.3f %.4f %.4f %.4f",
+    std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %.4f %.4f %d %d %d %d %.2f %d %.3f %.4f %.4f %.4f %d",
                   car.stepCount, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
                   static_cast<double>(dir.x), static_cast<double>(dir.y), static_cast<double>(dir.z), car.speed,
                   car.durability, car.lapCounter, car.currentLap, lapTime, car.steer, static_cast<double>(car.accel),
                   static_cast<double>(car.velocity.x), static_cast<double>(car.velocity.y),
-                  static_cast<double>(car.velocity.z));
+                  static_cast<double>(car.velocity.z), car.controller);
     return line;
 }
 

@@ -3,10 +3,11 @@
 // drives (cars played back from a record, such as the attract demo's, are left
 // out), so that an outside tool can follow the car while it is driven by keys.
 // The line: step x y z dx dy dz speed durability lapCounter currentLap lapTime
-// steer accel vx vy vz, where (dx, dy, dz) is where the car points, lapTime the
-// seconds of the current lap, steer and accel what the wheel and the pedals have
-// built up, (vx, vy, vz) the motion of a step. Only read from the car: no step
-// and no picture changes with it.
+// steer accel vx vy vz player, where (dx, dy, dz) is where the car points,
+// lapTime the seconds of the current lap, steer and accel what the wheel and the
+// pedals have built up, (vx, vy, vz) the motion of a step and player 0 in the
+// one-player races, 1 or 2 in the two-player race (both cars' lines in turn).
+// Only read from the car: no step and no picture changes with it.
 #pragma once
 #include <cstdio>
 #include <string>

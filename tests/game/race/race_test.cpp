@@ -189,10 +189,10 @@ TEST_F(RaceRun, StepLogFollowsTheDrivenCarAndNotAPlayback) {
         std::istringstream logLine(lines[i]), traceLine(trace[i]);
         int step, speed, durability, lapCounter, currentLap, traceStep, traceSpeed, traceDurability, traceCounter,
             traceLap;
-        int steer;
+        int steer, player = -1;
         double x, y, z, dx, dy, dz, lapTime, accel, vx, vy, vz, tx, ty, tz;
         logLine >> step >> x >> y >> z >> dx >> dy >> dz >> speed >> durability >> lapCounter >> currentLap >>
-            lapTime >> steer >> accel >> vx >> vy >> vz;
+            lapTime >> steer >> accel >> vx >> vy >> vz >> player;
         traceLine >> traceStep >> tx >> ty >> tz >> traceSpeed >> traceDurability >> traceCounter >> traceLap;
         ASSERT_FALSE(logLine.fail()) << lines[i];
         EXPECT_EQ(step, traceStep);
@@ -205,6 +205,7 @@ TEST_F(RaceRun, StepLogFollowsTheDrivenCarAndNotAPlayback) {
         EXPECT_EQ(lapCounter, traceCounter);
         EXPECT_EQ(currentLap, traceLap);
         EXPECT_GE(lapTime, 0.0);
+        EXPECT_EQ(player, 0);  // a one-player race
         // Car 1 steers within 2900 and accelerates within -5..5; it moves at most
         // 0.4 a step (its top speed of 200 x 0.002) plus its settling fall.
         EXPECT_LE(std::abs(steer), 2900);
