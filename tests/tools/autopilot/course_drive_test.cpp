@@ -42,6 +42,25 @@ protected:
         std::string cmd = "cp -n '" + dir + "/cars/'CarModel_* '" + dir + "/'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
+    // A course's driving surface at the race's scale, in mesh slot 1, as `track`.
+    static void LoadTrack(int courseNumber, Object3D& track) {
+        CourseCatalogue courses;
+        courses.SelectCourse(courseNumber);
+        ASSERT_EQ(LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1), 1);
+        ASSERT_EQ(track.Create(1, 0, 0, 0, nullptr), 1);
+    }
+    static void UnloadTrack(Object3D& track) {
+        track.Hide();
+        track.Release();
+        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+    }
+    // Car 1's handling for a car made here.
+    static void GiveCarOne(FlyingCar& car) {
+        CarCatalogue cars;
+        int one = 1;
+        cars.SelectCar(one);
+        cars.CopyParametersTo(car);
+    }
 };
 
 TEST_F(CourseDrive, CarsOneFiveAndNineFinishThreeLapsOfEveryCourse) {
@@ -83,19 +102,12 @@ TEST_F(CourseDrive, FastestCarBrakesForTheCornersAndSlowNimbleCarTakesThemFlat) 
 // The car is created 0.6 above the start; the 19 silent steps must land it on the
 // road, where the front and side probes hold it within a fraction of a degree of level.
 TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
-    CourseCatalogue courses;
     for (int courseNumber = 1; courseNumber <= 5; ++courseNumber) {
-        int n = courseNumber;
-        courses.SelectCourse(n);
-        ASSERT_EQ(LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1), 1);
         Object3D track;
-        ASSERT_EQ(track.Create(1, 0, 0, 0, nullptr), 1);
+        ASSERT_NO_FATAL_FAILURE(LoadTrack(courseNumber, track));
         {
             FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, kCarModels[0], 0);
-            CarCatalogue cars;
-            int one = 1;
-            cars.SelectCar(one);
-            cars.CopyParametersTo(car);
+            GiveCarOne(car);
             for (int i = 0; i < 19; ++i) car.CoastStep(track);
             for (int i = 0; i < 40; ++i) {
                 car.CoastStep(track);
@@ -110,9 +122,7 @@ TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
             EXPECT_EQ(car.durability, 500);
             car.RemoveFromScene();
         }
-        track.Hide();
-        track.Release();
-        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+        UnloadTrack(track);
     }
 }
 
@@ -121,14 +131,10 @@ TEST_F(CourseDrive, CarSettlesLevelOnTheStartOfEveryCourse) {
 // origin, level), so that crossing it forward anywhere from kerb to kerb counts
 // a lap on every course. Only the surface's very edge, x = +-5, is outside.
 TEST_F(CourseDrive, LapLineCountsACrossingAnywhereOnTheRoad) {
-    CourseCatalogue courses;
     for (int courseNumber = 1; courseNumber <= 5; ++courseNumber) {
         SCOPED_TRACE("course " + std::to_string(courseNumber));
-        int n = courseNumber;
-        courses.SelectCourse(n);
-        ASSERT_EQ(LoadMesh(1, courses.trackModelFile.c_str(), 40.0f, kRenderUnlitFlat, 1), 1);
         Object3D track;
-        ASSERT_EQ(track.Create(1, 0, 0, 0, nullptr), 1);
+        ASSERT_NO_FATAL_FAILURE(LoadTrack(courseNumber, track));
         float leftmost = 0, rightmost = 0;
         for (int i = -140; i <= 140; ++i) {
             const float x = i * 0.05f;
@@ -140,10 +146,7 @@ TEST_F(CourseDrive, LapLineCountsACrossingAnywhereOnTheRoad) {
             rightmost = std::max(rightmost, x);
             if (std::fabs(x) >= 5.0f) continue;
             FlyingCar car(0, kEngineSound, 1, kSkidSound, 2, kCrashSound, 3, kCarModels[0], 0);
-            CarCatalogue cars;
-            int one = 1;
-            cars.SelectCar(one);
-            cars.CopyParametersTo(car);
+            GiveCarOne(car);
             car.body.SetPosition(hit.x, hit.y, hit.z);
             car.speed = 100;
             car.velocity = {0.0f, 0.0f, 0.2f};
@@ -156,9 +159,7 @@ TEST_F(CourseDrive, LapLineCountsACrossingAnywhereOnTheRoad) {
         EXPECT_GE(rightmost, 4.9f);
         EXPECT_GE(leftmost, -5.0f);
         EXPECT_LE(rightmost, 5.0f);
-        track.Hide();
-        track.Release();
-        LoadMesh(1, "", 1.0f, kRenderEmptySlot, 1);
+        UnloadTrack(track);
     }
 }
 
