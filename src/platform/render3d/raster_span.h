@@ -492,19 +492,48 @@ inline RowKeyBounds KeyBoundsOf(const KeyMaskView& m, const PerspPlanes& pp, con
 }
 
 // RowKeyed with the triangle's bounds kb (ok): a and b as there.
-inline bool RowKeyedIn(const KeyMaskView& m, const RowKeyBounds& kb, __m128 a, __m128 b) {
+__attribute__((always_inline)) inline bool RowKeyedIn(const KeyMaskView& m, const RowKeyBounds& kb, __m128 a,
+                                                      __m128 b) {
     const __m128d da = _mm_cvtps_pd(a), db = _mm_cvtps_pd(b);
     const __m128d l = _mm_min_pd(da, db), h = _mm_max_pd(da, db);
     const __m128d margin = _mm_add_pd(kb.near, _mm_mul_pd(_mm_sub_pd(h, l), _mm_set1_pd(0x1p-20)));
-    double lo[2], hi[2];
-    _mm_storeu_pd(lo, _mm_mul_pd(_mm_sub_pd(l, margin), kb.side));
-    _mm_storeu_pd(hi, _mm_mul_pd(_mm_add_pd(h, margin), kb.side));
+    __m128d lo = _mm_mul_pd(_mm_sub_pd(l, margin), kb.side), hi = _mm_mul_pd(_mm_add_pd(h, margin), kb.side);
     // floor: the bounds keep these well inside 2^53.
+#if defined(__SSE4_1__)
+    lo = _mm_floor_pd(lo);
+    hi = _mm_floor_pd(hi);
+    return !KeyAnyOpaque(m, _mm_cvttsd_si64(lo), _mm_cvttsd_si64(hi), _mm_cvttsd_si64(_mm_unpackhi_pd(lo, lo)),
+                         _mm_cvttsd_si64(_mm_unpackhi_pd(hi, hi)));
+#else
+    double los[2], his[2];
+    _mm_storeu_pd(los, lo);
+    _mm_storeu_pd(his, hi);
     const auto down = [](double x) __attribute__((always_inline)) {
         const int64_t t = static_cast<int64_t>(x);
         return t - (double(t) > x ? 1 : 0);
     };
-    return !KeyAnyOpaque(m, down(lo[0]), down(hi[0]), down(lo[1]), down(hi[1]));
+    return !KeyAnyOpaque(m, down(los[0]), down(his[0]), down(los[1]), down(his[1]));
+#endif
+}
+
+// Whether the texel at u, v (lanes 0 and 1 of a, as a row finds them at one of
+// its ends) is drawn. RowKeyed and RowKeyedIn test a rectangle of texels that
+// holds it, so such a row is not keyed whole and need not be asked about: a
+// third of a title's keyed rows, in two bit reads. False when not known.
+__attribute__((always_inline)) inline bool KeyDrawnAt(const KeyMaskView& m, __m128 a) {
+    if (m.shiftU < 0 || m.shiftV < 0) return false;
+    const __m128d p = _mm_mul_pd(_mm_cvtps_pd(a), _mm_setr_pd(double(m.width), double(m.height)));  // exact
+    double at[2];
+    _mm_storeu_pd(at, p);
+    // In range (and not NaN) for the truncation, as the rectangles' bounds are.
+    if (!(__builtin_fabs(at[0]) < 0x1p52) || !(__builtin_fabs(at[1]) < 0x1p52)) return false;
+    const auto down = [](double x) __attribute__((always_inline)) {
+        const int64_t t = static_cast<int64_t>(x);
+        return t - (double(t) > x ? 1 : 0);
+    };
+    const uint64_t tx = static_cast<uint64_t>(down(at[0])) & static_cast<uint64_t>(m.width - 1);
+    const uint64_t ty = static_cast<uint64_t>(down(at[1])) & static_cast<uint64_t>(m.height - 1);
+    return ((m.bits[ty * m.rowBytes + (tx >> 3)] >> (tx & 7)) & 1u) != 0;
 }
 #endif
 
@@ -908,10 +937,12 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         const float fxe = fx1 > fxn ? fx1 : fxn;
                         uva = exact(fx0);
                         haveA = true;
-                        const __m128 uvb = exact(fxe);
-                        if (kb.ok ? RowKeyedIn(*ti.mask, kb, uva, uvb)
-                                  : RowKeyed(*ti.mask, pp, dyfy, fx0, fxe, uva, uvb))
-                            continue;
+                        if (!KeyDrawnAt(*ti.mask, uva)) {
+                            const __m128 uvb = exact(fxe);
+                            if (kb.ok ? RowKeyedIn(*ti.mask, kb, uva, uvb)
+                                      : RowKeyed(*ti.mask, pp, dyfy, fx0, fxe, uva, uvb))
+                                continue;
+                        }
                     }
                     int xa = x0;
                     // The texture coordinates of the chunk from xa, as the loop
