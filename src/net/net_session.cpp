@@ -34,7 +34,6 @@ constexpr int kListBoxId = 1;
 constexpr int kEditId = 2;
 constexpr int kCaptionHeight = 32;
 constexpr int kRowHeight = 28;
-constexpr int kLabelWidth = 200;
 constexpr size_t kAddressMaxBytes = 255;  // a DNS name, a port, brackets
 // A name server that does not answer is given up on after this long.
 constexpr uint32_t kLookupTimeoutMs = 10000;
@@ -57,9 +56,12 @@ public:
         captionWindow = plat::CreateStaticWindow(caption, 0, 0, width, kCaptionHeight);
         int listTop = kCaptionHeight;
         if (withAddress) {
-            labelWindow = plat::CreateStaticWindow(plat::Tr("net", "アドレス (ホスト[:ポート]):"), 0, listTop,
-                                                   kLabelWidth, kRowHeight);
-            editWindow = plat::CreateEditWindow(kEditId, kLabelWidth, listTop + 2, width - kLabelWidth - 8,
+            const char* label = plat::Tr("net", "アドレス (ホスト[:ポート]):");
+            plat::TextStyle style;
+            style.faceName = "標準ゴシック";
+            const int labelWidth = std::clamp(plat::TextWidth(label, style) + 16, 80, width / 2);
+            labelWindow = plat::CreateStaticWindow(label, 0, listTop, labelWidth, kRowHeight);
+            editWindow = plat::CreateEditWindow(kEditId, labelWidth, listTop + 2, width - labelWidth - 8,
                                                 kRowHeight - 4, kAddressMaxBytes);
             statusWindow = plat::CreateStaticWindow("", 0, listTop + kRowHeight, width, kRowHeight);
             listTop += 2 * kRowHeight;
@@ -367,14 +369,14 @@ int NetSession::JoinSession() {
         return true;
     });
     if (!enumerated) DebugLog("NetSession: the sessions could not be enumerated\n");
-    // None on the LAN: said, and a host may still be joined by its address.
-    if (sessionCount == 0) ShowError("%s", plat::Tr("error", "セッションが見つかりません"));
     int result = 0;
     {
         ChooserWindows windows(plat::Tr("net", "セッションを選択して下さい。"),
                                std::vector<std::string>(sessionLabels.begin(),
                                                         sessionLabels.begin() + sessionCount),
                                true);
+        // None on the LAN: said on the status line, as a host may still be joined by its address.
+        if (sessionCount == 0) windows.SetStatus(plat::Tr("error", "セッションが見つかりません"));
         for (;;) {
             const int choice = windows.WaitForChoice();
             if (choice == ChooserWindows::kAddressEntered) {

@@ -164,16 +164,15 @@ TEST_F(NetSessionTest, NoSessionShowsItsMessage) {
     EXPECT_EQ(s.JoinSession(), 0);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(log, "タイムアウトしました\n"), 1) << log;
-    const auto boxes = plat::headless::MessageBoxLog();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().title, "メッセージ");
-    EXPECT_EQ(boxes.back().text, "セッションが見つかりません");
-    // Then the session chooser all the same, with nothing listed, for an address to be typed.
+    // Said on the session chooser's status line, which opens all the same with
+    // nothing listed, for an address to be typed; no message box in its way.
+    EXPECT_TRUE(plat::headless::MessageBoxLog().empty());
     const auto lists = plat::headless::ListBoxLog();
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_EQ(lists[1].items, (std::vector<std::string>{"ｷｬﾝｾﾙ"}));
     ASSERT_EQ(lists[1].lines.size(), 2u);
     EXPECT_EQ(lists[1].lines[0], "アドレス (ホスト[:ポート]):");
+    EXPECT_EQ(lists[1].lines[1], "セッションが見つかりません");
 }
 
 TEST_F(NetSessionTest, InEnglishTheChoosersAndTheMessagesAreEnglish) {
@@ -194,10 +193,7 @@ TEST_F(NetSessionTest, InEnglishTheChoosersAndTheMessagesAreEnglish) {
     EXPECT_EQ(lists[1].lines[0], "Address (host[:port]):");
     EXPECT_EQ(lists[1].items, (std::vector<std::string>{"Cancel"}));
     EXPECT_EQ(lists[0].items, (std::vector<std::string>{"TCP/IP", "This computer only (loopback)", "Cancel"}));
-    const auto boxes = plat::headless::MessageBoxLog();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().title, "Message");
-    EXPECT_EQ(boxes.back().text, "No session was found");
+    EXPECT_EQ(lists[1].lines[1], "No session was found");
 }
 
 TEST_F(NetSessionTest, SessionsOfAnotherApplicationAreNeverListed) {
@@ -214,7 +210,9 @@ TEST_F(NetSessionTest, SessionsOfAnotherApplicationAreNeverListed) {
     Script({kLocal});
     ASSERT_EQ(s.ChooseConnection(), 1);
     EXPECT_EQ(s.JoinSession(), 0);
-    EXPECT_EQ(plat::headless::MessageBoxLog().back().text, "セッションが見つかりません");
+    ASSERT_EQ(plat::headless::ListBoxLog().size(), 2u);
+    EXPECT_EQ(plat::headless::ListBoxLog().back().items, (std::vector<std::string>{"ｷｬﾝｾﾙ"}));
+    EXPECT_EQ(plat::headless::ListBoxLog().back().lines[1], "セッションが見つかりません");
 }
 
 TEST_F(NetSessionTest, AMaximumOutOfRangeMakesASessionForThirtyTwo) {
@@ -300,8 +298,8 @@ TEST_F(NetSessionTest, CallsOutOfOrderFailWithTheirMessages) {
     EXPECT_EQ(s.EnumPlayers(), 0);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("プレイヤーの列挙に失敗しました\n"),
               std::string::npos);
-    EXPECT_EQ(s.JoinSession(), 0);
-    EXPECT_EQ(plat::headless::MessageBoxLog().back().text, "セッションが見つかりません");
+    EXPECT_EQ(s.JoinSession(), 0);  // no transport: nothing listed, said on the chooser's status line
+    EXPECT_EQ(plat::headless::ListBoxLog().back().lines[1], "セッションが見つかりません");
 }
 
 }  // namespace
