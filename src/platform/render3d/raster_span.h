@@ -347,6 +347,18 @@ struct QuadConsts {
 // conversion to 32 bits as the scalar one makes it (the low bits of a 64-bit
 // truncation, so 2^32 gives 0).
 inline __m128i FracFix2(__m128 a) {
+#if defined(__SSE4_1__)
+    // The same sums with floors, in fewer steps: floor(d) is the truncation
+    // taken one down, and f is a whole number but where d is tiny, so once
+    // floored it converts exactly after the shift by 2^31 (2^32 still gives 0).
+    const __m128d d0 = _mm_cvtps_pd(a);
+    const __m128d two31 = _mm_set1_pd(2147483648.0);
+    const __m128d magnitude = _mm_and_pd(d0, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    const __m128d d = _mm_and_pd(d0, _mm_cmplt_pd(magnitude, two31));
+    const __m128d f = _mm_floor_pd(_mm_mul_pd(_mm_sub_pd(d, _mm_floor_pd(d)), _mm_set1_pd(4294967296.0)));
+    const __m128i low = _mm_cvttpd_epi32(_mm_sub_pd(f, two31));
+    return _mm_xor_si128(low, _mm_setr_epi32(static_cast<int>(0x80000000u), static_cast<int>(0x80000000u), 0, 0));
+#else
     const __m128d d0 = _mm_cvtps_pd(a);
     const __m128d two31 = _mm_set1_pd(2147483648.0);
     const __m128d magnitude = _mm_and_pd(d0, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
@@ -359,6 +371,7 @@ inline __m128i FracFix2(__m128 a) {
     const __m128i top = _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(high), _MM_SHUFFLE(3, 3, 2, 0)),
                                       _mm_set1_epi32(static_cast<int>(0x80000000u)));
     return _mm_xor_si128(low, top);
+#endif
 }
 
 // StepFix of lanes 0 and 1, in lanes 0 and 1.
@@ -369,6 +382,25 @@ inline __m128i StepFix2(__m128 a) {
     const __m128i number = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpord_pd(d, d)), _MM_SHUFFLE(3, 3, 2, 0));
     return _mm_and_si128(_mm_cvttpd_epi32(c), number);
 }
+
+#if defined(__AVX2__)
+// FracFix of four values, as FracFix2 with floors makes it.
+inline __m128i FracFix4(__m256d d0) {
+    const __m256d two31 = _mm256_set1_pd(2147483648.0);
+    const __m256d magnitude = _mm256_and_pd(d0, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    const __m256d d = _mm256_and_pd(d0, _mm256_cmp_pd(magnitude, two31, _CMP_LT_OS));
+    const __m256d f = _mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(d, _mm256_floor_pd(d)), _mm256_set1_pd(4294967296.0)));
+    return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(f, two31)), _mm_set1_epi32(static_cast<int>(0x80000000u)));
+}
+
+// StepFix of four values (a NaN is 0 before the clamp, as it is after it there).
+inline __m128i StepFix4(__m256d x) {
+    __m256d d = _mm256_mul_pd(x, _mm256_set1_pd(4294967296.0));
+    d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));
+    d = _mm256_min_pd(_mm256_max_pd(d, _mm256_set1_pd(-2147483647.0)), _mm256_set1_pd(2147483647.0));
+    return _mm256_cvttpd_epi32(d);
+}
+#endif
 
 // The planes of u x w, v x w and w as one vector, for a perspective chunk's
 // exact coordinates: lane by lane the products and sums of at().
@@ -782,6 +814,33 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                 const auto times8 = [](int32_t d) __attribute__((always_inline)) {
                     return _mm256_set1_epi32(static_cast<int>(8u * static_cast<uint32_t>(d)));
                 };
+                // The last 1 to 15 pixels of a row from xa, their depths in
+                // steps of R (ds.Fits(count)): two masked eights whatever the
+                // count, so that rows of every length take the same branches
+                // (a row's length is what no predictor learns). The texture
+                // coordinates are found (coords(uu, vv, du8, dv8), false when
+                // nothing would be drawn) only once a pixel passes the test.
+                auto rest = [&](int xa, int count, auto&& coords) __attribute__((always_inline)) {
+                    const __m256i left = _mm256_set1_epi32(count);
+                    const __m256i lanes0 = _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+                    const __m256i lanes1 = _mm256_cmpgt_epi32(left, _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15));
+                    const __m256i wv0 = ds.Lanes8(), wv1 = _mm256_add_epi32(wv0, ds.step8);
+                    const auto masked = [&](int x, __m256i wv, __m256i lanes) __attribute__((always_inline)) {
+                        return _mm256_and_si256(
+                            lanes, _mm256_castps_si256(_mm256_cmp_ps(_mm256_castsi256_ps(wv),
+                                                                     _mm256_maskload_ps(zrow + x, lanes), _CMP_GT_OQ)));
+                    };
+                    const __m256i pass0 = masked(xa, wv0, lanes0), pass1 = masked(xa + 8, wv1, lanes1);
+                    const int bits0 = bits8(pass0), bits1 = bits8(pass1);
+                    ds.Skip(count);
+                    if ((bits0 | bits1) == 0) return;
+                    __m256i uu = _mm256_setzero_si256(), vv = _mm256_setzero_si256();
+                    __m256i du8 = _mm256_setzero_si256(), dv8 = _mm256_setzero_si256();
+                    if (!coords(uu, vv, du8, dv8)) return;
+                    if (bits0 != 0) oct(xa, wv0, pass0, bits0, uu, vv, true);
+                    if (bits1 != 0)
+                        oct(xa + 8, wv1, pass1, bits1, _mm256_add_epi32(uu, du8), _mm256_add_epi32(vv, dv8), true);
+                };
 #endif
                 // Pixels [xa, xa + count) with texture coordinates u, v stepping by du, dv.
                 auto run = [&](int xa, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv)
@@ -838,6 +897,17 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                                 next8();
                             }
                             ds.Skip(16);
+                        }
+                        if (count > 0 && count < 16 && ds.Fits(count)) {
+                            rest(xa, count, [&](__m256i& u8, __m256i& v8, __m256i& du8o, __m256i& dv8o)
+                                                __attribute__((always_inline)) {
+                                u8 = uu8;
+                                v8 = vv8;
+                                du8o = du8;
+                                dv8o = dv8;
+                                return draw;
+                            });
+                            return;
                         }
                         if (count >= 8 && ds.Fits(8)) {
                             const __m256i wv = ds.Lanes8();
@@ -947,8 +1017,64 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     int xa = x0;
                     // The texture coordinates of the chunk from xa, as the loop
                     // below finds them.
+#if defined(__AVX2__)
+                    // The coordinates of the row's whole chunks but its last,
+                    // eight chunks at a time when first asked for: the same
+                    // exact points (fx0 + 16 k), fractions and steps as below,
+                    // in the lanes of vectors.
+                    alignas(32) uint32_t tableU[8], tableV[8];
+                    alignas(32) int32_t tableDu[8], tableDv[8];
+                    int tableFirst = -1;  // the chunk of lane 0
+                    const auto fillTable = [&](int first) __attribute__((always_inline)) {
+                        tableFirst = first;
+                        const __m256 lane = _mm256_cvtepi32_ps(
+                            _mm256_add_epi32(_mm256_set1_epi32(first * kChunk),
+                                             _mm256_setr_epi32(0, 16, 32, 48, 64, 80, 96, 112)));
+                        const __m256 fxa = _mm256_add_ps(_mm256_set1_ps(fx0), lane);
+                        const __m256 fxb = _mm256_add_ps(_mm256_set1_ps(fx0), _mm256_add_ps(lane, _mm256_set1_ps(float(kChunk))));
+                        float a0[4], dx[4], dy[4];
+                        _mm_storeu_ps(a0, pp.a0);
+                        _mm_storeu_ps(dx, pp.dx);
+                        _mm_storeu_ps(dy, dyfy);
+                        const auto plane = [&](int k, __m256 fx) __attribute__((always_inline)) {
+                            return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(a0[k]), _mm256_mul_ps(_mm256_set1_ps(dx[k]), fx)),
+                                                 _mm256_set1_ps(dy[k]));
+                        };
+                        const auto inverse = [](__m256 ww) __attribute__((always_inline)) {
+                            return _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), ww),
+                                                 _mm256_cmp_ps(ww, _mm256_set1_ps(1e-12f), _CMP_GT_OQ));
+                        };
+                        const __m256 iwa = inverse(plane(2, fxa)), iwb = inverse(plane(2, fxb));
+                        const __m256 ua = _mm256_mul_ps(plane(0, fxa), iwa), va = _mm256_mul_ps(plane(1, fxa), iwa);
+                        const __m256 ub = _mm256_mul_ps(plane(0, fxb), iwb), vb = _mm256_mul_ps(plane(1, fxb), iwb);
+                        const __m256 scale = _mm256_set1_ps(1.0f / kChunk);
+                        const __m256 su8 = _mm256_mul_ps(_mm256_sub_ps(ub, ua), scale);
+                        const __m256 sv8 = _mm256_mul_ps(_mm256_sub_ps(vb, va), scale);
+                        const auto both = [](__m128i lo, __m128i hi) __attribute__((always_inline)) {
+                            return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
+                        };
+                        const auto lo4 = [](__m256 x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x)); };
+                        const auto hi4 = [](__m256 x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)); };
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(tableU), both(FracFix4(lo4(ua)), FracFix4(hi4(ua))));
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(tableV), both(FracFix4(lo4(va)), FracFix4(hi4(va))));
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(tableDu), both(StepFix4(lo4(su8)), StepFix4(hi4(su8))));
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(tableDv), both(StepFix4(lo4(sv8)), StepFix4(hi4(sv8))));
+                    };
+#endif
                     auto coords = [&](int left, uint32_t& u, uint32_t& v, int32_t& du, int32_t& dv)
                                       __attribute__((always_inline)) {
+#if defined(__AVX2__)
+                        if (left > kChunk) {  // xa - x0 is a multiple of kChunk here
+                            const int k = (xa - x0) / kChunk;
+                            if (tableFirst < 0 || k - tableFirst >= 8 || k < tableFirst) fillTable(k);
+                            u = tableU[k - tableFirst];
+                            v = tableV[k - tableFirst];
+                            du = tableDu[k - tableFirst];
+                            dv = tableDv[k - tableFirst];
+                            haveA = false;  // the last chunk finds its own
+                            return;
+                        }
+#endif
                         if (!haveA) uva = exact(xa == x0 ? fx0 : fx0 + float(xa - x0));
                         const __m128i fix = FracFix2(uva);
                         __m128 uvb;
@@ -1003,8 +1129,35 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                                     oct(xa + 8, wv1, pass1, bits1, _mm256_add_epi32(uu, times8(du)),
                                         _mm256_add_epi32(vv, times8(dv)), false);
                                 }
-                            } else if (!known) {
-                                haveA = false;
+                            } else {
+                                // The whole chunks after it that lie wholly behind
+                                // as well, in a loop of their own: a course's
+                                // ground passes under the road for long runs of
+                                // them. Each still needs Fits(kChunk), as above.
+                                xa += kChunk;
+                                haveA = haveA && known;
+                                const int more = (x1 - xa + 1) / kChunk;
+                                const int64_t step = int64_t(kChunk) * ds.R;
+                                int64_t from = int64_t(ds.W) + step - ds.lo;  // Fits(kChunk) of the next
+                                const __m256i step16 = _mm256_add_epi32(ds.step8, ds.step8);
+                                __m256i w0 = ds.Lanes8();
+                                int behind = 0;
+                                while (behind < more && static_cast<uint64_t>(from) <= uint64_t(DepthSteps::kSpan)) {
+                                    const __m256 z0 = _mm256_loadu_ps(zrow + xa), z1 = _mm256_loadu_ps(zrow + xa + 8);
+                                    const __m256 w1 = _mm256_castsi256_ps(_mm256_add_epi32(w0, ds.step8));
+                                    const __m256 front = _mm256_or_ps(_mm256_cmp_ps(_mm256_castsi256_ps(w0), z0, _CMP_GT_OQ),
+                                                                      _mm256_cmp_ps(w1, z1, _CMP_GT_OQ));
+                                    if (_mm256_movemask_ps(front) != 0) break;
+                                    w0 = _mm256_add_epi32(w0, step16);
+                                    from += step;
+                                    xa += kChunk;
+                                    ++behind;
+                                }
+                                if (behind > 0) {
+                                    ds.Skip(behind * kChunk);
+                                    haveA = false;
+                                }
+                                continue;
                             }
                             xa += kChunk;
                             continue;
@@ -1034,6 +1187,20 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             continue;
 #endif
                         }
+#if defined(__AVX2__)
+                        if (left < kChunk && ds.Fits(left)) {
+                            rest(xa, left, [&](__m256i& uu, __m256i& vv, __m256i& du8, __m256i& dv8)
+                                               __attribute__((always_inline)) {
+                                coords(left, u, v, du, dv);
+                                uu = steps8(u, du);
+                                vv = steps8(v, dv);
+                                du8 = times8(du);
+                                dv8 = times8(dv);
+                                return MayDraw(ti, u, du, v, dv, left);
+                            });
+                            break;
+                        }
+#endif
                         coords(left, u, v, du, dv);
                         const int count = left > kChunk ? kChunk : left;
                         run(xa, count, u, v, du, dv);
