@@ -1,6 +1,7 @@
 // session_leave_test.cpp - a member that sends and leaves at once: its last
 // messages, some of them lost on a poor link and sent again, reach the host
-// before its goodbye does, as a race's last steps must.
+// before its goodbye does, as a race's last steps must. A slow link's answers
+// to a member's requests are waited for.
 #include <chrono>
 #include <numeric>
 #include <thread>
@@ -53,6 +54,38 @@ TEST_F(SessionLeaveTest, WhatAMemberSentJustBeforeLeavingReachesTheHostOverALoss
     std::iota(want.begin(), want.end(), 0);
     EXPECT_EQ(got, want);
     EXPECT_GT(relay->Dropped(), 0u);
+}
+
+TEST_F(SessionLeaveTest, AMembersRequestIsAnsweredOverALinkSlowerThanTheJoinsReplyTime) {
+    // The answer takes a round trip of 1.2 s, beyond the join's 0.8 s (the
+    // fixture's): a request gets the room ENet's resends need on a poor link.
+    settings.connectTimeoutMs = 4000 * TestTimeScale();
+    settings.requestTimeoutMs = plat::net::TransportSettings{}.requestTimeoutMs * TestTimeScale();
+    ASSERT_GT(1200u, settings.replyTimeoutMs);
+    plat::net::SetTransportSettings(settings);
+
+    NetSession host;
+    Script({kLocal});
+    ASSERT_EQ(host.ChooseConnection(), 1);
+    ASSERT_EQ(host.CreateSession("slow", 4), 1);
+    ASSERT_EQ(host.CreatePlayer("alice"), 1);
+    plat::net::RelayImpairment how;
+    how.delayMs = 600;
+    auto relay = plat::net::UdpRelay::Start(host.dp->HostAddress(), how);
+    ASSERT_TRUE(relay);
+    auto guest = plat::net::Transport::Create();
+    ASSERT_TRUE(guest);
+    ASSERT_TRUE(guest->OpenAt(relay->Address(), NetSession::kApplicationId));
+    const auto asked = std::chrono::steady_clock::now();
+    uint32_t id = 0;
+    EXPECT_TRUE(guest->CreatePlayer(&id, "bob", "bob"));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1200));
+    std::vector<std::string> names;
+    EXPECT_TRUE(guest->EnumPlayers([&](const plat::net::PlayerInfo& p) {
+        names.push_back(p.shortName);
+        return true;
+    }));
+    EXPECT_EQ(names.size(), 2u);
 }
 
 }  // namespace

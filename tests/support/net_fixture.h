@@ -39,6 +39,7 @@ inline plat::net::TransportSettings TestSettings() {
     s.enumTimeoutMs = 250;
     s.connectTimeoutMs = 800;
     s.replyTimeoutMs = 800;
+    s.requestTimeoutMs = 800;
     return s;
 }
 

@@ -747,7 +747,7 @@ bool SessionEngine::Request(const std::vector<uint8_t>& bytes, uint32_t requestI
     replies[requestId] = Reply{};
     Send(server, bytes);
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.replyTimeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.requestTimeoutMs);
     changed.wait_until(g, deadline, [&] { return replies[requestId].arrived || lost.load(); });
     const Reply r = replies[requestId];
     replies.erase(requestId);

@@ -67,7 +67,12 @@ struct TransportSettings {
     // these. ENet resends its connect at 0.5, 1.5 and 3.5 s, so a join gets
     // three tries at a lossy link before the member starts over.
     uint32_t connectTimeoutMs = 4000;
-    uint32_t replyTimeoutMs = 2000;  // a request to the host of a joined session
+    uint32_t replyTimeoutMs = 2000;  // the host's answer to a join, once connected
+    // A request to the host of a joined session (a player made, the list): room
+    // for ENet's doubling resends over a link that loses one datagram in five
+    // each way (two losses in a row already take some 2 s at a 250 ms round trip).
+    // A link found lost ends the wait at once.
+    uint32_t requestTimeoutMs = 8000;
     // A join without an answer, or refused as full, is tried again, so often:
     // together longer than peerTimeoutMs beyond the limit, so that a member
     // gone without its goodbye has been let go by the last try.
