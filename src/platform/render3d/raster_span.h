@@ -230,6 +230,14 @@ inline uint32_t AddFog(uint32_t rgb, Words4 fog, uint16_t weight) {
 // Exact u, v every kChunk pixels of a perspective span, straight lines in between.
 constexpr int kChunk = 16;
 
+// 1 / (n - 1) for the last chunk of n pixels (0 for one pixel), made once: the
+// same quotients the division gives.
+constexpr std::array<float, kChunk + 1> kInverse = [] {
+    std::array<float, kChunk + 1> t{};
+    for (int n = 2; n <= kChunk; ++n) t[n] = 1.0f / float(n - 1);
+    return t;
+}();
+
 #if defined(__SSE2__)
 inline uint32_t FloatBits(float f) {
     uint32_t b;
@@ -1024,6 +1032,7 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                     // in the lanes of vectors.
                     alignas(32) uint32_t tableU[8], tableV[8];
                     alignas(32) int32_t tableDu[8], tableDv[8];
+                    alignas(32) float tableUa[8], tableVa[8];  // the exact points themselves
                     int tableFirst = -1;  // the chunk of lane 0
                     const auto fillTable = [&](int first) __attribute__((always_inline)) {
                         tableFirst = first;
@@ -1055,6 +1064,8 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                         };
                         const auto lo4 = [](__m256 x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x)); };
                         const auto hi4 = [](__m256 x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)); };
+                        _mm256_store_ps(tableUa, ua);
+                        _mm256_store_ps(tableVa, va);
                         _mm256_store_si256(reinterpret_cast<__m256i*>(tableU), both(FracFix4(lo4(ua)), FracFix4(hi4(ua))));
                         _mm256_store_si256(reinterpret_cast<__m256i*>(tableV), both(FracFix4(lo4(va)), FracFix4(hi4(va))));
                         _mm256_store_si256(reinterpret_cast<__m256i*>(tableDu), both(StepFix4(lo4(su8)), StepFix4(hi4(su8))));
@@ -1071,7 +1082,20 @@ void RasterRows(const Target& t, const FaceState& s, Setup& su) {
                             v = tableV[k - tableFirst];
                             du = tableDu[k - tableFirst];
                             dv = tableDv[k - tableFirst];
-                            haveA = false;  // the last chunk finds its own
+                            haveA = false;
+                            return;
+                        }
+                        // The last chunk: where the table holds its first
+                        // point, only the row's end is found here.
+                        if (const int k = (xa - x0) / kChunk - tableFirst; tableFirst >= 0 && k >= 0 && k < 8) {
+                            const __m128 uvb = exact(fx1);
+                            const __m128 a = _mm_setr_ps(tableUa[k], tableVa[k], 0.0f, 0.0f);
+                            const __m128i step =
+                                StepFix2(_mm_mul_ps(_mm_sub_ps(uvb, a), _mm_set1_ps(kInverse[left])));
+                            u = tableU[k];
+                            v = tableV[k];
+                            du = _mm_cvtsi128_si32(step);
+                            dv = _mm_cvtsi128_si32(_mm_shuffle_epi32(step, 1));
                             return;
                         }
 #endif
