@@ -3,6 +3,7 @@
 // before its goodbye does, as a race's last steps must. A slow link's answers
 // to a member's requests are waited for.
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <thread>
 
@@ -15,28 +16,42 @@ using namespace nettest;
 
 namespace {
 
-class SessionLeaveTest : public NetTest {};
+class SessionLeaveTest : public NetTest {
+protected:
+    // A host of four with its player, and a guest joined to it through a relay
+    // impaired so.
+    void HostAndGuest(const char* name, const plat::net::RelayImpairment& how) {
+        plat::net::SetTransportSettings(settings);
+        Script({kLocal});
+        ASSERT_EQ(host->ChooseConnection(), 1);
+        ASSERT_EQ(host->CreateSession(name, 4), 1);
+        ASSERT_EQ(host->CreatePlayer("alice"), 1);
+        relay = plat::net::UdpRelay::Start(host->dp->HostAddress(), how);
+        ASSERT_TRUE(relay);
+        guest = plat::net::Transport::Create();
+        ASSERT_TRUE(guest);
+        ASSERT_TRUE(guest->OpenAt(relay->Address(), NetSession::kApplicationId));
+    }
+    void TearDown() override {
+        guest.reset();  // before the library stops
+        relay.reset();
+        host.reset();
+        NetTest::TearDown();
+    }
+    std::unique_ptr<NetSession> host = std::make_unique<NetSession>();
+    std::unique_ptr<plat::net::UdpRelay> relay;
+    std::unique_ptr<plat::net::Transport> guest;
+};
 
 TEST_F(SessionLeaveTest, WhatAMemberSentJustBeforeLeavingReachesTheHostOverALossyLink) {
     settings.connectTimeoutMs = 5000 * TestTimeScale();
     settings.leaveTimeoutMs = 8000 * TestTimeScale();
-    plat::net::SetTransportSettings(settings);
-
-    NetSession host;
-    Script({kLocal});
-    ASSERT_EQ(host.ChooseConnection(), 1);
-    ASSERT_EQ(host.CreateSession("leave", 4), 1);
-    ASSERT_EQ(host.CreatePlayer("alice"), 1);
-
     plat::net::RelayImpairment how;
     how.delayMs = 30;
     how.lossPercent = 10;
     how.seed = 11;
-    auto relay = plat::net::UdpRelay::Start(host.dp->HostAddress(), how);
-    ASSERT_TRUE(relay);
-    auto guest = plat::net::Transport::Create();
-    ASSERT_TRUE(guest);
-    ASSERT_TRUE(guest->OpenAt(relay->Address(), NetSession::kApplicationId));
+    HostAndGuest("leave", how);
+    if (HasFatalFailure()) return;
 
     // Each message goes out in a datagram of its own; one in ten is dropped.
     constexpr int kMessages = 30;
@@ -47,7 +62,7 @@ TEST_F(SessionLeaveTest, WhatAMemberSentJustBeforeLeavingReachesTheHostOverALoss
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10 * TestTimeScale());
     while (got.size() < size_t(kMessages) && std::chrono::steady_clock::now() < end) {
         std::vector<uint8_t> m;
-        while (host.dp->ReceiveGameData(m)) got.push_back(m.empty() ? -1 : m[0]);
+        while (host->dp->ReceiveGameData(m)) got.push_back(m.empty() ? -1 : m[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::vector<int> want(kMessages);
@@ -62,20 +77,10 @@ TEST_F(SessionLeaveTest, AMembersRequestIsAnsweredOverALinkSlowerThanTheJoinsRep
     settings.connectTimeoutMs = 4000 * TestTimeScale();
     settings.requestTimeoutMs = plat::net::TransportSettings{}.requestTimeoutMs * TestTimeScale();
     ASSERT_GT(1200u, settings.replyTimeoutMs);
-    plat::net::SetTransportSettings(settings);
-
-    NetSession host;
-    Script({kLocal});
-    ASSERT_EQ(host.ChooseConnection(), 1);
-    ASSERT_EQ(host.CreateSession("slow", 4), 1);
-    ASSERT_EQ(host.CreatePlayer("alice"), 1);
     plat::net::RelayImpairment how;
     how.delayMs = 600;
-    auto relay = plat::net::UdpRelay::Start(host.dp->HostAddress(), how);
-    ASSERT_TRUE(relay);
-    auto guest = plat::net::Transport::Create();
-    ASSERT_TRUE(guest);
-    ASSERT_TRUE(guest->OpenAt(relay->Address(), NetSession::kApplicationId));
+    HostAndGuest("slow", how);
+    if (HasFatalFailure()) return;
     const auto asked = std::chrono::steady_clock::now();
     uint32_t id = 0;
     EXPECT_TRUE(guest->CreatePlayer(&id, "bob", "bob"));

@@ -256,40 +256,37 @@ void DrawListBox(Surface& target, const Child& c) {
 
 }  // namespace
 
-ChildWindow CreateStaticWindow(const char* text, int x, int y, int width, int height) {
-    Child c;
+// A child window made: its handle and place given, kept, and shown next time.
+ChildWindow AddChild(Child c, int x, int y, int width, int height) {
     c.handle = S().nextHandle++;
     c.rect = {x, y, x + width, y + height};
-    c.text = text ? text : "";
     S().children.push_back(std::move(c));
     S().dirty = true;
     return S().children.back().handle;
+}
+
+ChildWindow CreateStaticWindow(const char* text, int x, int y, int width, int height) {
+    Child c;
+    c.text = text ? text : "";
+    return AddChild(std::move(c), x, y, width, height);
 }
 
 ChildWindow CreateListBoxWindow(int controlId, int x, int y, int width, int height,
                                 const std::vector<std::string>& items) {
     Child c;
-    c.handle = S().nextHandle++;
     c.listBox = true;
     c.controlId = controlId;
-    c.rect = {x, y, x + width, y + height};
     c.items = items;
-    S().children.push_back(std::move(c));
-    S().dirty = true;
-    return S().children.back().handle;
+    return AddChild(std::move(c), x, y, width, height);
 }
 
 ChildWindow CreateEditWindow(int controlId, int x, int y, int width, int height, size_t maxBytes) {
     Child c;
-    c.handle = S().nextHandle++;
     c.edit = true;
     c.controlId = controlId;
-    c.rect = {x, y, x + width, y + height};
     c.maxBytes = maxBytes;
     c.focused = true;
-    S().children.push_back(std::move(c));
-    S().dirty = true;
-    return S().children.back().handle;
+    return AddChild(std::move(c), x, y, width, height);
 }
 
 std::string EditText(int controlId) {
