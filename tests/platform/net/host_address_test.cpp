@@ -4,6 +4,7 @@
 #include "platform/net/host_address.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <atomic>
 #include <chrono>
@@ -159,7 +160,13 @@ TEST_F(HostLookupTest, AResolverThatNeverAnswersIsGivenUpOnAndItsLateAnswerIgnor
 }
 
 TEST_F(HostLookupTest, TheSystemFindsLocalhostInItsOwnTable) {
-    // /etc/hosts: no name server is asked.
+    // /etc/hosts: no name server is asked. A bare chroot made by debootstrap has
+    // no hosts table at all, unlike any installed system: nothing to find there.
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo("localhost", nullptr, &hints, &found) != 0) GTEST_SKIP() << "this system does not know localhost";
+    freeaddrinfo(found);
     plat::net::HostLookup lookup(Parsed("localhost:42901"), 5000);
     EXPECT_EQ(Settle(lookup), LookupState::Found);
     EXPECT_EQ(lookup.Ipv4AndPort(), "127.0.0.1:42901");
