@@ -169,11 +169,19 @@ std::string Format(const char* format, const std::string& a) {
     return text;
 }
 
-// What the player typed, read and looked up with the chooser still answering:
-// "A.B.C.D:PORT" to join, or empty with the reason on the status line.
-std::string LookUpTypedAddress(ChooserWindows& windows, const std::string& typed) {
-    plat::net::TransportSettings settings = plat::net::GetTransportSettings();
-    const uint16_t defaultPort = settings.sessionPort ? settings.sessionPort : kGamePort;
+}  // namespace
+
+// What the player typed, read and looked up while answerWhile keeps the window
+// answering: "A.B.C.D:PORT" to join, or empty with the reason told to status.
+std::string NetSession::LookUpHost(const std::string& typed, uint16_t defaultPort,
+                                   const std::function<bool(const std::function<bool()>&)>& answerWhile,
+                                   const std::function<void(const std::string&)>& status) {
+    struct Windows {
+        const std::function<bool(const std::function<bool()>&)>& answer;
+        const std::function<void(const std::string&)>& say;
+        bool AnswerWhile(const std::function<bool()>& busy) const { return answer(busy); }
+        void SetStatus(const std::string& text) const { say(text); }
+    } windows{answerWhile, status};
     plat::net::HostAddress address;
     switch (plat::net::ParseHostAddress(typed, defaultPort, address)) {
     case plat::net::HostAddressError::None: break;
@@ -217,11 +225,41 @@ std::string LookUpTypedAddress(ChooserWindows& windows, const std::string& typed
     return {};
 }
 
+std::string NetSession::LookUpHost(const std::string& typed, uint16_t defaultPort, std::string& why) {
+    why.clear();
+    bool ending = false;
+    return LookUpHost(
+        typed, defaultPort,
+        [&ending](const std::function<bool()>& busy) {
+            // The window keeps answering; only the program's end stops the wait.
+            while (busy()) {
+                plat::WindowMessage m;
+                while (plat::PeekWindowMessage(m)) {
+                    if (m.message == msg::Quit) {
+                        plat::PostQuitMessage(static_cast<int>(m.wParam));
+                        ending = true;
+                        return false;
+                    }
+                    plat::DispatchWindowMessage(m);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return true;
+        },
+        [&](const std::string& text) { why = ending ? std::string() : text; });
+}
+
+namespace {
+
 // Joins the host the player typed, the chooser answering all the while, the
 // tries told on the status line; Escape gives up. True when joined.
 bool JoinTypedAddress(ChooserWindows& windows, std::unique_ptr<plat::net::Transport>& dp) {
     const std::string typed = plat::EditText(kEditId);
-    const std::string at = LookUpTypedAddress(windows, typed);
+    const plat::net::TransportSettings settings = plat::net::GetTransportSettings();
+    const std::string at = NetSession::LookUpHost(
+        typed, settings.sessionPort ? settings.sessionPort : kGamePort,
+        [&](const std::function<bool()>& busy) { return windows.AnswerWhile(busy); },
+        [&](const std::string& text) { windows.SetStatus(text); });
     if (at.empty()) return false;
     if (!dp) dp = plat::net::Transport::Create();
     if (!dp) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,17 @@ public:
     int CreateSession(const char* name, int maxPlayers);
     int CreatePlayer(const char* name);
     int EnumPlayers();
+
+    // A host as a player types it ("HOST", "HOST:PORT", "[IPV6]:PORT"), its name
+    // looked up on a thread of its own while answerWhile(busy) keeps the window
+    // answering (false: given up). "A.B.C.D:PORT" to join, or empty with the
+    // reason told to status (the progress too).
+    static std::string LookUpHost(const std::string& typed, uint16_t defaultPort,
+                                  const std::function<bool(const std::function<bool()>&)>& answerWhile,
+                                  const std::function<void(const std::string&)>& status);
+    // The same with the main window's messages pumped meanwhile; why: the reason
+    // when it gives none (empty when the program is ending).
+    static std::string LookUpHost(const std::string& typed, uint16_t defaultPort, std::string& why);
 
     // The game's own application identifier, the same in every copy.
     static const plat::net::Guid kApplicationId;

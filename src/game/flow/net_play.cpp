@@ -97,12 +97,6 @@ std::function<bool()> WaitingScreen(const std::vector<std::string>& lines) {
     };
 }
 
-std::string WithPort(const std::string& address) {
-    const size_t colon = address.rfind(':');
-    if (colon != std::string::npos && colon + 1 < address.size()) return address;
-    return address + ":" + std::to_string(kNetPlayPort);
-}
-
 }  // namespace
 
 void RequestNetPlay(const std::string& address, int inputDelay) {
@@ -123,8 +117,15 @@ void OpenNetPlaySession() {
     settings.sessionPort = static_cast<uint16_t>(kNetPlayPort);
     plat::net::SetTransportSettings(settings);
     if (!netPlay.requestedAddress.empty()) {
+        // Read and looked up as the chooser's field is, the window answering meanwhile.
+        std::string why;
+        const std::string at = NetSession::LookUpHost(netPlay.requestedAddress, kNetPlayPort, why);
+        if (at.empty()) {
+            if (!why.empty()) ShowError("%s", why.c_str());
+            return;
+        }
         netSession.dp = plat::net::Transport::Create();
-        if (!netSession.dp || !netSession.dp->OpenAt(WithPort(netPlay.requestedAddress), NetSession::kApplicationId)) {
+        if (!netSession.dp || !netSession.dp->OpenAt(at, NetSession::kApplicationId)) {
             ShowError(plat::Tr("net", "%s に接続できませんでした"), netPlay.requestedAddress.c_str());
             netSession.dp.reset();
             return;
@@ -132,7 +133,7 @@ void OpenNetPlaySession() {
         netSession.sessionOpen = 1;
         netPlay.hosting = false;
         netPlay.active = true;
-        netPlay.hostAddress = WithPort(netPlay.requestedAddress);
+        netPlay.hostAddress = at;
         netSession.CreatePlayer("Player 2");
         DebugLog("Session[%s]\n", plat::LogText(netPlay.requestedAddress).c_str());
         return;

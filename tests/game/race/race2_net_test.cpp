@@ -444,6 +444,24 @@ TEST_F(NetRace, BadValuesAndCombinationsAreRefused) {
     }
 }
 
+TEST_F(NetRace, AnAddressTheGameCannotJoinIsSaidAndTheGameGoesOnWithoutASession) {
+    // korrin --net HOST reads and looks up HOST as the session chooser's field does.
+    const struct {
+        const char* address;
+        const char* said;
+    } cases[] = {
+        {"'[::1]:5000'", "IPv6 のアドレスには接続できません (このゲームの通信は IPv4 のみです)"},
+        {"::1:5000", "IPv6 のアドレスには接続できません (このゲームの通信は IPv4 のみです)"},
+        {"'a$b:5000'", "「a$b:5000」はアドレスではありません"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(KORRIN_BIN_DIR, std::string("--frames 10 --net-play ") + c.address), 0) << c.address;
+        const std::string said = ReadFile("err.txt") + ReadFile("log.txt");
+        EXPECT_NE(said.find(std::string("[message box] メッセージ: ") + c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("net: "), std::string::npos) << said;  // nothing was sent anywhere
+    }
+}
+
 TEST_F(NetRace, TheRecordOfANetworkedRacePlaysBackAsTheSameRace) {
     ASSERT_EQ(Race("--net-record host-record.txt", "--net-record guest-record.txt"), std::make_pair(0, 0))
         << Said("host") << Said("guest");
