@@ -41,6 +41,34 @@ constexpr uint32_t kLookupTimeoutMs = 10000;
 constexpr uint16_t kGamePort = 28764;
 const char* const kCancelEntry = plat::TrNoop("net", "ｷｬﾝｾﾙ");
 
+// Answers the main window's messages while busy() holds, looking 50 times a
+// second (real time: what is waited for is the system's and the network's).
+// Each message goes to take, which returns false to stop the wait; idle runs
+// between looks. False when stopped, the window gone, or the quit message came
+// (posted again, so that the loop around ends too; then quit is set).
+bool AnswerMessagesWhile(const std::function<bool()>& busy,
+                         const std::function<bool(const plat::WindowMessage&)>& take,
+                         const std::function<void()>& idle, bool& quit) {
+    while (busy()) {
+        plat::WindowMessage m;
+        while (plat::PeekWindowMessage(m)) {
+            if (m.message == msg::Quit) {
+                plat::PostQuitMessage(static_cast<int>(m.wParam));
+                quit = true;
+                return false;
+            }
+            if (!take(m)) return false;
+        }
+        if (!plat::MainWindowExists()) {
+            quit = true;
+            return false;
+        }
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // The caption and the list over the main window while a chooser waits; the
 // session chooser also has a field for a host's address, and a status line.
 class ChooserWindows {
@@ -116,30 +144,16 @@ public:
     // (the quit message posted again): then false.
     bool AnswerWhile(const std::function<bool()>& busy) {
         netSession.listSelection.store(-1);
-        while (busy()) {
-            plat::WindowMessage m;
-            while (plat::PeekWindowMessage(m)) {
-                if (m.message == msg::Quit) {
-                    plat::PostQuitMessage(static_cast<int>(m.wParam));
-                    quit = true;
-                    return false;
-                }
+        return AnswerMessagesWhile(
+            busy,
+            [](const plat::WindowMessage& m) {
                 if (!plat::ChildWindowsHandleMessage(m)) plat::DispatchWindowMessage(m);
                 plat::TakeEditEntered(kEditId);  // Return again while busy: nothing more to do
-                if (netSession.listSelection.load() != -1) {
-                    netSession.listSelection.store(-1);
-                    return false;
-                }
-            }
-            if (!plat::MainWindowExists()) {
-                quit = true;
+                if (netSession.listSelection.load() == -1) return true;
+                netSession.listSelection.store(-1);
                 return false;
-            }
-            Show(false);
-            // Real time: the look-up and the join are the system's and the network's.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+            },
+            [] { Show(false); }, quit);
     }
 
     void SetStatus(const std::string& text) {
@@ -232,19 +246,13 @@ std::string NetSession::LookUpHost(const std::string& typed, uint16_t defaultPor
         typed, defaultPort,
         [&ending](const std::function<bool()>& busy) {
             // The window keeps answering; only the program's end stops the wait.
-            while (busy()) {
-                plat::WindowMessage m;
-                while (plat::PeekWindowMessage(m)) {
-                    if (m.message == msg::Quit) {
-                        plat::PostQuitMessage(static_cast<int>(m.wParam));
-                        ending = true;
-                        return false;
-                    }
+            return AnswerMessagesWhile(
+                busy,
+                [](const plat::WindowMessage& m) {
                     plat::DispatchWindowMessage(m);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return true;
+                    return true;
+                },
+                [] {}, ending);
         },
         [&](const std::string& text) { why = ending ? std::string() : text; });
 }
