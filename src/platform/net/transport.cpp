@@ -285,7 +285,7 @@ bool Transport::OpenAt(const std::string& hostAndPort, const Guid& application,
         bool refused = false;
         session = SessionEngine::Join(where, settings, at, d, &refused, cancel);
         if (refused) break;
-        if (!session && n < attempts) {
+        if (!session && n < attempts && !cancelled()) {
             NetLog("trying again to join " + hostAndPort);
             // An answer of "full" comes at once: the tries still spread over
             // attempts x connectTimeoutMs.
