@@ -1,11 +1,10 @@
 // span_fixed_wide_test.cpp - the fixed point of the wide span loops, as
 // raster_tri_avx2.cpp builds it (FracFix2 with floors, and FracFix4 and StepFix4
 // that fill the perspective rows' tables eight chunks at a time), against the
-// scalar FracFix and StepFix, on the values the random triangles hardly reach:
-// tiny negatives (whose fraction rounds to a whole repeat), whole numbers, the
-// ends of the range, infinities and NaN. Only the span header's own code, which
-// lies in an anonymous namespace, is built for AVX2 here: everything it
-// includes is included before.
+// scalar FracFix and StepFix, on the values the random triangles hardly reach
+// (fixed_point_cases.h). Only the span header's own code, which lies in an
+// anonymous namespace, is built for AVX2 here: everything it includes is
+// included before.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,7 +19,7 @@
 #include "platform/render3d/key_mask.h"
 #include "platform/render3d/mesh_data.h"
 #include "platform/render3d/raster_local.h"
-#include "support/test_random.h"
+#include "fixed_point_cases.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
 #include <immintrin.h>
@@ -66,19 +65,9 @@ void WideFixedPoint(const float* in, size_t n, uint32_t* frac2, uint32_t* frac4,
 #if defined(KORRIN_WIDE_FIXED_TEST)
 TEST(SpanPaths, WideFixedPointIsTheScalarOne) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this machine";
-    std::vector<float> vals = {0.0f, -0.0f, 1e-30f, -1e-30f, -1e-20f, -1e-17f, 1e-45f, -1e-45f, 0.5f, -0.5f,
-                               0.99999994f, -0.99999994f, 1.0f, -1.0f, 3.0f, -3.0f, 1e-9f, -1e-9f, 2.3283064e-10f,
-                               -2.3283064e-10f, 0.49999997f, 0.50000006f, -0.50000006f, 2147483520.0f, -2147483648.0f,
-                               2147483648.0f, 3e9f, -3e9f, 1e30f, -1e30f, HUGE_VALF, -HUGE_VALF, NAN, -NAN,
-                               0.49999997f / 4294967296.0f, -1.0f / 4294967296.0f, -1.5f / 4294967296.0f};
-    Lcg rng{0xf1a8};
-    for (int i = 0; i < 40000; ++i) {
-        uint32_t bits = rng.Next() ^ (rng.Next() << 16);
-        if (i % 2) bits = (bits & 0x807FFFFFu) | ((100 + rng.Below(60)) << 23);  // mostly near the first repeats
-        float f;
-        std::memcpy(&f, &bits, 4);
-        vals.push_back(f);
-    }
+    std::vector<float> vals = FixedPointCases(0xf1a8, 40000);
+    // Fractions of a 2^-32 step, either side of zero.
+    for (float f : {0.49999997f / 4294967296.0f, -1.0f / 4294967296.0f, -1.5f / 4294967296.0f}) vals.push_back(f);
     while (vals.size() % 4 != 0) vals.push_back(0.25f);
     const size_t n = vals.size();
     std::vector<uint32_t> frac2(n), frac4(n), fracOne(n);

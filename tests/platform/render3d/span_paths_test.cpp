@@ -17,6 +17,7 @@
 #include "platform/render3d/key_mask.h"
 #include "platform/render3d/raster_local.h"
 #include "platform/render3d/raster_span.h"
+#include "fixed_point_cases.h"
 #include "support/test_random.h"
 
 namespace {
@@ -203,18 +204,7 @@ TEST(SpanPaths, EveryPathGivesTheSameColoursAndDepths) {
 // the random triangles hardly go: tiny negatives (whose fraction rounds to a
 // whole repeat), whole numbers, the ends of the range, infinities and NaN.
 TEST(SpanPaths, TwoLaneFixedPointIsTheScalarOne) {
-    std::vector<float> vals = {0.0f, -0.0f, 1e-30f, -1e-30f, -1e-20f, -1e-17f, 1e-45f, -1e-45f, 0.5f, -0.5f,
-                               0.99999994f, -0.99999994f, 1.0f, -1.0f, 3.0f, -3.0f, 1e-9f, -1e-9f, 2.3283064e-10f,
-                               -2.3283064e-10f, 0.49999997f, 0.50000006f, -0.50000006f, 2147483520.0f, -2147483648.0f,
-                               2147483648.0f, 3e9f, -3e9f, 1e30f, -1e30f, HUGE_VALF, -HUGE_VALF, NAN, -NAN};
-    Lcg rng{0xf1a7};
-    for (int i = 0; i < 20000; ++i) {
-        uint32_t bits = rng.Next() ^ (rng.Next() << 16);
-        if (i % 2) bits = (bits & 0x807FFFFFu) | ((100 + rng.Below(60)) << 23);  // mostly near the first repeats
-        float f;
-        std::memcpy(&f, &bits, 4);
-        vals.push_back(f);
-    }
+    const std::vector<float> vals = FixedPointCases(0xf1a7, 20000);
     for (size_t i = 0; i + 1 < vals.size(); ++i) {
         const float a = vals[i], b = vals[i + 1];
         const __m128 x = _mm_setr_ps(a, b, 1.0f, 2.0f);
