@@ -158,9 +158,10 @@ struct FaceState {
 };
 
 // How the spans of triangles are filled: the same pixels every way. The widest
-// the machine has is taken, unless KORRIN_SIMD (plain, sse2, avx2) names a
-// narrower one.
-enum class SpanPath : uint8_t { Plain, Sse2, Avx2 };
+// the machine has is taken, unless KORRIN_SIMD (plain, sse2, avx2, avx512) names
+// a narrower one. Avx512 is the AVX2 loops built for processors that also have
+// AVX-512 (F, BW, VL, DQ): the same steps, with the registers and masks of that set.
+enum class SpanPath : uint8_t { Plain, Sse2, Avx2, Avx512 };
 SpanPath ActiveSpanPath();
 // Makes every triangle from now on take path p (tests compare the paths);
 // false, and nothing changed, when the machine or the build lacks it.

@@ -96,6 +96,9 @@ constexpr int FnIndex(int tex, int persp, int key, int col, int blend) {
 // file was built without AVX2 (not an x86 machine). Data, not a function: no
 // code of that file runs before the processor is known to have AVX2.
 extern const RasterFn* const kWideFns;
+// The same loops of raster_tri_avx512.cpp (built for AVX-512 as well), null
+// where that file was built without it.
+extern const RasterFn* const kWide512Fns;
 
 namespace {
 
@@ -1322,6 +1325,22 @@ struct LoopAt {
     static constexpr bool kQuads = SteppedInQuads(kTex, kCol, kBlend);
     static constexpr RasterFn Fn() { return &RasterRows<kTex, kPersp, kKey, kCol, kBlend>; }
 };
+
+// The table of a wide file's loops by FnIndex: those stepped several pixels at
+// a time, null for the others (the caller takes raster_tri.cpp's).
+template <int I>
+constexpr RasterFn WideFn() {
+    if constexpr (LoopAt<I>::kQuads) {
+        return LoopAt<I>::Fn();
+    } else {
+        return nullptr;
+    }
+}
+
+template <int... I>
+constexpr std::array<RasterFn, kFnCount> MakeWideTable(std::integer_sequence<int, I...>) {
+    return {WideFn<I>()...};
+}
 
 }  // namespace
 }  // namespace plat::r3d::raster

@@ -40,7 +40,18 @@ bool HaveAvx2() {
 #endif
 }
 
+bool HaveAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    return HaveAvx2() && kWide512Fns != nullptr && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq");
+#else
+    return false;
+#endif
+}
+
 SpanPath WidestPath() {
+    if (HaveAvx512()) return SpanPath::Avx512;
     if (HaveAvx2()) return SpanPath::Avx2;
 #if defined(__SSE2__)
     return SpanPath::Sse2;
@@ -49,8 +60,8 @@ SpanPath WidestPath() {
 #endif
 }
 
-// The machine's widest, or KORRIN_SIMD's (plain, sse2, avx2) when the machine
-// has it.
+// The machine's widest, or KORRIN_SIMD's (plain, sse2, avx2, avx512) when the
+// machine has it.
 SpanPath DefaultSpanPath() {
     SpanPath p = WidestPath();
     if (const char* v = std::getenv("KORRIN_SIMD")) {
@@ -59,6 +70,7 @@ SpanPath DefaultSpanPath() {
         if (name == "plain") want = SpanPath::Plain;
         else if (name == "sse2") want = SpanPath::Sse2;
         else if (name == "avx2") want = SpanPath::Avx2;
+        else if (name == "avx512") want = SpanPath::Avx512;
         if (want <= p) p = want;
     }
     return p;
@@ -230,9 +242,9 @@ void DrawTriangle(const Target& t, const FaceState& s, const ScreenVert& a, cons
     const SpanPath path = ActiveSpanPath();
     if (path == SpanPath::Plain) {
         su.vectors = false;
-    } else if (path == SpanPath::Avx2 && kWideFns[index] != nullptr &&
+    } else if (path >= SpanPath::Avx2 && kWideFns[index] != nullptr &&
                uint64_t(su.tex.w) * su.tex.h <= (uint64_t(1) << 31)) {  // the gathers' indices are signed
-        fn = kWideFns[index];
+        fn = path == SpanPath::Avx512 ? kWide512Fns[index] : kWideFns[index];
     }
     fn(t, s, su);
 }

@@ -8,23 +8,7 @@ namespace plat::r3d::raster {
 
 #if defined(__AVX2__)
 namespace {
-
-template <int I>
-constexpr RasterFn WideFn() {
-    if constexpr (LoopAt<I>::kQuads) {
-        return LoopAt<I>::Fn();
-    } else {
-        return nullptr;
-    }
-}
-
-template <int... I>
-constexpr std::array<RasterFn, kFnCount> MakeWideTable(std::integer_sequence<int, I...>) {
-    return {WideFn<I>()...};
-}
-
 constexpr std::array<RasterFn, kFnCount> kWide = MakeWideTable(std::make_integer_sequence<int, kFnCount>{});
-
 }  // namespace
 
 constinit const RasterFn* const kWideFns = kWide.data();

@@ -323,9 +323,10 @@ TEST(KeyMask, SpansSkippingKeyedStretchesDrawTheSamePixelsAndDepths) {
     // KORRIN_SPAN_ROUNDS=N: N times as many triangles (a longer search).
     const char* more = std::getenv("KORRIN_SPAN_ROUNDS");
     const uint32_t rounds = more != nullptr && std::atoi(more) > 0 ? static_cast<uint32_t>(std::atoi(more)) : 1;
-    // Both paths that use it: four pixels a step, and eight where the machine has AVX2.
+    // The paths that use it: four pixels a step, and eight where the machine has
+    // AVX2 (and AVX-512).
     const raster::SpanPath was = raster::ActiveSpanPath();
-    for (raster::SpanPath path : {raster::SpanPath::Sse2, raster::SpanPath::Avx2}) {
+    for (raster::SpanPath path : {raster::SpanPath::Sse2, raster::SpanPath::Avx2, raster::SpanPath::Avx512}) {
         if (!raster::UseSpanPath(path)) continue;
         int drawn = 0;
         for (uint32_t seed = 1; seed <= 300 * rounds; ++seed) {

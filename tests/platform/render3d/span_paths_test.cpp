@@ -149,7 +149,9 @@ int Rounds() {
     return n > 0 ? n : 1;
 }
 
-const char* Name(SpanPath p) { return p == SpanPath::Plain ? "plain" : p == SpanPath::Sse2 ? "sse2" : "avx2"; }
+const char* Name(SpanPath p) {
+    return p == SpanPath::Plain ? "plain" : p == SpanPath::Sse2 ? "sse2" : p == SpanPath::Avx2 ? "avx2" : "avx512";
+}
 
 // Restores the path the process had.
 struct KeepPath {
@@ -160,7 +162,7 @@ struct KeepPath {
 TEST(SpanPaths, EveryPathGivesTheSameColoursAndDepths) {
     KeepPath keep;
     std::vector<SpanPath> paths;
-    for (SpanPath p : {SpanPath::Plain, SpanPath::Sse2, SpanPath::Avx2})
+    for (SpanPath p : {SpanPath::Plain, SpanPath::Sse2, SpanPath::Avx2, SpanPath::Avx512})
         if (UseSpanPath(p)) paths.push_back(p);
     ASSERT_FALSE(paths.empty());
     if (paths.size() == 1) GTEST_SKIP() << "only the plain path on this machine";
@@ -225,13 +227,19 @@ TEST(SpanPaths, TheWidestIsTakenAndNoneMissing) {
 #if defined(__x86_64__)
     EXPECT_TRUE(UseSpanPath(SpanPath::Sse2));
     const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
     EXPECT_EQ(UseSpanPath(SpanPath::Avx2), avx2);
+    EXPECT_EQ(UseSpanPath(SpanPath::Avx512), avx512);
     if (std::getenv("KORRIN_SIMD") == nullptr) {
-        EXPECT_EQ(keep.was, avx2 ? SpanPath::Avx2 : SpanPath::Sse2);
+        EXPECT_EQ(keep.was, avx512 ? SpanPath::Avx512 : avx2 ? SpanPath::Avx2 : SpanPath::Sse2);
     }
 #endif
-    if (!UseSpanPath(SpanPath::Avx2)) {
-        EXPECT_NE(ActiveSpanPath(), SpanPath::Avx2);
+    for (SpanPath p : {SpanPath::Avx2, SpanPath::Avx512}) {
+        const SpanPath before = ActiveSpanPath();
+        if (!UseSpanPath(p)) {
+            EXPECT_EQ(ActiveSpanPath(), before);
+        }
     }
 }
 

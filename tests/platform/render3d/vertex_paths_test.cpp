@@ -35,7 +35,7 @@ float Coordinate(Lcg& rng) {
 TEST(VertexPaths, EveryPathGivesTheSameCameraVertices) {
     KeepPath keep;
     std::vector<SpanPath> paths;
-    for (SpanPath p : {SpanPath::Plain, SpanPath::Sse2, SpanPath::Avx2})
+    for (SpanPath p : {SpanPath::Plain, SpanPath::Sse2, SpanPath::Avx2, SpanPath::Avx512})
         if (UseSpanPath(p)) paths.push_back(p);
     if (paths.size() == 1) GTEST_SKIP() << "only the plain path on this machine";
 
