@@ -101,44 +101,40 @@ bool HostAndMember(benchmark::State& state, std::unique_ptr<plat::net::Transport
     return true;
 }
 
-// One step message through the transport: a host on loopback and a member
-// joined by address; the member sends, the host's service thread takes it.
-void BM_NetRaceTransportSend(benchmark::State& state) {
+// Step messages from the member to the host, one a loop, sent by send (the
+// reliable channel or the sealed datagram); the host's draining is not timed.
+template <typename Send>
+void SendSteps(benchmark::State& state, std::vector<uint8_t> flags, Send send) {
     std::unique_ptr<plat::net::Transport> hostSide, member;
     if (!HostAndMember(state, hostSide, member)) return;
     netrace::Message m;
     m.kind = netrace::Kind::Step;
     m.race = 1;
+    m.flags = std::move(flags);
     std::vector<uint8_t> drained;
     for (auto _ : state) {
         ++m.step;
-        member->SendGameData(netrace::Encode(m));
+        send(*member, netrace::Encode(m));
         state.PauseTiming();
         while (hostSide->ReceiveGameData(drained)) {
         }
         state.ResumeTiming();
     }
 }
+
+// One step message through the transport: a host on loopback and a member
+// joined by address; the member sends, the host's service thread takes it.
+void BM_NetRaceTransportSend(benchmark::State& state) {
+    SendSteps(state, {}, [](plat::net::Transport& t, const std::vector<uint8_t>& data) { t.SendGameData(data); });
+}
 BENCHMARK(BM_NetRaceTransportSend);
 
 // One step datagram through the transport, as the race sends it: unsequenced,
 // sealed with its sequence number and MAC.
 void BM_NetRaceTransportSendDatagram(benchmark::State& state) {
-    std::unique_ptr<plat::net::Transport> hostSide, member;
-    if (!HostAndMember(state, hostSide, member)) return;
-    netrace::Message m;
-    m.kind = netrace::Kind::Step;
-    m.race = 1;
-    m.flags = {1, 5, 9};
-    std::vector<uint8_t> drained;
-    for (auto _ : state) {
-        ++m.step;
-        member->SendGameDatagram(netrace::Encode(m));
-        state.PauseTiming();
-        while (hostSide->ReceiveGameData(drained)) {
-        }
-        state.ResumeTiming();
-    }
+    SendSteps(state, {1, 5, 9}, [](plat::net::Transport& t, const std::vector<uint8_t>& data) {
+        t.SendGameDatagram(data);
+    });
 }
 BENCHMARK(BM_NetRaceTransportSendDatagram);
 

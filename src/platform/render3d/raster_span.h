@@ -534,6 +534,12 @@ inline RowKeyBounds KeyBoundsOf(const KeyMaskView& m, const PerspPlanes& pp, con
     return kb;
 }
 
+// floor(x) as an integer, for x well inside the range of int64_t.
+__attribute__((always_inline)) inline int64_t FloorToInt64(double x) {
+    const int64_t t = static_cast<int64_t>(x);
+    return t - (double(t) > x ? 1 : 0);
+}
+
 // RowKeyed with the triangle's bounds kb (ok): a and b as there.
 __attribute__((always_inline)) inline bool RowKeyedIn(const KeyMaskView& m, const RowKeyBounds& kb, __m128 a,
                                                       __m128 b) {
@@ -551,11 +557,7 @@ __attribute__((always_inline)) inline bool RowKeyedIn(const KeyMaskView& m, cons
     double los[2], his[2];
     _mm_storeu_pd(los, lo);
     _mm_storeu_pd(his, hi);
-    const auto down = [](double x) __attribute__((always_inline)) {
-        const int64_t t = static_cast<int64_t>(x);
-        return t - (double(t) > x ? 1 : 0);
-    };
-    return !KeyAnyOpaque(m, down(los[0]), down(his[0]), down(los[1]), down(his[1]));
+    return !KeyAnyOpaque(m, FloorToInt64(los[0]), FloorToInt64(his[0]), FloorToInt64(los[1]), FloorToInt64(his[1]));
 #endif
 }
 
@@ -570,12 +572,8 @@ __attribute__((always_inline)) inline bool KeyDrawnAt(const KeyMaskView& m, __m1
     _mm_storeu_pd(at, p);
     // In range (and not NaN) for the truncation, as the rectangles' bounds are.
     if (!(__builtin_fabs(at[0]) < 0x1p52) || !(__builtin_fabs(at[1]) < 0x1p52)) return false;
-    const auto down = [](double x) __attribute__((always_inline)) {
-        const int64_t t = static_cast<int64_t>(x);
-        return t - (double(t) > x ? 1 : 0);
-    };
-    const uint64_t tx = static_cast<uint64_t>(down(at[0])) & static_cast<uint64_t>(m.width - 1);
-    const uint64_t ty = static_cast<uint64_t>(down(at[1])) & static_cast<uint64_t>(m.height - 1);
+    const uint64_t tx = static_cast<uint64_t>(FloorToInt64(at[0])) & static_cast<uint64_t>(m.width - 1);
+    const uint64_t ty = static_cast<uint64_t>(FloorToInt64(at[1])) & static_cast<uint64_t>(m.height - 1);
     return ((m.bits[ty * m.rowBytes + (tx >> 3)] >> (tx & 7)) & 1u) != 0;
 }
 #endif
