@@ -2,16 +2,14 @@
 // names (the platform's key-name table), volumes, the ghost.
 #include "app/game_settings.h"
 
-#include <cstdlib>
 
 #include "platform/vkeys.h"
 
 namespace {
 
 bool ParseVolume(const std::string& v, int& out) {
-    if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) return false;
-    const int n = std::atoi(v.c_str());
-    if (n > 100) return false;
+    int n = 0;
+    if (!plat::ParseSettingDigits(v, 3, n) || n > 100) return false;
     out = n;
     return true;
 }

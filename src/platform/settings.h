@@ -49,6 +49,8 @@ void ReadSettingsText(const std::string& text, Settings& settings, std::vector<s
 
 // A yes/no value: true, yes, on, 1 or false, no, off, 0 (any case); false for anything else.
 bool ParseSettingBool(const std::string& value, bool& out);
+// A whole number of 1 to maxDigits decimal digits (no sign, no blanks); false for anything else.
+bool ParseSettingDigits(const std::string& value, size_t maxDigits, int& out);
 
 // "classic" or "modern" (any case); false for anything else.
 bool ParseVideoMode(const std::string& name, VideoMode& mode);

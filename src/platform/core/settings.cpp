@@ -45,6 +45,12 @@ bool ParseSettingBool(const std::string& v, bool& out) {
     return false;
 }
 
+bool ParseSettingDigits(const std::string& v, size_t maxDigits, int& out) {
+    if (v.empty() || v.size() > maxDigits || v.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::atoi(v.c_str());
+    return true;
+}
+
 namespace {
 
 bool ParseScale(const std::string& v, std::string& out) {
@@ -65,8 +71,8 @@ bool ParseVideoMode(const std::string& name, VideoMode& mode) {
 }
 
 bool ParseMaxFps(const std::string& value, int& fps) {
-    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos) return false;
-    const int n = std::atoi(value.c_str());
+    int n = 0;
+    if (!ParseSettingDigits(value, 4, n)) return false;
     // Below the game's own 20 steps a second a cap would drop steps' pictures.
     if (n != 0 && (n < 20 || n > 1000)) return false;
     fps = n;
