@@ -51,11 +51,9 @@ public:
         if (ghost_ != nullptr) ghost_->Step(track_);
     }
 
-    // 9 frames of "３", 10 of "２", 10 of "１".
     void CountdownFrame(FlyingCar& car, int n) override {
         ReadGhostKey();
-        caption_.caption = n >= 21   ? plat::Tr("countdown", "３")
-                           : (n >= 11 ? plat::Tr("countdown", "２") : plat::Tr("countdown", "１"));
+        caption_.caption = CountdownCaption(n);
         car.ShowStartView();
         caption_.DrawCaptionCentred();
         PresentFrame();

@@ -2,6 +2,15 @@
 #include "game/race/race_phases.h"
 
 #include "game/race/flying_car.h"
+#include "platform/language.h"
+
+const char* CountdownCaption(int n) {
+    // TRANSLATORS: the caption is centred by its cells; a full-width digit stands
+    // in the middle, a half-width one left of it.
+    if (n >= 21) return plat::Tr("countdown", "３");
+    if (n >= 11) return plat::Tr("countdown", "２");
+    return plat::Tr("countdown", "１");
+}
 
 void StepCar(FlyingCar& car, Object3D& track, ControlSource& source, RacePhase phase) {
     if (const std::optional<CarControls> next = source.Next(phase)) {

@@ -40,6 +40,9 @@ public:
 // Steps before the first one the player drives.
 constexpr int kSettlingSteps = 19;
 constexpr int kCountdownSteps = 29;
+// The countdown's caption at step n (29 down to 1): 9 steps of "３", 10 of "２",
+// 10 of "１"; both races show it.
+const char* CountdownCaption(int n);
 constexpr int kRunOutSteps = 19;
 
 enum class RaceEnd { Quit, Finished, Wrecked, Player, RecordsEnded };

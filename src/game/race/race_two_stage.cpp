@@ -10,6 +10,7 @@
 #include "game/flow_trace.h"
 #include "game/frame_handshake.h"
 #include "game/mesh_slots.h"
+#include "game/race/race_phases.h"
 #include "game/race/race_record.h"
 #include "platform/language.h"
 #include "scene/scene3d.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr const char* kWin = plat::TrNoop("result", "Ｗｉｎ");
 constexpr const char* kLose = plat::TrNoop("result", "Ｌｏｏｓ");
-
-// The countdown caption for counter n (29 down to 1): 9 frames of "３", 10 of
-// "２", 10 of "１", as in the one-player race.
-const char* CountdownCaption(int n) {
-    // TRANSLATORS: the caption is centred by its cells; a full-width digit stands
-    // in the middle, a half-width one left of it.
-    if (n >= 21) return plat::Tr("countdown", "３");
-    if (n >= 11) return plat::Tr("countdown", "２");
-    return plat::Tr("countdown", "１");
-}
 
 }  // namespace
 
